@@ -1,0 +1,102 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include <fmt/format.h>
+
+namespace vd {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& s, T& out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    try {
+      size_t used = 0;
+      out = static_cast<T>(std::stod(s, &used));
+      return used == s.size() && out >= 0;
+    } catch (...) {
+      return false;
+    }
+  } else {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+  }
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* arg;  // nullptr: a flag
+  const char* help;
+  std::function<bool(Options&, const std::string&)> apply;
+};
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--headless", nullptr, "run without a window (offscreen rendering, dummy sound)",
+       [](Options& o, const std::string&) { return o.app.headless = true; }},
+      {"--seconds", "S", "run S seconds of unscaled time (60*S frames), then quit",
+       [](Options& o, const std::string& v) {
+         double s;
+         if (!ParseNumber(v, s)) return false;
+         o.app.seconds = s;
+         return true;
+       }},
+      {"--frames", "N", "run N logic frames, then quit",
+       [](Options& o, const std::string& v) {
+         int64_t n;
+         if (!ParseNumber(v, n) || n < 0) return false;
+         o.app.frames = n;
+         return true;
+       }},
+      {"--seed", "N", "seed the random number generator",
+       [](Options& o, const std::string& v) {
+         uint64_t n;
+         if (!ParseNumber(v, n)) return false;
+         o.app.seed = n;
+         o.app.hasSeed = true;
+         return true;
+       }},
+      {"--data-dir", "DIR", "keep saves and settings in DIR",
+       [](Options& o, const std::string& v) {
+         o.app.dataDir = v;
+         return !v.empty();
+       }},
+  };
+  return specs;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string s = "usage: verdalis [options]\n";
+  for (auto& spec : Specs()) {
+    std::string left = spec.arg ? fmt::format("{} {}", spec.name, spec.arg) : spec.name;
+    s += fmt::format("  {:<22}{}\n", left, spec.help);
+  }
+  s += fmt::format("  {:<22}{}\n", "--help", "show this text");
+  return s;
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args, Options& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return {true, true, {}};
+    const OptionSpec* spec = nullptr;
+    for (auto& s : Specs())
+      if (a == s.name) spec = &s;
+    if (!spec) return {false, false, fmt::format("unknown option '{}'", a)};
+    std::string value;
+    if (spec->arg) {
+      if (i + 1 >= args.size())
+        return {false, false, fmt::format("option '{}' needs a value {}", a, spec->arg)};
+      value = args[++i];
+    }
+    if (!spec->apply(out, value))
+      return {false, false, fmt::format("bad value '{}' for option '{}'", value, a)};
+  }
+  return {};
+}
+
+}  // namespace vd

@@ -1,0 +1,24 @@
+// Command-line options of the game executable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+
+namespace vd {
+
+struct Options {
+  AppConfig app;
+};
+
+struct ParseResult {
+  bool ok = true;
+  bool help = false;
+  std::string error;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args, Options& out);
+std::string UsageText();
+
+}  // namespace vd

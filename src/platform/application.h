@@ -1,0 +1,45 @@
+// The application: start-up options and the main loop.
+//
+// Headless runs step logic frames back to back as fast as the CPU allows.
+// Windowed runs (the desktop backend) pace logic frames at 60 per second of
+// real time, catching up after a slow frame by at most a few frames so a
+// stall never turns into a spiral.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vd {
+
+struct AppConfig {
+  bool headless = false;
+  std::optional<double> seconds;   // unscaled seconds to run, then quit
+  std::optional<int64_t> frames;   // logic frames to run, then quit
+  uint64_t seed = 0;
+  bool hasSeed = false;
+  std::string dataDir;
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool touch = false;               // the mouse acts as a finger
+  std::string screenshot;           // PNG written when the run ends
+};
+
+class Application {
+ public:
+  // Runs until quit, the frame budget of the config, or the window closes.
+  // `setup` builds the first scene once the engine is ready. Returns the
+  // process exit code.
+  static int Run(const AppConfig& config, const std::function<void()>& setup);
+
+  static const AppConfig& config();
+  // The frame limit from --seconds / --frames; -1 when unlimited.
+  static int64_t FrameLimit(const AppConfig& config);
+  // Sets the exit code Run returns (a failing playtest sets 1).
+  static void SetExitCode(int code);
+  static int exitCode();
+  static void Quit(int code = 0);
+};
+
+}  // namespace vd

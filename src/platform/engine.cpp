@@ -1,0 +1,721 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/log.h"
+#include "platform/time.h"
+
+namespace vd {
+namespace {
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using StringIndex =
+    std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+
+struct Hook {
+  int id;
+  std::function<void()> fn;
+};
+
+struct EngineState {
+  std::vector<GameObject*> roots;
+  bool rootsHaveHoles = false;
+  std::vector<Component*> updateList;
+  std::vector<Component*> lateList;
+  std::vector<Component*> pendingAdd;
+  std::vector<Component*> startQueue;
+  std::vector<Object*> destroyQueue;
+  std::vector<std::unique_ptr<Component>> deadComponents;
+  std::vector<GameObject*> deadObjects;
+  StringIndex tagIndex;
+  StringIndex nameIndex;
+  std::unordered_map<std::type_index, std::vector<Component*>> typeIndex;
+  std::vector<Hook> preHooks, postHooks;
+  int nextHookId = 1;
+  size_t objectCount = 0;
+  bool flushing = false;
+};
+
+EngineState& E() {
+  static EngineState s;
+  return s;
+}
+
+// Marks the whole subtree as dying so that deactivation treats it as gone.
+void MarkDying(GameObject* go, std::vector<GameObject*>& out) {
+  out.push_back(go);
+  for (Transform* child : go->transform().children()) MarkDying(child->gameObject(), out);
+}
+
+template <typename Vec, typename GetPos>
+void SwapRemove(Vec& v, typename Vec::value_type item, GetPos pos) {
+  uint32_t i = pos(item);
+  auto last = v.back();
+  v[i] = last;
+  pos(last) = i;
+  v.pop_back();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Component
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (enabled)
+    Engine::DeliverEnable(this);
+  else
+    Engine::DeliverDisable(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_->activeInHierarchy() && !handle().isNull();
+}
+
+RoutineId Component::StartCoroutine(Routine routine) {
+  if (!gameObject_->activeInHierarchy()) {
+    Log::Warning("无法在未激活的对象 \"{0}\" 上启动协程", gameObject_->name());
+    return 0;
+  }
+  return RoutineScheduler::Start(this, std::move(routine));
+}
+
+void Component::StopCoroutine(RoutineId id) { RoutineScheduler::Stop(id); }
+void Component::StopAllCoroutines() { RoutineScheduler::StopOwner(this); }
+
+// ---------------------------------------------------------------- Engine internals
+
+void Engine::DeliverEnable(Component* c) {
+  if (c->enabledNotified_ || !c->enabled_ || !c->awoken_ || !c->gameObject_->activeInHierarchy_ ||
+      c->destroyPending())
+    return;
+  c->enabledNotified_ = true;
+  c->OnEnable();
+}
+
+void Engine::DeliverDisable(Component* c) {
+  if (!c->enabledNotified_) return;
+  c->enabledNotified_ = false;
+  c->OnDisable();
+}
+
+void Engine::IndexComponent(Component* c) {
+  if (c->inTypeIndex_) return;
+  auto& v = E().typeIndex[std::type_index(*c->type_)];
+  c->typeIndexPos_ = static_cast<uint32_t>(v.size());
+  v.push_back(c);
+  c->inTypeIndex_ = true;
+}
+
+void Engine::UnindexComponent(Component* c) {
+  if (!c->inTypeIndex_) return;
+  auto& v = E().typeIndex[std::type_index(*c->type_)];
+  SwapRemove(v, c, [](Component* x) -> uint32_t& { return x->typeIndexPos_; });
+  c->inTypeIndex_ = false;
+}
+
+void Engine::Index(GameObject* go) {
+  if (go->indexed_) return;
+  auto& s = E();
+  if (go->tag_ != "Untagged") {
+    auto& v = s.tagIndex[go->tag_];
+    go->tagIndexPos_ = static_cast<uint32_t>(v.size());
+    v.push_back(go);
+  }
+  auto& n = s.nameIndex[go->name_];
+  go->nameIndexPos_ = static_cast<uint32_t>(n.size());
+  n.push_back(go);
+  go->indexed_ = true;
+}
+
+void Engine::Unindex(GameObject* go) {
+  if (!go->indexed_) return;
+  auto& s = E();
+  if (go->tag_ != "Untagged") {
+    auto it = s.tagIndex.find(go->tag_);
+    SwapRemove(it->second, go, [](GameObject* x) -> uint32_t& { return x->tagIndexPos_; });
+  }
+  auto it = s.nameIndex.find(go->name_);
+  SwapRemove(it->second, go, [](GameObject* x) -> uint32_t& { return x->nameIndexPos_; });
+  go->indexed_ = false;
+}
+
+void Engine::RenameIndexed(GameObject* go, std::string newName) {
+  bool wasIndexed = go->indexed_;
+  Unindex(go);
+  go->name_ = std::move(newName);
+  if (wasIndexed) Index(go);
+}
+
+void Engine::RetagIndexed(GameObject* go, std::string newTag) {
+  bool wasIndexed = go->indexed_;
+  Unindex(go);
+  go->tag_ = std::move(newTag);
+  if (wasIndexed) Index(go);
+}
+
+void Engine::AddRoot(GameObject* go) {
+  auto& r = E().roots;
+  go->rootPos_ = static_cast<uint32_t>(r.size());
+  r.push_back(go);
+}
+
+void Engine::RemoveRoot(GameObject* go) {
+  auto& s = E();
+  auto& r = s.roots;
+  uint32_t i = go->rootPos_;
+  if (i >= r.size() || r[i] != go) return;
+  if (i + 1 == r.size()) {
+    r.pop_back();
+  } else if (s.flushing) {
+    r[i] = nullptr;  // compacted once after the flush
+    s.rootsHaveHoles = true;
+  } else {
+    r.erase(r.begin() + i);
+    for (size_t k = i; k < r.size(); ++k)
+      if (r[k]) r[k]->rootPos_ = static_cast<uint32_t>(k);
+  }
+}
+
+void Engine::SetActiveRecursive(GameObject* go, bool parentActive) {
+  bool effective = parentActive && go->activeSelf_ && !go->destroyPending();
+  if (effective == go->activeInHierarchy_) return;
+  go->activeInHierarchy_ = effective;
+  auto& comps = go->components_;
+  if (effective) {
+    Index(go);
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      if (c->destroyPending()) continue;
+      IndexComponent(c);
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        if (!c->ClaimInstance()) continue;
+        c->Awake();
+      }
+      if (!go->activeInHierarchy_) return;  // Awake deactivated us
+      DeliverEnable(c);
+    }
+  } else {
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      DeliverDisable(c);
+      RoutineScheduler::StopOwner(c);
+      UnindexComponent(c);
+    }
+    Unindex(go);
+  }
+  for (size_t i = 0; i < go->transform_.children_.size(); ++i)
+    SetActiveRecursive(go->transform_.children_[i]->gameObject(), go->activeInHierarchy_);
+}
+
+void Engine::OnComponentAdded(Component* c) {
+  auto& s = E();
+  s.pendingAdd.push_back(c);
+  GameObject* go = c->gameObject_;
+  if (!go->activeInHierarchy_) return;  // Awake waits for the first activation
+  IndexComponent(c);
+  c->awoken_ = true;
+  if (!c->ClaimInstance()) return;
+  c->Awake();
+  DeliverEnable(c);
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+  if (c->handle().isNull()) return;
+  DeliverDisable(c);
+  RoutineScheduler::StopOwner(c);
+  c->OnDestroy();
+  UnindexComponent(c);
+  ObjectTable::Unregister(c);
+  GameObject* go = c->gameObject_;
+  auto& comps = go->components_;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (comps[i].get() == c) {
+      E().deadComponents.push_back(std::move(comps[i]));
+      comps.erase(comps.begin() + static_cast<ptrdiff_t>(i));
+      break;
+    }
+  }
+}
+
+void Engine::DestroyNow(GameObject* go) {
+  if (go->handle().isNull()) return;
+  auto& s = E();
+  std::vector<GameObject*> tree;
+  MarkDying(go, tree);
+  for (GameObject* g : tree) g->destroyPending_ = true;
+  // Deactivation delivers OnDisable and stops routines for the whole subtree.
+  SetActiveRecursive(go, false);
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      if (c->handle().isNull()) continue;
+      c->destroyPending_ = true;
+      c->OnDestroy();
+    }
+  }
+  if (Transform* p = go->transform_.parent_) {
+    auto& siblings = p->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), &go->transform_));
+    go->transform_.parent_ = nullptr;
+  } else {
+    RemoveRoot(go);
+  }
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      UnindexComponent(c.get());
+      ObjectTable::Unregister(c.get());
+      s.deadComponents.push_back(std::move(c));
+    }
+    g->components_.clear();
+    g->transform_.children_.clear();
+    ObjectTable::Unregister(g);
+    s.deadObjects.push_back(g);
+    --s.objectCount;
+  }
+}
+
+void Engine::FlushDestroyed() {
+  auto& s = E();
+  if (s.destroyQueue.empty()) return;
+  s.flushing = true;
+  // OnDestroy may destroy more: the queue grows while we walk it.
+  for (size_t i = 0; i < s.destroyQueue.size(); ++i) {
+    Object* o = s.destroyQueue[i];
+    if (auto* go = dynamic_cast<GameObject*>(o))
+      DestroyNow(go);
+    else
+      DestroyComponentNow(static_cast<Component*>(o));
+  }
+  s.destroyQueue.clear();
+  s.flushing = false;
+  // Nothing dead may stay in the lists; pointers are freed only after this.
+  auto isDead = [](Component* c) { return c->handle().isNull(); };
+  std::erase_if(s.updateList, isDead);
+  std::erase_if(s.lateList, isDead);
+  std::erase_if(s.pendingAdd, isDead);
+  std::erase_if(s.startQueue, isDead);
+  if (s.rootsHaveHoles) {
+    std::erase(s.roots, nullptr);
+    for (size_t k = 0; k < s.roots.size(); ++k) s.roots[k]->rootPos_ = static_cast<uint32_t>(k);
+    s.rootsHaveHoles = false;
+  }
+  s.deadComponents.clear();
+  for (GameObject* g : s.deadObjects) delete g;
+  s.deadObjects.clear();
+}
+
+// ---------------------------------------------------------------- Engine public
+
+void Engine::QueueDestroy(Object* o) {
+  if (!o || o->handle().isNull() || o->destroyPending()) return;
+  o->destroyPending_ = true;
+  E().destroyQueue.push_back(o);
+}
+
+void Destroy(GameObject* go) { Engine::QueueDestroy(go); }
+void Destroy(Component* c) { Engine::QueueDestroy(c); }
+
+void Engine::MarkPersistent(GameObject* go) {
+  if (!go) return;
+  // Only roots persist; a child persists through its root.
+  Transform* t = &go->transform();
+  while (t->parent()) t = t->parent();
+  t->gameObject()->persistent_ = true;
+}
+
+void DontDestroyOnLoad(GameObject* go) { Engine::MarkPersistent(go); }
+
+void Engine::Step() {
+  auto& s = E();
+  Time::AdvanceFrame();
+  for (size_t i = 0; i < s.preHooks.size(); ++i) s.preHooks[i].fn();
+
+  // Components created before this frame join the passes now.
+  if (!s.pendingAdd.empty()) {
+    for (Component* c : s.pendingAdd) {
+      if (c->wantsUpdate_) s.updateList.push_back(c);
+      if (c->wantsLateUpdate_) s.lateList.push_back(c);
+      s.startQueue.push_back(c);
+    }
+    s.pendingAdd.clear();
+  }
+  if (!s.startQueue.empty()) {
+    std::vector<Component*> queue;
+    queue.swap(s.startQueue);
+    for (Component* c : queue) {
+      if (c->handle().isNull() || c->started_) continue;
+      if (c->awoken_ && c->isActiveAndEnabled() && !c->destroyPending()) {
+        c->started_ = true;
+        c->Start();
+      } else {
+        s.startQueue.push_back(c);  // starts when it first becomes active
+      }
+    }
+  }
+  for (size_t i = 0, n = s.updateList.size(); i < n; ++i) {
+    Component* c = s.updateList[i];
+    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+  }
+  RoutineScheduler::Tick();
+  for (size_t i = 0, n = s.lateList.size(); i < n; ++i) {
+    Component* c = s.lateList[i];
+    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+  }
+  for (size_t i = 0; i < s.postHooks.size(); ++i) s.postHooks[i].fn();
+  FlushDestroyed();
+  SceneManager::ProcessPendingLoad();
+}
+
+void Engine::Reset() {
+  auto& s = E();
+  for (GameObject* r : std::vector<GameObject*>(s.roots))
+    if (r) Destroy(r);
+  FlushDestroyed();
+  // A destroyed object's OnDestroy may have made new ones; sweep once more.
+  for (GameObject* r : std::vector<GameObject*>(s.roots))
+    if (r) Destroy(r);
+  FlushDestroyed();
+  RoutineScheduler::Clear();
+  s.preHooks.clear();
+  s.postHooks.clear();
+  s.tagIndex.clear();
+  s.nameIndex.clear();
+  s.typeIndex.clear();
+  SceneManager::Clear();
+  Time::Reset();
+  quitRequested_ = false;
+}
+
+namespace {
+void CollectComponents(GameObject* go, std::vector<Ref<Component>>& out) {
+  if (!go->activeInHierarchy()) return;
+  for (auto& c : go->components()) out.emplace_back(c.get());
+  for (Transform* t : go->transform().children()) CollectComponents(t->gameObject(), out);
+}
+
+template <typename F>
+void Broadcast(F&& f) {
+  std::vector<Ref<Component>> all;
+  for (GameObject* r : E().roots)
+    if (r) CollectComponents(r, all);
+  for (auto& ref : all)
+    if (Component* c = ref.Get(); c && c->isActiveAndEnabled()) f(c);
+}
+}  // namespace
+
+void Engine::NotifyPause(bool paused) {
+  Broadcast([&](Component* c) { c->OnApplicationPause(paused); });
+}
+void Engine::NotifyFocus(bool focused) {
+  Broadcast([&](Component* c) { c->OnApplicationFocus(focused); });
+}
+void Engine::NotifyQuit() {
+  Broadcast([&](Component* c) { c->OnApplicationQuit(); });
+}
+
+int Engine::AddPreFrameHook(std::function<void()> hook) {
+  int id = E().nextHookId++;
+  E().preHooks.push_back({id, std::move(hook)});
+  return id;
+}
+int Engine::AddPostFrameHook(std::function<void()> hook) {
+  int id = E().nextHookId++;
+  E().postHooks.push_back({id, std::move(hook)});
+  return id;
+}
+void Engine::RemoveHook(int id) {
+  std::erase_if(E().preHooks, [id](auto& h) { return h.id == id; });
+  std::erase_if(E().postHooks, [id](auto& h) { return h.id == id; });
+}
+
+const std::vector<GameObject*>& Engine::roots() { return E().roots; }
+size_t Engine::objectCount() { return E().objectCount; }
+size_t Engine::updateListSize() { return E().updateList.size(); }
+
+Component* Engine::FindByType(const std::type_info& type) {
+  auto& idx = E().typeIndex;
+  auto it = idx.find(std::type_index(type));
+  if (it == idx.end()) return nullptr;
+  for (Component* c : it->second)
+    if (!c->destroyPending()) return c;
+  return nullptr;
+}
+
+void Engine::FindAllByType(const std::type_info& type, std::vector<Component*>& out) {
+  auto& idx = E().typeIndex;
+  auto it = idx.find(std::type_index(type));
+  if (it == idx.end()) return;
+  for (Component* c : it->second)
+    if (!c->destroyPending()) out.push_back(c);
+}
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) { transform_.owner_ = this; }
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name) {
+  auto* go = new GameObject(std::move(name));
+  ObjectTable::Register(go);
+  ++E().objectCount;
+  Engine::AddRoot(go);
+  Engine::Index(go);
+  return go;
+}
+
+void GameObject::SetName(std::string name) { Engine::RenameIndexed(this, std::move(name)); }
+void GameObject::SetTag(std::string tag) { Engine::RetagIndexed(this, std::move(tag)); }
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  Transform* p = transform_.parent_;
+  Engine::SetActiveRecursive(this, p ? p->gameObject()->activeInHierarchy_ : true);
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c, const std::type_info& type,
+                                 bool wantsUpdate, bool wantsLateUpdate) {
+  assert(!handle().isNull() && "AddComponent on a destroyed object");
+  Component* raw = c.get();
+  raw->gameObject_ = this;
+  raw->type_ = &type;
+  raw->wantsUpdate_ = wantsUpdate;
+  raw->wantsLateUpdate_ = wantsLateUpdate;
+  ObjectTable::Register(raw);
+  components_.push_back(std::move(c));
+  Engine::OnComponentAdded(raw);
+}
+
+GameObject* GameObject::Find(std::string_view path) {
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  auto& idx = E().nameIndex;
+  auto it = idx.find(first);
+  if (it == idx.end()) return nullptr;
+  for (GameObject* go : it->second) {
+    if (go->destroyPending()) continue;
+    if (slash == std::string_view::npos) return go;
+    Transform* t = go->transform_.Find(path.substr(slash + 1));
+    if (t && t->gameObject()->activeInHierarchy_) return t->gameObject();
+  }
+  return nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  auto& idx = E().tagIndex;
+  auto it = idx.find(tag);
+  if (it == idx.end()) return nullptr;
+  for (GameObject* go : it->second)
+    if (!go->destroyPending()) return go;
+  return nullptr;
+}
+
+void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
+  auto& idx = E().tagIndex;
+  auto it = idx.find(tag);
+  if (it == idx.end()) return;
+  for (GameObject* go : it->second)
+    if (!go->destroyPending()) out.push_back(go);
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+  std::vector<GameObject*> out;
+  FindGameObjectsWithTag(tag, out);
+  return out;
+}
+
+size_t GameObject::CountWithTag(std::string_view tag) {
+  auto& idx = E().tagIndex;
+  auto it = idx.find(tag);
+  if (it == idx.end()) return 0;
+  size_t n = 0;
+  for (GameObject* go : it->second) n += !go->destroyPending();
+  return n;
+}
+
+// ---------------------------------------------------------------- Transform
+
+namespace {
+Vector3 Rotate(Vector3 v, float degrees) {
+  if (degrees == 0) return v;
+  float r = degrees * Mathf::Deg2Rad;
+  float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+}  // namespace
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  Vector3 p = Rotate(Vector3::Scale(local, localScale_), localRotation_) + localPosition_;
+  return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+  p = Rotate(p - localPosition_, -localRotation_);
+  auto inv = [](float s) { return s != 0 ? 1.0f / s : 0.0f; };
+  return {p.x * inv(localScale_.x), p.y * inv(localScale_.y), p.z * inv(localScale_.z)};
+}
+
+Vector3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+float Transform::rotation() const {
+  return parent_ ? parent_->rotation() + localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(float degrees) {
+  localRotation_ = parent_ ? degrees - parent_->rotation() : degrees;
+}
+
+Vector3 Transform::lossyScale() const {
+  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  assert(!(parent && parent->IsChildOf(this)) && "SetParent would make a cycle");
+  Vector3 worldPos = position();
+  float worldRot = rotation();
+  Vector3 worldScale = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+  } else {
+    Engine::RemoveRoot(owner_);
+  }
+  parent_ = parent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+  } else {
+    Engine::AddRoot(owner_);
+  }
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+    auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+    localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+  }
+  Engine::SetActiveRecursive(owner_, parent_ ? parent_->gameObject()->activeInHierarchy() : true);
+}
+
+int Transform::GetSiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : std::vector<Transform*>{};
+  if (!parent_) {
+    const auto& r = Engine::roots();
+    for (size_t i = 0, k = 0; i < r.size(); ++i) {
+      if (!r[i]) continue;
+      if (r[i] == owner_) return static_cast<int>(k);
+      ++k;
+    }
+    return 0;
+  }
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;  // root order is creation order
+  auto& sib = parent_->children_;
+  sib.erase(std::find(sib.begin(), sib.end(), this));
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+  if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_) {
+      if (c->owner_->name() == part && !c->owner_->destroyPending()) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path = path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- SceneManager
+
+namespace {
+struct SceneState {
+  std::unordered_map<std::string, SceneManager::Builder, StringHash, std::equal_to<>> builders;
+  std::string active;
+  std::string pending;
+  bool hasPending = false;
+};
+SceneState& Sc() {
+  static SceneState s;
+  return s;
+}
+}  // namespace
+
+void SceneManager::Register(std::string name, Builder builder) {
+  Sc().builders[std::move(name)] = std::move(builder);
+}
+
+void SceneManager::LoadScene(std::string_view name) {
+  Sc().pending = std::string(name);
+  Sc().hasPending = true;
+}
+
+void SceneManager::LoadSceneNow(std::string_view name) {
+  auto& sc = Sc();
+  auto it = sc.builders.find(name);
+  if (it == sc.builders.end()) {
+    Log::Error("场景不存在: {0}", name);
+    return;
+  }
+  for (GameObject* r : std::vector<GameObject*>(Engine::roots()))
+    if (r && !r->persistent()) Destroy(r);
+  Engine::FlushDestroyed();
+  sc.active = std::string(name);
+  Builder b = it->second;  // the builder may register scenes
+  b();
+}
+
+void SceneManager::ProcessPendingLoad() {
+  auto& sc = Sc();
+  if (!sc.hasPending) return;
+  sc.hasPending = false;
+  LoadSceneNow(sc.pending);
+}
+
+const std::string& SceneManager::activeScene() { return Sc().active; }
+bool SceneManager::HasScene(std::string_view name) { return Sc().builders.contains(name); }
+void SceneManager::Clear() {
+  Sc().hasPending = false;
+  Sc().active.clear();
+}
+
+}  // namespace vd

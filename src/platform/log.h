@@ -1,0 +1,76 @@
+// The engine's log: three levels, positional fmt formatting, pluggable sinks
+// and subscribers for errors and exceptions.
+//
+// Sinks see every line; subscribers see errors and exceptions only (the crash
+// log hangs off them). A subscriber that itself logs an error does not
+// re-enter the subscribers: the nested line still reaches the sinks.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace vd {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2, Exception = 3 };
+
+class Log {
+ public:
+  using Sink = std::function<void(LogLevel, const std::string&)>;
+  using Subscriber = std::function<void(LogLevel, const std::string& message,
+                                        const std::string& detail)>;
+
+  // Returns an id for RemoveSink / Unsubscribe.
+  static int AddSink(Sink sink);
+  static void RemoveSink(int id);
+  static int Subscribe(Subscriber sub);
+  static void Unsubscribe(int id);
+  // The console sink (stderr) is on by default; tests and headless runs may
+  // silence informational lines.
+  static void SetConsoleLevel(LogLevel minLevel);
+
+  static void Write(LogLevel level, const std::string& message, const std::string& detail = {});
+
+  template <typename... Args>
+  static void Info(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+  }
+  template <typename... Args>
+  static void Warning(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+  }
+  template <typename... Args>
+  static void Error(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+  }
+  // "message: what()", reported at exception level with what() as detail.
+  static void Exception(std::string_view message, const std::exception& e);
+};
+
+// Collects log lines for a test; removes itself when it goes out of scope.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+  const std::vector<Line>& lines() const { return lines_; }
+  bool Contains(std::string_view text) const;
+  bool Contains(LogLevel level, std::string_view text) const;
+  int Count(LogLevel level) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  int id_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace vd

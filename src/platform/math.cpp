@@ -1,0 +1,111 @@
+// Perlin noise and critically damped smoothing.
+#include "platform/math.h"
+
+namespace vd {
+namespace {
+
+// Ken Perlin's reference permutation, repeated so lookups never wrap.
+constexpr uint8_t kPerm[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103,
+    30,  69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,
+    197, 62,  94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174,
+    20,  125, 136, 171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231,
+    83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143,
+    54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196,
+    135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124,
+    123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,
+    182, 189, 28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101,
+    155, 167, 43,  172, 9,   129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185,
+    112, 104, 218, 246, 97,  228, 251, 34,  242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,
+    51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,  181, 199, 106, 157, 184, 84,  204, 176,
+    115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114, 67,  29,  24,  72,  243,
+    141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+inline int P(int i) { return kPerm[i & 255]; }
+inline float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+inline float Grad(int hash, float x, float y) {
+  switch (hash & 7) {
+    case 0: return x + y;
+    case 1: return -x + y;
+    case 2: return x - y;
+    case 3: return -x - y;
+    case 4: return x;
+    case 5: return -x;
+    case 6: return y;
+    default: return -y;
+  }
+}
+
+}  // namespace
+
+float Mathf::PerlinNoise(float x, float y) {
+  float fx = std::floor(x), fy = std::floor(y);
+  int xi = static_cast<int>(static_cast<int64_t>(fx) & 255);
+  int yi = static_cast<int>(static_cast<int64_t>(fy) & 255);
+  float xf = x - fx, yf = y - fy;
+  float u = Fade(xf), v = Fade(yf);
+  int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);
+  int ba = P(P(xi + 1) + yi), bb = P(P(xi + 1) + yi + 1);
+  float x1 = LerpUnclamped(Grad(aa, xf, yf), Grad(ba, xf - 1, yf), u);
+  float x2 = LerpUnclamped(Grad(ab, xf, yf - 1), Grad(bb, xf - 1, yf - 1), u);
+  float n = LerpUnclamped(x1, x2, v);  // about -1..1
+  return Clamp01(n * 0.5f + 0.5f);
+}
+
+float Mathf::SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                        float maxSpeed, float deltaTime) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * deltaTime;
+  float exp = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float originalTo = target;
+  float maxChange = maxSpeed * smoothTime;
+  change = Clamp(change, -maxChange, maxChange);
+  target = current - change;
+  float temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * exp;
+  float output = target + (change + temp) * exp;
+  // Never overshoot the original target.
+  if ((originalTo - current > 0.0f) == (output > originalTo)) {
+    output = originalTo;
+    velocity = deltaTime > 0 ? (output - originalTo) / deltaTime : 0.0f;
+  }
+  return output;
+}
+
+template <typename V>
+static V SmoothDampVec(V current, V target, V& velocity, float smoothTime, float maxSpeed,
+                       float deltaTime) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * deltaTime;
+  float exp = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  V change = current - target;
+  V originalTo = target;
+  float maxChange = maxSpeed * smoothTime;
+  float sq = change.sqrMagnitude();
+  if (sq > maxChange * maxChange) change = change / std::sqrt(sq) * maxChange;
+  target = current - change;
+  V temp = (velocity + change * omega) * deltaTime;
+  velocity = (velocity - temp * omega) * exp;
+  V output = target + (change + temp) * exp;
+  V toOrig = originalTo - current;
+  V outMinusOrig = output - originalTo;
+  float dot = toOrig.x * outMinusOrig.x + toOrig.y * outMinusOrig.y;
+  if constexpr (sizeof(V) == sizeof(Vector3)) dot += toOrig.z * outMinusOrig.z;
+  if (dot > 0) {
+    output = originalTo;
+    velocity = V{};
+  }
+  return output;
+}
+
+Vector2 SmoothDamp(Vector2 c, Vector2 t, Vector2& v, float st, float ms, float dt) {
+  return SmoothDampVec(c, t, v, st, ms, dt);
+}
+Vector3 SmoothDamp(Vector3 c, Vector3 t, Vector3& v, float st, float ms, float dt) {
+  return SmoothDampVec(c, t, v, st, ms, dt);
+}
+
+}  // namespace vd

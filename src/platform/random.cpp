@@ -1,0 +1,71 @@
+#include "platform/random.h"
+
+#include <cmath>
+
+namespace vd {
+namespace {
+
+Random::State g_state = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
+
+inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
+uint64_t SplitMix(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void Random::InitState(uint64_t seed) {
+  uint64_t x = seed;
+  uint64_t a = SplitMix(x), b = SplitMix(x);
+  g_state.s[0] = static_cast<uint32_t>(a);
+  g_state.s[1] = static_cast<uint32_t>(a >> 32);
+  g_state.s[2] = static_cast<uint32_t>(b);
+  g_state.s[3] = static_cast<uint32_t>(b >> 32);
+  if ((g_state.s[0] | g_state.s[1] | g_state.s[2] | g_state.s[3]) == 0) g_state.s[0] = 1;
+}
+
+uint32_t Random::NextUInt() {
+  uint32_t* s = g_state.s;
+  uint32_t result = Rotl(s[1] * 5, 7) * 9;
+  uint32_t t = s[1] << 9;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = Rotl(s[3], 11);
+  return result;
+}
+
+float Random::value() {
+  // 24 random bits over 2^24 - 1 so that both 0 and 1 can come out.
+  return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
+}
+
+float Random::Range(float min, float max) { return min + (max - min) * value(); }
+
+int Random::Range(int min, int maxExclusive) {
+  if (maxExclusive <= min) return min;
+  uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - min);
+  return min + static_cast<int>((static_cast<uint64_t>(NextUInt()) * span) >> 32);
+}
+
+Vector2 Random::insideUnitCircle() {
+  float angle = value() * 2.0f * Mathf::PI;
+  float r = std::sqrt(value());
+  return {std::cos(angle) * r, std::sin(angle) * r};
+}
+
+Vector2 Random::onUnitCircle() {
+  float angle = value() * 2.0f * Mathf::PI;
+  return {std::cos(angle), std::sin(angle)};
+}
+
+Random::State Random::GetState() { return g_state; }
+void Random::SetState(const State& st) { g_state = st; }
+
+}  // namespace vd

@@ -1,0 +1,56 @@
+// Shared fixtures: a clean engine for every test and a private data folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+#include "platform/storage.h"
+#include "platform/time.h"
+
+namespace vd::test {
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "verdalis-test-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    Storage::SetDataDir(dir_.path());
+    Settings::Reload();
+    Random::InitState(12345);
+    Log::SetConsoleLevel(LogLevel::Error);
+  }
+  void TearDown() override {
+    Engine::Reset();
+    Settings::Reload();
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::Step();
+  }
+  static void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+  TempDir dir_;
+};
+
+}  // namespace vd::test
