@@ -1,0 +1,69 @@
+// Drawing a frame and what the UI toolkit draws on top of the world.
+//
+// A frame: clear to the main camera's background colour, draw every enabled
+// SpriteRenderer through the main camera (see sprite_renderer.h for the
+// order), then run the overlay drawers in the order they were added; they
+// issue screen-space quads (pixels, origin bottom-left) with DrawQuad and
+// may clip with PushClip/PopClip. Quads are batched by texture.
+//
+// Headless runs draw only the frames somebody looks at: RequestScreenshot,
+// or RenderNow from a playtest step. Windowed runs draw once per displayed
+// frame.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/texture.h"
+
+namespace vd {
+
+struct FrameStats {
+  int drawCalls = 0;
+  int sprites = 0;
+  int quads = 0;
+  double buildMs = 0;   // CPU time to build and submit the frame
+  double totalMs = 0;   // including rasterising and read-back
+};
+
+class Graphics {
+ public:
+  // --- overlay drawing (valid only inside an overlay drawer) ---
+  // texture null: a solid quad. uv in 0..1 of the texture, origin bottom-left.
+  static void DrawQuad(const Rect& screenRect, const Texture2D* texture, const Rect& uv,
+                       Color tint);
+  static void DrawQuad(const Rect& screenRect, Color color) {
+    DrawQuad(screenRect, nullptr, Rect{0, 0, 1, 1}, color);
+  }
+  static void PushClip(const Rect& screenRect);  // intersects with the current clip
+  static void PopClip();
+
+  // Returns an id for RemoveOverlayDrawer.
+  static int AddOverlayDrawer(std::function<void()> drawer);
+  static void RemoveOverlayDrawer(int id);
+
+  // --- frames and screenshots ---
+  // Writes the next drawn frame (or, at the end of a run, the last one) to a
+  // PNG file. Returns false when it cannot be written.
+  static bool SaveScreenshot(const std::string& path);
+  // Draws a frame now (headless playtests use it before a screenshot).
+  static void RenderNow();
+  static const FrameStats& lastFrameStats();
+
+  // Backend registration (the SDL backend installs itself).
+  struct Backend {
+    virtual ~Backend() = default;
+    virtual void DrawQuad(const Rect& r, const Texture2D* t, const Rect& uv, Color c) = 0;
+    virtual void PushClip(const Rect& r) = 0;
+    virtual void PopClip() = 0;
+    virtual void RenderFrame() = 0;
+    virtual bool SaveScreenshot(const std::string& path) = 0;
+    virtual const FrameStats& stats() const = 0;
+  };
+  static void SetBackend(Backend* backend);
+  static Backend* backend();
+  // Runs the overlay drawers (the backend calls this inside RenderFrame).
+  static void RunOverlayDrawers();
+};
+
+}  // namespace vd

@@ -1,0 +1,73 @@
+// Keyboard, mouse and touch state for the current logic frame.
+//
+// The platform backend feeds events as they arrive (Feed*); BeginFrame, run
+// before each logic frame, turns them into this frame's state, so "pressed
+// this frame" and "released this frame" hold for exactly one frame each,
+// even when a press and its release both arrived between two frames.
+// Positions are screen pixels with the origin at the bottom-left. The first
+// finger down is also the primary pointer (mouse button 0 and position), as
+// phones report it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace vd {
+
+enum class KeyCode {
+  None,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Escape, Space, Tab, Return, Backspace, Delete, Home, End,
+  LeftArrow, RightArrow, UpArrow, DownArrow,
+  LeftControl, RightControl, LeftShift, RightShift,
+  Count
+};
+
+// Parses names such as "A", "Space", "F11", "LeftArrow", "Alpha1", "Escape".
+KeyCode KeyCodeFromName(const std::string& name);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vector2 position;
+  Vector2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  static bool GetKey(KeyCode k);
+  static bool GetKeyDown(KeyCode k);
+  static bool GetKeyUp(KeyCode k);
+
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  static Vector2 mousePosition();
+  static float mouseScrollDelta();  // wheel steps this frame, positive away from the user
+
+  static int touchCount();
+  static Touch GetTouch(int index);
+  static const std::vector<Touch>& touches();
+
+  // Text typed this frame (IME included), UTF-8.
+  static const std::string& inputString();
+
+  // Backend and playtest side.
+  static void FeedKey(KeyCode k, bool down);
+  static void FeedMouseButton(int button, bool down);
+  static void FeedMousePosition(Vector2 p);
+  static void FeedScroll(float steps);
+  static void FeedTouch(int fingerId, TouchPhase phase, Vector2 position);
+  static void FeedText(const std::string& utf8);
+  static void BeginFrame();
+  static void Reset();
+};
+
+}  // namespace vd

@@ -1,0 +1,56 @@
+// Text rendering for the UI toolkit.
+//
+// Fonts are asked for by family, pixel size and weight. The family "Arial"
+// (or any family missing here) falls back, glyph by glyph, to a font with
+// Simplified Chinese glyphs and then to a colour emoji font, so mixed text
+// such as "🌍 选择世界" renders completely. Emoji sequences (ZWJ, variation
+// selectors, keycaps, flags) stay together.
+//
+// RenderLine returns the line as pieces, one per run of a single font,
+// positioned from x = 0 on a shared baseline. Pieces are cached by font and
+// text; white glyph pieces are meant to be tinted, colour (emoji) pieces are
+// drawn with only the tint's alpha.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/texture.h"
+
+namespace vd {
+
+using FontId = int32_t;
+
+struct FontMetrics {
+  float ascent = 0;      // pixels above the baseline
+  float descent = 0;     // pixels below the baseline (positive)
+  float lineHeight = 0;  // baseline to baseline
+};
+
+struct TextPiece {
+  std::shared_ptr<Texture2D> texture;  // white glyphs on transparent, or colour emoji
+  float x = 0;                          // left edge from the start of the line
+  float width = 0;
+  float height = 0;
+  float top = 0;  // distance from the baseline up to the piece's top edge
+  bool colored = false;
+};
+
+class TextEngine {
+ public:
+  static FontId GetFont(std::string_view family, int pixelSize, bool bold);
+  static FontMetrics Metrics(FontId font);
+  static float MeasureWidth(FontId font, std::string_view utf8);
+  // One line: '\n' is not interpreted here.
+  static const std::vector<TextPiece>& RenderLine(FontId font, std::string_view utf8);
+  // True when some font in the fallback chain has a glyph for the code point.
+  static bool HasGlyph(FontId font, char32_t codepoint);
+  // Drops cached pieces (for tests and memory pressure).
+  static void ClearCache();
+  static size_t CacheSize();
+};
+
+}  // namespace vd
