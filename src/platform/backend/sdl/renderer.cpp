@@ -49,6 +49,9 @@ constexpr uint64_t kSweepInterval = 60;
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool present)
     : renderer_(renderer), present_(present) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -71,8 +74,8 @@ SDL_Texture* SdlRenderer::Resolve(const Texture2D* t) {
     if (e->texture) SDL_QueryTexture(e->texture, nullptr, nullptr, &w, &h);
     if (!e->texture || w != t->width() || h != t->height()) {
       if (e->texture) SDL_DestroyTexture(e->texture);
-      e->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                     SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+      e->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                     t->width(), t->height());
       if (!e->texture) {
         Log::Error("无法创建纹理 {0}x{1}: {2}", t->width(), t->height(), SDL_GetError());
         return nullptr;
@@ -125,7 +128,8 @@ void SdlRenderer::BuildSprites() {
   if (!cam) return;
   sorted_.clear();
   for (const SpriteRenderer* r : SpriteRenderer::All())
-    if (r->sprite && r->sprite->texture) sorted_.push_back({r->sortingOrder, r->creationSerial(), r});
+    if (r->sprite && r->sprite->texture)
+      sorted_.push_back({r->sortingOrder, r->creationSerial(), r});
   std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) {
     return a.order != b.order ? a.order < b.order : a.serial < b.serial;
   });
@@ -157,7 +161,8 @@ void SdlRenderer::BuildSprites() {
     }
     const float lx[4] = {x0, x1, x1, x0}, ly[4] = {y0, y0, y1, y1};
     SDL_Vertex v[4];
-    float minX = W, maxX = 0, minY = H, maxY = 0;
+    float minX = Mathf::Infinity, maxX = -Mathf::Infinity;
+    float minY = Mathf::Infinity, maxY = -Mathf::Infinity;
     for (int i = 0; i < 4; ++i) {
       float wx = pos.x + lx[i] * c - ly[i] * s;
       float wy = pos.y + lx[i] * s + ly[i] * c;
@@ -177,6 +182,10 @@ void SdlRenderer::BuildSprites() {
     v[0].tex_coord = {u0, v0}, v[1].tex_coord = {u1, v0};
     v[2].tex_coord = {u1, v1}, v[3].tex_coord = {u0, v1};
     for (SDL_Vertex& vx : v) vx.color = col;
+    // SDL's software renderer draws an axis-aligned quad as a flipped copy and
+    // so turns a 90-degree rotation into a mirror image; a thousandth of a
+    // pixel off square sends it through the triangle rasteriser instead.
+    if (software_ && s != 0) v[1].position.y += 1e-3f;
     AddQuad(sdlTex, v);
     ++stats_.sprites;
   }
@@ -247,13 +256,14 @@ void SdlRenderer::Submit() {
       int base = static_cast<int>(q * 4);
       int* p = &indices_[q * 6];
       p[0] = base, p[1] = base + 1, p[2] = base + 2;
-      p[3] = base, p[4] = base + 2, p[5] = base + 3;
+      p[3] = base + 2, p[4] = base + 3, p[5] = base;
     }
   }
   int setClip = -1;
   for (const Batch& b : batches_) {
     if (b.clip != setClip) {
-      SDL_RenderSetClipRect(renderer_, b.clip >= 0 ? &clips_[static_cast<size_t>(b.clip)] : nullptr);
+      SDL_RenderSetClipRect(renderer_,
+                            b.clip >= 0 ? &clips_[static_cast<size_t>(b.clip)] : nullptr);
       setClip = b.clip;
     }
     SDL_RenderGeometry(renderer_, b.texture, &vertices_[static_cast<size_t>(b.firstVertex)],
@@ -297,8 +307,10 @@ void SdlRenderer::DrawFrame() {
 void SdlRenderer::RenderFrame() {
   const auto t0 = Clock::now();
   DrawFrame();
-  if (present_) SDL_RenderPresent(renderer_);
-  else SDL_RenderFlush(renderer_);
+  if (present_)
+    SDL_RenderPresent(renderer_);
+  else
+    SDL_RenderFlush(renderer_);
   stats_.totalMs = MsSince(t0);
 }
 
@@ -336,8 +348,8 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
   if (present_) SDL_RenderPresent(renderer_);
   stats_.totalMs = MsSince(t0);
   if (!ok) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(readback_.data(), w, h, 32, w * 4,
-                                                            SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(readback_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) {
     Log::Error("截图失败: {0}: {1}", path, SDL_GetError());
     return false;

@@ -72,6 +72,7 @@ class SdlRenderer final : public Graphics::Backend {
 
   SDL_Renderer* renderer_;
   bool present_;
+  bool software_ = false;
   int width_ = 0, height_ = 0;
   uint64_t frame_ = 0;
   bool inFrame_ = false;
@@ -86,8 +87,8 @@ class SdlRenderer final : public Graphics::Backend {
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<Batch> batches_;
-  std::vector<SDL_Rect> clips_;     // distinct clip states used this frame
-  std::vector<Rect> clipStack_;     // effective (intersected) clips, bottom-left origin
+  std::vector<SDL_Rect> clips_;  // distinct clip states used this frame
+  std::vector<Rect> clipStack_;  // effective (intersected) clips, bottom-left origin
   int currentClip_ = -1;
   bool clipEmpty_ = false;
   std::vector<uint8_t> readback_;
