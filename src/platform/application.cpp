@@ -59,15 +59,17 @@ void RunWindowed(int64_t limit) {
     }
     if (owed >= step) owed = std::fmod(owed, step);
     Graphics::RenderNow();
-    auto due = frameStart + std::chrono::duration_cast<Clock::duration>(
-                                Seconds(Display::refreshInterval()));
+    auto due = frameStart +
+               std::chrono::duration_cast<Clock::duration>(Seconds(Display::refreshInterval()));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
 }
 
 }  // namespace
 
-const AppConfig& Application::config() { return g_config; }
+const AppConfig& Application::config() {
+  return g_config;
+}
 
 int64_t Application::FrameLimit(const AppConfig& c) {
   if (c.frames) return *c.frames;
@@ -75,8 +77,12 @@ int64_t Application::FrameLimit(const AppConfig& c) {
   return -1;
 }
 
-void Application::SetExitCode(int code) { g_exitCode = code; }
-int Application::exitCode() { return g_exitCode; }
+void Application::SetExitCode(int code) {
+  g_exitCode = code;
+}
+int Application::exitCode() {
+  return g_exitCode;
+}
 void Application::Quit(int code) {
   if (code != 0) g_exitCode = code;
   Engine::RequestQuit();
@@ -87,9 +93,10 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   g_exitCode = 0;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
-  Random::InitState(config.hasSeed ? config.seed
-                                   : static_cast<uint64_t>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+  Random::InitState(
+      config.hasSeed
+          ? config.seed
+          : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
   if (!Display::Open(config) && !config.headless) return 1;
   Input::Reset();

@@ -100,7 +100,11 @@ const FrameStats& Graphics::lastFrameStats() {
   return G().backend ? G().backend->stats() : kNoStats;
 }
 
-void Graphics::SetBackend(Backend* backend) { G().backend = backend; }
-Graphics::Backend* Graphics::backend() { return G().backend; }
+void Graphics::SetBackend(Backend* backend) {
+  G().backend = backend;
+}
+Graphics::Backend* Graphics::backend() {
+  return G().backend;
+}
 
 }  // namespace vd

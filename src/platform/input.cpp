@@ -44,23 +44,89 @@ InputState& S() {
   return s;
 }
 
-int KeyIndex(KeyCode k) { return static_cast<int>(k); }
-bool ValidKey(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
+int KeyIndex(KeyCode k) {
+  return static_cast<int>(k);
+}
+bool ValidKey(KeyCode k) {
+  return k > KeyCode::None && k < KeyCode::Count;
+}
 
 const char* const kKeyNames[kKeyCount] = {
-    "None",        "A",          "B",         "C",          "D",           "E",
-    "F",           "G",          "H",         "I",          "J",           "K",
-    "L",           "M",          "N",         "O",          "P",           "Q",
-    "R",           "S",          "T",         "U",          "V",           "W",
-    "X",           "Y",          "Z",         "Alpha0",     "Alpha1",      "Alpha2",
-    "Alpha3",      "Alpha4",     "Alpha5",    "Alpha6",     "Alpha7",      "Alpha8",
-    "Alpha9",      "Keypad0",    "Keypad1",   "Keypad2",    "Keypad3",     "Keypad4",
-    "Keypad5",     "Keypad6",    "Keypad7",   "Keypad8",    "Keypad9",     "F1",
-    "F2",          "F3",         "F4",        "F5",         "F6",          "F7",
-    "F8",          "F9",         "F10",       "F11",        "F12",         "Escape",
-    "Space",       "Tab",        "Return",    "Backspace",  "Delete",      "Home",
-    "End",         "LeftArrow",  "RightArrow", "UpArrow",   "DownArrow",   "LeftControl",
-    "RightControl", "LeftShift", "RightShift",
+    "None",
+    "A",
+    "B",
+    "C",
+    "D",
+    "E",
+    "F",
+    "G",
+    "H",
+    "I",
+    "J",
+    "K",
+    "L",
+    "M",
+    "N",
+    "O",
+    "P",
+    "Q",
+    "R",
+    "S",
+    "T",
+    "U",
+    "V",
+    "W",
+    "X",
+    "Y",
+    "Z",
+    "Alpha0",
+    "Alpha1",
+    "Alpha2",
+    "Alpha3",
+    "Alpha4",
+    "Alpha5",
+    "Alpha6",
+    "Alpha7",
+    "Alpha8",
+    "Alpha9",
+    "Keypad0",
+    "Keypad1",
+    "Keypad2",
+    "Keypad3",
+    "Keypad4",
+    "Keypad5",
+    "Keypad6",
+    "Keypad7",
+    "Keypad8",
+    "Keypad9",
+    "F1",
+    "F2",
+    "F3",
+    "F4",
+    "F5",
+    "F6",
+    "F7",
+    "F8",
+    "F9",
+    "F10",
+    "F11",
+    "F12",
+    "Escape",
+    "Space",
+    "Tab",
+    "Return",
+    "Backspace",
+    "Delete",
+    "Home",
+    "End",
+    "LeftArrow",
+    "RightArrow",
+    "UpArrow",
+    "DownArrow",
+    "LeftControl",
+    "RightControl",
+    "LeftShift",
+    "RightShift",
 };
 
 bool EqualsIgnoreCase(const std::string& a, const char* b) {
@@ -156,9 +222,15 @@ KeyCode KeyCodeFromName(const std::string& name) {
   return KeyCode::None;
 }
 
-bool Input::GetKey(KeyCode k) { return ValidKey(k) && S().keyHeld[KeyIndex(k)]; }
-bool Input::GetKeyDown(KeyCode k) { return ValidKey(k) && S().keyDown[KeyIndex(k)]; }
-bool Input::GetKeyUp(KeyCode k) { return ValidKey(k) && S().keyUp[KeyIndex(k)]; }
+bool Input::GetKey(KeyCode k) {
+  return ValidKey(k) && S().keyHeld[KeyIndex(k)];
+}
+bool Input::GetKeyDown(KeyCode k) {
+  return ValidKey(k) && S().keyDown[KeyIndex(k)];
+}
+bool Input::GetKeyUp(KeyCode k) {
+  return ValidKey(k) && S().keyUp[KeyIndex(k)];
+}
 
 bool Input::GetMouseButton(int b) {
   return b >= 0 && b < kButtonCount && S().buttonHeld[static_cast<size_t>(b)];
@@ -169,17 +241,27 @@ bool Input::GetMouseButtonDown(int b) {
 bool Input::GetMouseButtonUp(int b) {
   return b >= 0 && b < kButtonCount && S().buttonUp[static_cast<size_t>(b)];
 }
-Vector2 Input::mousePosition() { return S().mouse; }
-float Input::mouseScrollDelta() { return S().scroll; }
+Vector2 Input::mousePosition() {
+  return S().mouse;
+}
+float Input::mouseScrollDelta() {
+  return S().scroll;
+}
 
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+int Input::touchCount() {
+  return static_cast<int>(S().touches.size());
+}
 Touch Input::GetTouch(int index) {
   const auto& t = S().touches;
   if (index < 0 || static_cast<size_t>(index) >= t.size()) return Touch{};
   return t[static_cast<size_t>(index)];
 }
-const std::vector<Touch>& Input::touches() { return S().touches; }
-const std::string& Input::inputString() { return S().text; }
+const std::vector<Touch>& Input::touches() {
+  return S().touches;
+}
+const std::string& Input::inputString() {
+  return S().text;
+}
 
 void Input::StartTextInput() {
   InputState& s = S();
@@ -193,8 +275,12 @@ void Input::StopTextInput() {
   s.textActive = false;
   if (s.textHandler) s.textHandler(false);
 }
-bool Input::textInputActive() { return S().textActive; }
-void Input::SetTextInputHandler(void (*handler)(bool)) { S().textHandler = handler; }
+bool Input::textInputActive() {
+  return S().textActive;
+}
+void Input::SetTextInputHandler(void (*handler)(bool)) {
+  S().textHandler = handler;
+}
 
 void Input::FeedKey(KeyCode k, bool down) {
   if (!ValidKey(k)) return;
@@ -207,11 +293,15 @@ void Input::FeedMouseButton(int button, bool down) {
 void Input::FeedMousePosition(Vector2 p) {
   S().queue.push_back(Event{Event::MousePosition, 0, false, TouchPhase::Began, p});
 }
-void Input::FeedScroll(float steps) { S().pendingScroll += steps; }
+void Input::FeedScroll(float steps) {
+  S().pendingScroll += steps;
+}
 void Input::FeedTouch(int fingerId, TouchPhase phase, Vector2 position) {
   S().queue.push_back(Event{Event::Finger, fingerId, false, phase, position});
 }
-void Input::FeedText(const std::string& utf8) { S().pendingText += utf8; }
+void Input::FeedText(const std::string& utf8) {
+  S().pendingText += utf8;
+}
 
 void Input::BeginFrame() {
   InputState& s = S();
@@ -235,14 +325,26 @@ void Input::BeginFrame() {
   // same source wait too, so their order survives.
   std::array<bool, kKeyCount> keyWaits{};
   std::array<bool, kButtonCount> buttonWaits{};
-  bool anyButtonWaits = false;
+  bool anyButtonWaits = false;  // also: a mouse move waits
   auto fingerWaits = [&](int id) {
     for (const Event& c : s.carry)
       if (c.kind == Event::Finger && c.code == id) return true;
     return false;
   };
   s.carry.clear();
-  for (const Event& e : s.queue) {
+  // A release still queued for a button pressed this frame will wait, so the
+  // moves before it wait as well: the click is seen where it happened.
+  auto releaseWillWait = [&](size_t from) {
+    for (size_t j = from; j < s.queue.size(); ++j) {
+      const Event& later = s.queue[j];
+      if (later.kind == Event::Button && !later.down &&
+          s.buttonDown[static_cast<size_t>(later.code)])
+        return true;
+    }
+    return false;
+  };
+  for (size_t qi = 0; qi < s.queue.size(); ++qi) {
+    const Event& e = s.queue[qi];
     bool applied = true;
     switch (e.kind) {
       case Event::Key: {
@@ -260,8 +362,11 @@ void Input::BeginFrame() {
       }
       case Event::MousePosition:
         // A click keeps the position it happened at until its release is seen.
-        applied = !anyButtonWaits;
-        if (applied) s.mouse = e.position;
+        applied = !anyButtonWaits && !releaseWillWait(qi + 1);
+        if (applied)
+          s.mouse = e.position;
+        else
+          anyButtonWaits = true;
         break;
       case Event::Finger:
         applied = !fingerWaits(e.code) && ApplyFinger(e);

@@ -43,8 +43,10 @@ DisplayState& D() {
 }
 
 void SetTextInput(bool active) {
-  if (active) SDL_StartTextInput();
-  else SDL_StopTextInput();
+  if (active)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 void UpdateSizes() {
@@ -78,7 +80,8 @@ bool OpenHeadless() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   // The software renderer needs no video device; the subsystem only makes
   // the rest of SDL behave as in a windowed run.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Log::Warning("无法启动视频子系统: {0}", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    Log::Warning("无法启动视频子系统: {0}", SDL_GetError());
   d.surface = SDL_CreateRGBSurfaceWithFormat(0, Screen::kReferenceWidth, Screen::kReferenceHeight,
                                              32, SDL_PIXELFORMAT_RGBA32);
   if (!d.surface) return false;
@@ -99,7 +102,8 @@ bool OpenWindow(const AppConfig& config) {
                               config.windowWidth, config.windowHeight,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!d.window) return false;
-  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  d.renderer =
+      SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
   if (!d.renderer) return false;
   SDL_RendererInfo info{};
@@ -135,11 +139,15 @@ bool Display::Open(const AppConfig& config) {
   d.headless = config.headless;
   bool ok = config.headless ? OpenHeadless() : OpenWindow(config);
   if (!ok) {
-    if (config.headless) Log::Error("无法创建离屏画面: {0}", SDL_GetError());
-    else Log::Error("无法创建窗口: {0}", SDL_GetError());
+    if (config.headless)
+      Log::Error("无法创建离屏画面: {0}", SDL_GetError());
+    else
+      Log::Error("无法创建窗口: {0}", SDL_GetError());
     Release();
-    if (config.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    else SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (config.headless)
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    else
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   d.open = true;
@@ -157,19 +165,35 @@ void Display::Close() {
   if (!d.open) return;
   bool headless = d.headless;
   Release();
-  if (headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  else SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (headless)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  else
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   d = DisplayState{};
   Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
 }
 
-bool Display::isOpen() { return D().open; }
-bool Display::headless() { return D().headless; }
-bool Display::closeRequested() { return D().closeRequested; }
-bool Display::paused() { return D().paused; }
-bool Display::fullscreen() { return D().fullscreen; }
-double Display::refreshInterval() { return D().refreshInterval; }
-bool Display::vsync() { return D().vsync; }
+bool Display::isOpen() {
+  return D().open;
+}
+bool Display::headless() {
+  return D().headless;
+}
+bool Display::closeRequested() {
+  return D().closeRequested;
+}
+bool Display::paused() {
+  return D().paused;
+}
+bool Display::fullscreen() {
+  return D().fullscreen;
+}
+double Display::refreshInterval() {
+  return D().refreshInterval;
+}
+bool Display::vsync() {
+  return D().vsync;
+}
 
 void Display::SetFullscreen(bool on) {
   DisplayState& d = D();

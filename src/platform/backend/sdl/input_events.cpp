@@ -17,25 +17,43 @@ KeyCode KeyCodeFromSdl(SDL_Keycode key) {
   if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return offset(KeyCode::Keypad1, key - SDLK_KP_1);
   if (key >= SDLK_F1 && key <= SDLK_F12) return offset(KeyCode::F1, key - SDLK_F1);
   switch (key) {
-    case SDLK_KP_0: return KeyCode::Keypad0;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_KP_0:
+      return KeyCode::Keypad0;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_TAB:
+      return KeyCode::Tab;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    default: return KeyCode::None;
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_HOME:
+      return KeyCode::Home;
+    case SDLK_END:
+      return KeyCode::End;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    default:
+      return KeyCode::None;
   }
 }
 
@@ -88,8 +106,10 @@ bool SdlInputEvents::Handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
       Vector2 p = FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-      if (!mouseIsFinger_) Input::FeedMousePosition(p);
-      else if (mouseFingerDown_) Input::FeedTouch(0, TouchPhase::Moved, p);
+      if (!mouseIsFinger_)
+        Input::FeedMousePosition(p);
+      else if (mouseFingerDown_)
+        Input::FeedTouch(0, TouchPhase::Moved, p);
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -99,12 +119,23 @@ bool SdlInputEvents::Handle(const SDL_Event& e) {
       Vector2 p = FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       int button = -1;
       switch (e.button.button) {
-        case SDL_BUTTON_LEFT: button = 0; break;
-        case SDL_BUTTON_RIGHT: button = 1; break;
-        case SDL_BUTTON_MIDDLE: button = 2; break;
-        case SDL_BUTTON_X1: button = 3; break;
-        case SDL_BUTTON_X2: button = 4; break;
-        default: return true;
+        case SDL_BUTTON_LEFT:
+          button = 0;
+          break;
+        case SDL_BUTTON_RIGHT:
+          button = 1;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          button = 2;
+          break;
+        case SDL_BUTTON_X1:
+          button = 3;
+          break;
+        case SDL_BUTTON_X2:
+          button = 4;
+          break;
+        default:
+          return true;
       }
       if (mouseIsFinger_) {
         if (button != 0 || mouseFingerDown_ == down) return true;
@@ -130,12 +161,14 @@ bool SdlInputEvents::Handle(const SDL_Event& e) {
     }
     case SDL_FINGERMOTION: {
       int id = FingerId(e.tfinger.fingerId, false);
-      if (id >= 0) Input::FeedTouch(id, TouchPhase::Moved, FromNormalized(e.tfinger.x, e.tfinger.y));
+      if (id >= 0)
+        Input::FeedTouch(id, TouchPhase::Moved, FromNormalized(e.tfinger.x, e.tfinger.y));
       return true;
     }
     case SDL_FINGERUP: {
       int id = FingerId(e.tfinger.fingerId, false);
-      if (id >= 0) Input::FeedTouch(id, TouchPhase::Ended, FromNormalized(e.tfinger.x, e.tfinger.y));
+      if (id >= 0)
+        Input::FeedTouch(id, TouchPhase::Ended, FromNormalized(e.tfinger.x, e.tfinger.y));
       FreeFinger(e.tfinger.fingerId);
       return true;
     }
