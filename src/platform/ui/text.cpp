@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rich_text.h"
 #include "platform/utf8.h"
