@@ -3,8 +3,10 @@
 //
 // Fonts are registered once per (family, pixel size, weight) and never
 // forgotten: a FontId stays valid for the process. Rendered lines live in an
-// LRU list bounded by CacheCapacity(); widths measured without rendering live
-// in a second, larger LRU. A cache hit allocates nothing. Main thread only.
+// LRU list bounded by CacheCapacity(); below them an LRU of drawn runs lets
+// lines share the textures of identical runs, and widths measured without
+// rendering live in a third. All three are bounded; a cache hit allocates
+// nothing. Main thread only.
 #include "platform/text.h"
 
 #include <algorithm>
@@ -40,6 +42,15 @@ struct RenderedLine {
 struct MeasuredLine {
   std::string key;
   float width = 0;
+};
+
+// One run drawn in one font: lines that share a run ("💎 钻石: 499" and
+// "💎 钻石: 500") share its texture, so a changing label redraws only the
+// part that changed.
+struct RenderedRun {
+  std::string key;
+  std::shared_ptr<Texture2D> texture;  // null for blank runs
+  int advance = 0;
 };
 
 // A small LRU: the front of `order` is the most recent entry. Nodes of a
@@ -92,7 +103,9 @@ struct State {
   std::map<std::string, FontId> fontIds;
   Lru<RenderedLine> lines{256};
   Lru<MeasuredLine> widths{4096};
+  Lru<RenderedRun> renderedRuns{2 * 256};
   std::string key;        // scratch: font id bytes + text
+  std::string runKey;     // scratch: font id and face id bytes + run text
   std::vector<Run> runs;  // scratch, texts keep their capacity
   size_t runCount = 0;
   std::vector<char32_t> codepoints;
@@ -233,14 +246,40 @@ void MakeKey(FontId font, std::string_view utf8) {
   key.append(utf8);
 }
 
-float MeasureRuns(const FontEntry& font) {
+void MakeRunKey(FontId font, const Run& run) {
+  std::string& key = S().runKey;
+  key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+  key.append(reinterpret_cast<const char*>(&run.face), sizeof run.face);
+  key.append(run.text);
+}
+
+float MeasureRuns(FontId id, const FontEntry& font) {
   State& s = S();
   int width = 0;
   for (size_t r = 0; r < s.runCount; ++r) {
     const Run& run = s.runs[r];
-    width += tb::Measure(run.face, ScaleOf(font, run.face), run.text);
+    MakeRunKey(id, run);
+    if (const RenderedRun* drawn = s.renderedRuns.Find(s.runKey)) {
+      width += drawn->advance;
+    } else {
+      width += tb::Measure(run.face, ScaleOf(font, run.face), run.text);
+    }
   }
   return static_cast<float>(width);
+}
+
+const RenderedRun& DrawRun(FontId id, const FontEntry& font, const Run& run) {
+  State& s = S();
+  MakeRunKey(id, run);
+  if (const RenderedRun* drawn = s.renderedRuns.Find(s.runKey)) return *drawn;
+  RenderedRun& drawn = s.renderedRuns.Insert(s.runKey);
+  const float scale = ScaleOf(font, run.face);
+  // Blank runs only move the pen: no texture to upload or draw.
+  const bool blank =
+      run.text.find_first_not_of(' ') == std::string::npos || run.text == "\xE3\x80\x80";
+  if (!blank) drawn.texture = tb::Render(run.face, scale, run.text);
+  drawn.advance = tb::Measure(run.face, scale, run.text);
+  return drawn;
 }
 
 }  // namespace
@@ -286,7 +325,7 @@ float TextEngine::MeasureWidth(FontId font, std::string_view utf8) {
   if (RenderedLine* line = s.lines.Find(s.key)) return line->width;
   if (MeasuredLine* m = s.widths.Find(s.key)) return m->width;
   Segment(*f, utf8);
-  float width = MeasureRuns(*f);
+  float width = MeasureRuns(font, *f);
   s.widths.Insert(s.key).width = width;
   return width;
 }
@@ -305,23 +344,19 @@ const std::vector<TextPiece>& TextEngine::RenderLine(FontId font, std::string_vi
   int pen = 0;
   for (size_t r = 0; r < s.runCount; ++r) {
     const Run& run = s.runs[r];
-    const float scale = ScaleOf(*f, run.face);
-    const tb::FaceMetrics& m = tb::Metrics(run.face);
-    // Blank runs only move the pen: no texture to upload or draw.
-    const bool blank =
-        run.text.find_first_not_of(' ') == std::string::npos || run.text == "\xE3\x80\x80";
-    auto texture = blank ? nullptr : tb::Render(run.face, scale, run.text);
-    if (texture != nullptr) {
+    const RenderedRun& drawn = DrawRun(font, *f, run);
+    if (drawn.texture != nullptr) {
+      const tb::FaceMetrics& m = tb::Metrics(run.face);
       TextPiece piece;
       piece.x = static_cast<float>(pen);
-      piece.width = static_cast<float>(texture->width());
-      piece.height = static_cast<float>(texture->height());
-      piece.top = static_cast<float>(m.ascent) * scale;
+      piece.width = static_cast<float>(drawn.texture->width());
+      piece.height = static_cast<float>(drawn.texture->height());
+      piece.top = static_cast<float>(m.ascent) * ScaleOf(*f, run.face);
       piece.colored = m.color;
-      piece.texture = std::move(texture);
+      piece.texture = drawn.texture;
       line.pieces.push_back(std::move(piece));
     }
-    pen += tb::Measure(run.face, scale, run.text);
+    pen += drawn.advance;
   }
   line.width = static_cast<float>(pen);
   return line.pieces;
@@ -337,6 +372,7 @@ bool TextEngine::HasGlyph(FontId font, char32_t codepoint) {
 void TextEngine::ClearCache() {
   S().lines.Clear();
   S().widths.Clear();
+  S().renderedRuns.Clear();
 }
 
 size_t TextEngine::CacheSize() {
@@ -349,6 +385,7 @@ size_t TextEngine::CacheCapacity() {
 
 void TextEngine::SetCacheCapacity(size_t lines) {
   S().lines.SetCapacity(lines);
+  S().renderedRuns.SetCapacity(2 * lines);  // room for the runs of the lines held
 }
 
 }  // namespace vd

@@ -58,6 +58,7 @@ class TextEngine {
   static void ClearCache();
   static size_t CacheSize();  // rendered lines held
   static size_t CacheCapacity();
+  // Also bounds the cache of drawn runs below the lines (twice as many).
   static void SetCacheCapacity(size_t lines);
 };
 

@@ -127,6 +127,12 @@ TEST_F(AudioTest, OneShotsOverlapEachOtherAndTheClip) {
   EXPECT_FALSE(source->isPlaying());
   EXPECT_EQ(SteadyLevel(), 0.0f);
 
+  // More voices than the mixer starts with: channels are added, none is cut.
+  auto quiet = Constant(5, 0.02f);
+  for (int i = 0; i < 40; ++i) source->PlayOneShot(quiet);
+  EXPECT_NEAR(SteadyLevel(), 0.8f, 0.02f);
+  source->Stop();
+
   // Still playing while only a one-shot sounds.
   source->PlayOneShot(Constant(0.05f, 0.2f));
   EXPECT_TRUE(source->isPlaying());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,20 @@ TEST(TextEngine, EmojiComeInColourAndTextStaysWhite) {
       }
     }
   }
+  // Edges keep their colour: glyph pixels are straight alpha, not darkened
+  // toward black (premultiplied) where they fade out.
+  FontId large = TextEngine::GetFont("Arial", 109, false);  // emoji drawn near 1:1
+  const auto& diamond = TextEngine::RenderLine(large, "💎");
+  ASSERT_EQ(diamond.size(), 1u);
+  int fading = 0, brightFading = 0;
+  for (const Color32& p : diamond[0].texture->pixels()) {
+    if (p.a == 0 || p.a >= 100) continue;
+    ++fading;
+    if (std::max({p.r, p.g, p.b}) > p.a + 10) ++brightFading;
+  }
+  EXPECT_GT(fading, 0);
+  EXPECT_GT(brightFading, fading * 9 / 10) << brightFading << " of " << fading;
+
   // Without the selector the gear is the text font's symbol.
   const auto& plain = TextEngine::RenderLine(font, "⚙");
   ASSERT_EQ(plain.size(), 1u);
@@ -213,8 +228,16 @@ TEST(TextEngine, CacheReusesLinesAndStaysWithinItsBound) {
                 .texture.get(),
             firstTexture);
 
+  // A label that changes redraws only its changed run: the emoji and the
+  // Chinese word keep their textures.
+  const auto& next = TextEngine::RenderLine(font, "💎 钻石: 501");
+  ASSERT_EQ(next.size(), 3u);
+  EXPECT_EQ(next[0].texture.get(), firstTexture);
+  EXPECT_EQ(next[1].texture.get(), first[1].texture.get());
+  EXPECT_NE(next[2].texture.get(), first[2].texture.get());
+
   TextEngine::SetCacheCapacity(8);
-  EXPECT_EQ(TextEngine::CacheSize(), 2u);
+  EXPECT_EQ(TextEngine::CacheSize(), 3u);
   std::weak_ptr<Texture2D> evicted = TextEngine::RenderLine(font, "FPS: 0")[0].texture;
   for (int i = 1; i < 100; ++i) {
     TextEngine::RenderLine(font, "FPS: " + std::to_string(i));

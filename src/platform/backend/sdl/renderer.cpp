@@ -29,9 +29,7 @@ double MsSince(Clock::time_point t0) {
 }
 
 SDL_Color ToSdl(Color c) {
-  auto q = [](float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-  };
+  auto q = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   return SDL_Color{q(c.r), q(c.g), q(c.b), q(c.a)};
 }
 
@@ -118,30 +116,60 @@ void SdlRenderer::SweepTextures() {
 void SdlRenderer::AddQuad(SDL_Texture* tex, const SDL_Vertex (&v)[4]) {
   if (batches_.empty() || batches_.back().texture != tex || batches_.back().clip != currentClip_)
     batches_.push_back(Batch{tex, static_cast<int>(vertices_.size()), 0, currentClip_});
-  vertices_.insert(vertices_.end(), v, v + 4);
+  const size_t at = vertices_.size();
+  vertices_.resize(at + 4);
+  std::memcpy(&vertices_[at], v, sizeof v);
   batches_.back().vertexCount += 4;
   ++stats_.quads;
+}
+
+// Three passes: quads are built in list order (the renderers' memory order,
+// kind to the cache), then a compact (key, index) array is sorted, then the
+// built quads are appended in sorted order. The key packs sortingOrder and
+// creationSerial into 64 bits while serials fit in 32 (a radix sort then
+// does it); past that a comparison of both fields keeps the order exact.
+// Least-significant-digit radix sort on the keys, skipping the bytes in
+// which no two keys differ (usually all but three): far cheaper than a
+// comparison sort at ten thousand sprites, and stable.
+void SdlRenderer::RadixSort() {
+  const size_t n = sorted_.size();
+  if (n < 2) return;
+  uint64_t all1 = ~uint64_t{0}, any1 = 0;
+  for (const SortItem& it : sorted_) all1 &= it.key, any1 |= it.key;
+  const uint64_t varying = all1 ^ any1;
+  sortScratch_.resize(n);
+  SortItem* src = sorted_.data();
+  SortItem* dst = sortScratch_.data();
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xff) == 0) continue;
+    size_t counts[257] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[((src[i].key >> shift) & 0xff) + 1];
+    for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+    for (size_t i = 0; i < n; ++i) dst[counts[(src[i].key >> shift) & 0xff]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != sorted_.data()) std::copy(src, src + n, sorted_.data());
 }
 
 void SdlRenderer::BuildSprites() {
   Camera* cam = Camera::main();
   if (!cam) return;
-  sorted_.clear();
-  for (const SpriteRenderer* r : SpriteRenderer::All())
-    if (r->sprite && r->sprite->texture)
-      sorted_.push_back({r->sortingOrder, r->creationSerial(), r});
-  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) {
-    return a.order != b.order ? a.order < b.order : a.serial < b.serial;
-  });
-
   const float k = 1.0f / cam->UnitsPerPixel();  // screen pixels per world unit
   const Vector3 camPos = cam->gameObject()->transform().position();
   const float offX = width_ * 0.5f - camPos.x * k;
   const float offY = height_ * 0.5f + camPos.y * k;  // SDL y grows downwards
   const float W = static_cast<float>(width_), H = static_cast<float>(height_);
 
-  for (const SortItem& item : sorted_) {
-    const SpriteRenderer& r = *item.renderer;
+  const auto& all = SpriteRenderer::All();
+  built_.resize(all.size() * 4);
+  builtTextures_.resize(all.size());
+  builtSerials_.resize(all.size());
+  sorted_.clear();
+  bool wideSerials = false;
+  uint32_t count = 0;
+  for (const SpriteRenderer* rp : all) {
+    const SpriteRenderer& r = *rp;
+    if (!r.sprite || !r.sprite->texture) continue;
     const Sprite& sp = *r.sprite;
     const Texture2D* tex = sp.texture.get();
     const Transform& tr = r.gameObject()->transform();
@@ -159,17 +187,19 @@ void SdlRenderer::BuildSprites() {
       c = std::cos(deg * Mathf::Deg2Rad);
       s = std::sin(deg * Mathf::Deg2Rad);
     }
-    const float lx[4] = {x0, x1, x1, x0}, ly[4] = {y0, y0, y1, y1};
-    SDL_Vertex v[4];
-    float minX = Mathf::Infinity, maxX = -Mathf::Infinity;
-    float minY = Mathf::Infinity, maxY = -Mathf::Infinity;
-    for (int i = 0; i < 4; ++i) {
-      float wx = pos.x + lx[i] * c - ly[i] * s;
-      float wy = pos.y + lx[i] * s + ly[i] * c;
-      float px = wx * k + offX, py = offY - wy * k;
-      v[i].position = SDL_FPoint{px, py};
-      minX = std::min(minX, px), maxX = std::max(maxX, px);
-      minY = std::min(minY, py), maxY = std::max(maxY, py);
+    // Corners in screen pixels: bottom-left, bottom-right, top-right, top-left.
+    const float ax = x0 * c * k, ay = x0 * s * k, bx = x1 * c * k, by = x1 * s * k;
+    const float cx = y0 * s * k, cy = y0 * c * k, dx = y1 * s * k, dy = y1 * c * k;
+    const float px = pos.x * k + offX, py = offY - pos.y * k;
+    SDL_Vertex* v = &built_[static_cast<size_t>(count) * 4];
+    v[0].position = {px + ax - cx, py - (ay + cy)};
+    v[1].position = {px + bx - cx, py - (by + cy)};
+    v[2].position = {px + bx - dx, py - (by + dy)};
+    v[3].position = {px + ax - dx, py - (ay + dy)};
+    float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+      minX = std::min(minX, v[i].position.x), maxX = std::max(maxX, v[i].position.x);
+      minY = std::min(minY, v[i].position.y), maxY = std::max(maxY, v[i].position.y);
     }
     if (maxX < 0 || minX > W || maxY < 0 || minY > H) continue;  // off screen
 
@@ -181,14 +211,35 @@ void SdlRenderer::BuildSprites() {
     const SDL_Color col = ToSdl(r.color);
     v[0].tex_coord = {u0, v0}, v[1].tex_coord = {u1, v0};
     v[2].tex_coord = {u1, v1}, v[3].tex_coord = {u0, v1};
-    for (SDL_Vertex& vx : v) vx.color = col;
+    v[0].color = v[1].color = v[2].color = v[3].color = col;
     // SDL's software renderer draws an axis-aligned quad as a flipped copy and
     // so turns a 90-degree rotation into a mirror image; a thousandth of a
     // pixel off square sends it through the triangle rasteriser instead.
     if (software_ && s != 0) v[1].position.y += 1e-3f;
-    AddQuad(sdlTex, v);
-    ++stats_.sprites;
+
+    const uint64_t serial = r.creationSerial();
+    wideSerials |= serial > 0xffffffffu;
+    const uint64_t order = static_cast<uint32_t>(r.sortingOrder) ^ 0x80000000u;
+    sorted_.push_back({(order << 32) | (serial & 0xffffffffu), count});
+    builtTextures_[count] = sdlTex;
+    builtSerials_[count] = serial;
+    ++count;
   }
+  if (!wideSerials) {
+    RadixSort();
+  } else {
+    std::sort(sorted_.begin(), sorted_.end(), [this](const SortItem& a, const SortItem& b) {
+      return a.key >> 32 != b.key >> 32 ? a.key < b.key
+                                        : builtSerials_[a.index] < builtSerials_[b.index];
+    });
+  }
+  vertices_.reserve(vertices_.size() + static_cast<size_t>(count) * 4);
+  for (const SortItem& item : sorted_) {
+    const SDL_Vertex(&v)[4] =
+        *reinterpret_cast<const SDL_Vertex(*)[4]>(&built_[static_cast<size_t>(item.index) * 4]);
+    AddQuad(builtTextures_[item.index], v);
+  }
+  stats_.sprites = static_cast<int>(count);
 }
 
 void SdlRenderer::DrawQuad(const Rect& r, const Texture2D* t, const Rect& uv, Color c) {
@@ -285,12 +336,6 @@ void SdlRenderer::DrawFrame() {
   currentClip_ = -1;
   clipEmpty_ = false;
 
-  Camera* cam = Camera::main();
-  SDL_Color bg = ToSdl(cam ? cam->backgroundColor : Color::black());
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
-
   inFrame_ = true;
   BuildSprites();
   Graphics::RunOverlayDrawers();
@@ -298,7 +343,14 @@ void SdlRenderer::DrawFrame() {
   inFrame_ = false;
   stats_.buildMs = MsSince(t0);
 
+  // Clearing is the renderer's work (a full-frame fill on the software one),
+  // so it counts as submitting.
   const auto t1 = Clock::now();
+  Camera* cam = Camera::main();
+  SDL_Color bg = ToSdl(cam ? cam->backgroundColor : Color::black());
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderClear(renderer_);
   Submit();
   stats_.submitMs = MsSince(t1);
   if (frame_ % kSweepInterval == 0) SweepTextures();

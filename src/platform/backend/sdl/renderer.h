@@ -56,14 +56,14 @@ class SdlRenderer final : public Graphics::Backend {
     int clip;  // index into clips_, -1 for none
   };
   struct SortItem {
-    int order;
-    uint64_t serial;
-    const SpriteRenderer* renderer;
+    uint64_t key;  // sortingOrder (biased) above, creationSerial's low 32 bits below
+    uint32_t index;
   };
 
   // Builds the whole frame into the vertex and batch buffers and submits it.
   void DrawFrame();
   void BuildSprites();
+  void RadixSort();
   SDL_Texture* Resolve(const Texture2D* t);
   void AddQuad(SDL_Texture* tex, const SDL_Vertex (&v)[4]);
   void Submit();
@@ -83,7 +83,10 @@ class SdlRenderer final : public Graphics::Backend {
   uint64_t lastTextureId_ = 0;
   CachedTexture* lastEntry_ = nullptr;
 
-  std::vector<SortItem> sorted_;
+  std::vector<SortItem> sorted_, sortScratch_;
+  std::vector<SDL_Vertex> built_;  // four per sprite, in list order
+  std::vector<SDL_Texture*> builtTextures_;
+  std::vector<uint64_t> builtSerials_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<Batch> batches_;

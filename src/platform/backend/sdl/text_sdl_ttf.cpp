@@ -119,8 +119,10 @@ int Scaled(int v, float scale) {
   return std::max(1, static_cast<int>(std::lround(static_cast<double>(v) * scale)));
 }
 
-// Straight-alpha RGBA bytes of a surface, top row first.
-void ReadRgba(SDL_Surface* surface, std::vector<uint8_t>& out) {
+// Straight-alpha RGBA bytes of a surface, top row first. Colour glyphs come
+// from FreeType premultiplied; everything downstream (the resampler, the
+// renderer's blending) wants straight alpha.
+void ReadRgba(SDL_Surface* surface, bool premultiplied, std::vector<uint8_t>& out) {
   SDL_Surface* src = surface;
   SDL_Surface* converted = nullptr;
   if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -144,6 +146,16 @@ void ReadRgba(SDL_Surface* surface, std::vector<uint8_t>& out) {
       dst[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
       dst[x * 4 + 2] = static_cast<uint8_t>(p);
       dst[x * 4 + 3] = static_cast<uint8_t>(p >> 24);
+    }
+    if (premultiplied) {
+      for (int x = 0; x < w; ++x) {
+        const unsigned a = dst[x * 4 + 3];
+        for (int k = 0; k < 3; ++k) {
+          dst[x * 4 + k] =
+              a == 0 ? 0
+                     : static_cast<uint8_t>(std::min(255u, (dst[x * 4 + k] * 255u + a / 2) / a));
+        }
+      }
     }
   }
   if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
@@ -195,7 +207,7 @@ std::shared_ptr<Texture2D> Render(FaceId face, float scale, const std::string& u
     return nullptr;
   }
   static thread_local std::vector<uint8_t> rgba, resized;
-  ReadRgba(surface, rgba);
+  ReadRgba(surface, f->metrics.color, rgba);
   int w = surface->w, h = surface->h;
   SDL_FreeSurface(surface);
 
