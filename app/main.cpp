@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "gallery.h"
 #include "options.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/playtest.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,8 +21,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "verdalis: %s\n%s", parsed.error.c_str(), vd::UsageText().c_str());
     return 2;
   }
-  return vd::Application::Run(options.app, [] {
+  return vd::Application::Run(options.app, [&options] {
     vd::SceneManager::Register("GameScene", [] {});
-    vd::SceneManager::LoadSceneNow("GameScene");
+    vd::RegisterGalleryScene();
+    vd::SceneManager::LoadSceneNow(options.gallery ? vd::kGallerySceneName : "GameScene");
+    if (!options.script.empty()) {
+      std::string error;
+      if (!vd::PlaytestScript::Start(options.script, options.app.headless, &error)) {
+        std::fprintf(stderr, "verdalis: %s\n", error.c_str());
+        vd::Application::Quit(1);
+      }
+    }
   });
 }

@@ -81,6 +81,13 @@ const std::vector<OptionSpec>& Specs() {
          o.app.screenshot = v;
          return !v.empty();
        }},
+      {"--script", "FILE", "run the playtest commands in FILE against the game",
+       [](Options& o, const std::string& v) {
+         o.script = v;
+         return !v.empty();
+       }},
+      {"--gallery", nullptr, "show the UI control gallery instead of the game",
+       [](Options& o, const std::string&) { return o.gallery = true; }},
   };
   return specs;
 }

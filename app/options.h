@@ -10,6 +10,8 @@ namespace vd {
 
 struct Options {
   AppConfig app;
+  std::string script;    // --script FILE: a playtest run against the game
+  bool gallery = false;  // --gallery: the control gallery instead of the game
 };
 
 struct ParseResult {

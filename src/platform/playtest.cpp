@@ -1,0 +1,444 @@
+#include "platform/playtest.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace vd {
+namespace {
+
+struct Command {
+  int line = 0;
+  std::string name;
+  std::vector<std::string> args;
+};
+
+struct Spec {
+  const char* name;
+  int numbers;     // leading numeric arguments
+  bool path;       // then a path argument
+  bool text;       // then a final text argument (rest of the line)
+};
+
+constexpr Spec kSpecs[] = {
+    {"wait", 1, false, false},          {"frames", 1, false, false},
+    {"click", 0, true, false},          {"tap", 2, false, false},
+    {"longpress", 3, false, false},     {"drag", 5, false, false},
+    {"pinch", 5, false, false},         {"key", 0, false, true},
+    {"type", 0, false, true},           {"expect-exists", 0, true, false},
+    {"expect-active", 0, true, false},  {"expect-inactive", 0, true, false},
+    {"expect-text", 0, true, true},     {"screenshot", 0, false, true},
+    {"dump-ui", 0, false, false},       {"log", 0, false, true},
+    {"quit", 0, false, false},
+};
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      if (s[i + 1] == 'n') {
+        out += '\n';
+        ++i;
+        continue;
+      }
+      if (s[i + 1] == '\\') {
+        out += '\\';
+        ++i;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+// Splits off the next space-separated word of `rest`.
+std::string NextWord(std::string_view& rest) {
+  size_t b = rest.find_first_not_of(" \t");
+  if (b == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(b);
+  size_t e = rest.find_first_of(" \t");
+  std::string w(rest.substr(0, e));
+  rest = e == std::string_view::npos ? std::string_view{} : rest.substr(e);
+  return w;
+}
+
+bool ParseLine(std::string_view line, int number, Command& cmd, std::string& error) {
+  std::string_view rest = line;
+  cmd.line = number;
+  cmd.name = NextWord(rest);
+  const Spec* spec = nullptr;
+  for (const Spec& s : kSpecs)
+    if (cmd.name == s.name) spec = &s;
+  if (!spec) {
+    error = fmt::format("unknown command '{}'", cmd.name);
+    return false;
+  }
+  for (int i = 0; i < spec->numbers; ++i) {
+    std::string w = NextWord(rest);
+    float v;
+    if (!ParseFloat(w, v) || (v < 0 && cmd.name != "tap" && cmd.name != "drag")) {
+      error = fmt::format("'{}' needs {} numbers", cmd.name, spec->numbers);
+      return false;
+    }
+    cmd.args.push_back(w);
+  }
+  if (spec->path) {
+    std::string w = NextWord(rest);
+    if (w.empty()) {
+      error = fmt::format("'{}' needs an object path", cmd.name);
+      return false;
+    }
+    cmd.args.push_back(w);
+  }
+  if (spec->text) {
+    size_t b = rest.find_first_not_of(" \t");
+    std::string_view t = b == std::string_view::npos ? std::string_view{} : rest.substr(b);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+      t.remove_suffix(1);
+    if (t.empty() && cmd.name != "expect-text" && cmd.name != "log") {
+      error = fmt::format("'{}' needs an argument", cmd.name);
+      return false;
+    }
+    cmd.args.push_back(Unescape(t));
+  } else if (!NextWord(rest).empty()) {
+    error = fmt::format("too many arguments for '{}'", cmd.name);
+    return false;
+  }
+  if (cmd.name == "key" && KeyCodeFromName(cmd.args[0]) == KeyCode::None) {
+    error = fmt::format("unknown key '{}'", cmd.args[0]);
+    return false;
+  }
+  return true;
+}
+
+struct Runner {
+  std::string name;
+  std::vector<Command> commands;
+  size_t next = 0;
+  int64_t waitFrames = 0;
+  std::deque<std::function<void()>> steps;  // one per frame
+  bool quitAtEnd = true;
+  int hook = -1;
+  bool active = false;
+};
+Runner& R() {
+  static Runner r;
+  return r;
+}
+
+Vector2 FromReference(float x, float y) {
+  return {x * Screen::width() / static_cast<float>(Screen::kReferenceWidth),
+          y * Screen::height() / static_cast<float>(Screen::kReferenceHeight)};
+}
+
+void Fail(const Command& c, const std::string& why) {
+  std::fprintf(stderr, "script %s:%d: %s: %s\n", R().name.c_str(), c.line, c.name.c_str(),
+               why.c_str());
+  std::fflush(stderr);
+  PlaytestScript::Stop();
+  Application::Quit(1);
+}
+
+// Fingers down at `from`, moved over `frames` frames to `to`, then lifted.
+void QueueFingers(const std::vector<Vector2>& from, const std::vector<Vector2>& to, int frames) {
+  Runner& r = R();
+  r.steps.push_back([from] {
+    for (size_t i = 0; i < from.size(); ++i)
+      Input::FeedTouch(static_cast<int>(i), TouchPhase::Began, from[i]);
+  });
+  for (int f = 1; f <= frames; ++f) {
+    const float t = static_cast<float>(f) / static_cast<float>(frames);
+    r.steps.push_back([from, to, t] {
+      for (size_t i = 0; i < from.size(); ++i) {
+        Vector2 p = from[i] + (to[i] - from[i]) * t;
+        Input::FeedTouch(static_cast<int>(i), from[i] == to[i] ? TouchPhase::Stationary
+                                                               : TouchPhase::Moved,
+                         p);
+      }
+    });
+  }
+  r.steps.push_back([to] {
+    for (size_t i = 0; i < to.size(); ++i)
+      Input::FeedTouch(static_cast<int>(i), TouchPhase::Ended, to[i]);
+  });
+  r.steps.push_back([] {});  // the frame that handles the release
+}
+
+std::string TextOf(GameObject* go) {
+  if (auto* t = go->GetComponent<Text>()) return t->text;
+  if (auto* t = go->GetComponentInChildren<Text>(true)) return t->text;
+  return {};
+}
+
+std::string PathOf(const Transform& t) {
+  std::string p = t.gameObject()->name();
+  for (const Transform* a = t.parent(); a; a = a->parent()) p = a->gameObject()->name() + "/" + p;
+  return p;
+}
+
+GameObject* FindBelow(Transform& t, std::string_view first, std::string_view rest) {
+  if (t.gameObject()->name() == first && !t.gameObject()->destroyPending()) {
+    if (rest.empty()) return t.gameObject();
+    if (Transform* f = t.Find(rest)) return f->gameObject();
+  }
+  for (Transform* c : t.children())
+    if (GameObject* g = FindBelow(*c, first, rest)) return g;
+  return nullptr;
+}
+
+// Runs one command; false when it needs more frames (steps or a wait).
+bool Execute(const Command& c) {
+  Runner& r = R();
+  const auto num = [&](size_t i) {
+    float v = 0;
+    ParseFloat(c.args[i], v);
+    return v;
+  };
+  const std::string& n = c.name;
+  if (n == "wait") {
+    r.waitFrames = std::llround(num(0) * 60.0);
+    return r.waitFrames == 0;
+  }
+  if (n == "frames") {
+    r.waitFrames = std::llround(num(0));
+    return r.waitFrames == 0;
+  }
+  if (n == "click") {
+    GameObject* go = PlaytestScript::FindPath(c.args[0]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+    if (!go->activeInHierarchy()) return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
+    auto* rt = go->GetComponent<RectTransform>();
+    if (!rt) return Fail(c, fmt::format("'{}' is not a UI element", c.args[0])), false;
+    if (!EventSystem::current()) return Fail(c, "there is no event system"), false;
+    Canvas::ForceUpdateCanvases();
+    const Vector2 p = rt->screenRect().center();
+    GameObject* hit = EventSystem::RaycastTop(p);
+    if (!hit || !(hit == go || hit->transform().IsChildOf(&go->transform())))
+      return Fail(c, fmt::format("'{}' is covered by '{}' at its centre", c.args[0],
+                                 hit ? PathOf(hit->transform()) : "nothing that takes presses")),
+             false;
+    QueueFingers({p}, {p}, 0);
+    return false;
+  }
+  if (n == "tap" || n == "longpress") {
+    const Vector2 p = FromReference(num(0), num(1));
+    QueueFingers({p}, {p}, n == "tap" ? 0 : static_cast<int>(std::lround(num(2) * 60)));
+    return false;
+  }
+  if (n == "drag") {
+    QueueFingers({FromReference(num(0), num(1))}, {FromReference(num(2), num(3))},
+                 std::max(1, static_cast<int>(std::lround(num(4) * 60))));
+    return false;
+  }
+  if (n == "pinch") {
+    const float x = num(0), y = num(1), d0 = num(2) / 2, d1 = num(3) / 2;
+    QueueFingers({FromReference(x - d0, y), FromReference(x + d0, y)},
+                 {FromReference(x - d1, y), FromReference(x + d1, y)},
+                 std::max(1, static_cast<int>(std::lround(num(4) * 60))));
+    return false;
+  }
+  if (n == "key") {
+    const KeyCode k = KeyCodeFromName(c.args[0]);
+    Input::FeedKey(k, true);
+    r.steps.push_back([k] { Input::FeedKey(k, false); });
+    r.steps.push_back([] {});
+    return false;
+  }
+  if (n == "type") {
+    Input::FeedText(c.args[0]);
+    r.steps.push_back([] {});
+    return false;
+  }
+  if (n == "expect-exists" || n == "expect-active" || n == "expect-inactive" ||
+      n == "expect-text") {
+    GameObject* go = PlaytestScript::FindPath(c.args[0]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+    if (n == "expect-active" && !go->activeInHierarchy())
+      return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
+    if (n == "expect-inactive" && go->activeInHierarchy())
+      return Fail(c, fmt::format("'{}' is active", c.args[0])), false;
+    if (n == "expect-text") {
+      std::string shown = TextOf(go);
+      if (shown != c.args[1])
+        return Fail(c, fmt::format("'{}' shows \"{}\", expected \"{}\"", c.args[0], shown,
+                                   c.args[1])),
+               false;
+    }
+    return true;
+  }
+  if (n == "screenshot") {
+    if (!Graphics::SaveScreenshot(c.args[0]))
+      return Fail(c, fmt::format("could not write '{}'", c.args[0])), false;
+    return true;
+  }
+  if (n == "dump-ui") {
+    for (const std::string& line : PlaytestScript::DumpUI()) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  if (n == "log") {
+    std::printf("%s\n", c.args[0].c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  if (n == "quit") {
+    PlaytestScript::Stop();
+    Application::Quit(0);
+    return false;
+  }
+  return true;
+}
+
+void Tick() {
+  Runner& r = R();
+  if (!r.active) return;
+  if (r.waitFrames > 0) {
+    --r.waitFrames;
+    if (r.waitFrames > 0) return;
+  }
+  if (!r.steps.empty()) {
+    auto step = std::move(r.steps.front());
+    r.steps.pop_front();
+    step();
+    return;
+  }
+  while (r.active && r.next < r.commands.size()) {
+    const Command& c = r.commands[r.next++];
+    if (!Execute(c)) {
+      // Steps queued by the command run from this frame on.
+      if (r.active && !r.steps.empty()) {
+        auto step = std::move(r.steps.front());
+        r.steps.pop_front();
+        step();
+      }
+      return;
+    }
+  }
+  if (r.active && r.next >= r.commands.size() && r.steps.empty() && r.waitFrames == 0) {
+    const bool quit = r.quitAtEnd;
+    PlaytestScript::Stop();
+    if (quit) Application::Quit(0);
+  }
+}
+
+}  // namespace
+
+bool PlaytestScript::StartText(const std::string& text, const std::string& name, bool quitAtEnd,
+                               std::string* error) {
+  Stop();
+  Runner& r = R();
+  r.name = name;
+  r.commands.clear();
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string_view v = line;
+    size_t b = v.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos || v[b] == '#') continue;
+    Command c;
+    std::string why;
+    if (!ParseLine(v.substr(b), number, c, why)) {
+      if (error) *error = fmt::format("script {}:{}: {}", name, number, why);
+      r.commands.clear();
+      return false;
+    }
+    r.commands.push_back(std::move(c));
+  }
+  r.next = 0;
+  r.waitFrames = 0;
+  r.steps.clear();
+  r.quitAtEnd = quitAtEnd;
+  r.active = true;
+  r.hook = Engine::AddPostFrameHook(Tick);
+  return true;
+}
+
+bool PlaytestScript::Start(const std::string& path, bool quitAtEnd, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = fmt::format("cannot read script '{}'", path);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return StartText(ss.str(), path, quitAtEnd, error);
+}
+
+bool PlaytestScript::running() { return R().active; }
+
+void PlaytestScript::Stop() {
+  Runner& r = R();
+  if (r.hook >= 0) Engine::RemoveHook(r.hook);
+  r.hook = -1;
+  r.active = false;
+  r.steps.clear();
+  r.waitFrames = 0;
+}
+
+GameObject* PlaytestScript::FindPath(const std::string& path) {
+  if (GameObject* go = GameObject::Find(path)) return go;
+  std::string_view p = path;
+  size_t slash = p.find('/');
+  std::string_view first = p.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+  for (GameObject* root : Engine::roots())
+    if (root)
+      if (GameObject* g = FindBelow(root->transform(), first, rest)) return g;
+  return nullptr;
+}
+
+std::vector<std::string> PlaytestScript::DumpUI() {
+  std::vector<std::string> out;
+  Canvas::ForceUpdateCanvases();
+  std::function<void(Transform&)> visit = [&](Transform& t) {
+    GameObject* go = t.gameObject();
+    std::string line = PathOf(t);
+    if (go->GetComponent<RectTransform>() || go->GetComponent<Canvas>()) {
+      UINode n = RectTransform::Compute(t);
+      Rect s = n.screen();
+      const float k = n.canvas ? n.canvas->ComputeScaleFactor() : 1.0f;
+      line += fmt::format(" [{:.0f}, {:.0f}, {:.0f}x{:.0f}]", s.x / k, s.y / k, s.width / k,
+                          s.height / k);
+    }
+    line += go->activeInHierarchy() ? " active" : " inactive";
+    if (auto* text = go->GetComponent<Text>()) {
+      std::string shown;
+      for (char ch : text->text) shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+      line += fmt::format(" \"{}\"", shown);
+    }
+    out.push_back(std::move(line));
+    for (Transform* c : t.children()) visit(*c);
+  };
+  for (GameObject* root : Engine::roots())
+    if (root && root->GetComponent<Canvas>()) visit(root->transform());
+  return out;
+}
+
+}  // namespace vd

@@ -1,0 +1,57 @@
+// Scripted playtests: a command file run against the live game.
+//
+// One command a line; '#' starts a comment line; arguments are separated by
+// spaces, and a command's last text argument takes the rest of the line
+// (with \n for a line break and \\ for a backslash). Coordinates are in the
+// 1920x1080 reference with the origin at the bottom-left, scaled to the
+// screen. Input goes through Input::Feed*, so presses take the same road as
+// a finger's: Input, the event system, the controls.
+//
+//   wait SECONDS                 unscaled seconds of frames
+//   frames N
+//   click PATH                   a finger tap at the centre of the object
+//   tap X Y
+//   longpress X Y SECONDS
+//   drag X1 Y1 X2 Y2 SECONDS
+//   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS
+//   key NAME                     press and release (KeyCodeFromName names)
+//   type TEXT
+//   expect-exists PATH | expect-active PATH | expect-inactive PATH
+//   expect-text PATH TEXT        the object's text or its first text child's
+//   screenshot FILE
+//   dump-ui                      every UI element: path, rect, activity, text
+//   log TEXT
+//   quit
+//
+// The whole file is checked before the first command runs. A failed
+// expectation or a bad line stops the run with exit code 1, naming the line
+// and the reason. At the end of the file a headless run quits; a windowed
+// one keeps running.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vd {
+
+class GameObject;
+
+class PlaytestScript {
+ public:
+  // Reads and checks the file and starts running it from the next frame.
+  // False (with the reason in `error`) when it cannot be read or is invalid.
+  static bool Start(const std::string& path, bool quitAtEnd, std::string* error = nullptr);
+  // The same for script text (tests).
+  static bool StartText(const std::string& text, const std::string& name, bool quitAtEnd,
+                        std::string* error = nullptr);
+  static bool running();
+  static void Stop();
+
+  // An object by name path ("Canvas/StartPanel/RightArrow"), active or not;
+  // active objects first.
+  static GameObject* FindPath(const std::string& path);
+  // The UI dump: one line per element of every canvas.
+  static std::vector<std::string> DumpUI();
+};
+
+}  // namespace vd

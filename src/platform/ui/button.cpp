@@ -1,0 +1,10 @@
+#include "platform/ui/button.h"
+
+namespace vd {
+
+void Button::OnPointerClick(PointerEventData&) {
+  if (!IsInteractable() || !isActiveAndEnabled()) return;
+  onClick.Invoke();
+}
+
+}  // namespace vd

@@ -1,0 +1,163 @@
+#include "ui/ui_common.h"
+
+#include <exception>
+
+#include "platform/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic_raycaster.h"
+#include "platform/ui/image.h"
+#include "platform/ui/shadow.h"
+#include "platform/ui/standalone_input_module.h"
+#include "platform/ui/text.h"
+
+namespace vd::UI {
+
+GameObject* CreateObject(std::string name, Transform* parent) {
+  GameObject* go = GameObject::Create(std::move(name));
+  go->AddComponent<RectTransform>();
+  if (parent) go->transform().SetParent(parent, false);
+  return go;
+}
+
+GameObject* CreateObject(std::string name, GameObject* parent) {
+  return CreateObject(std::move(name), parent ? &parent->transform() : nullptr);
+}
+
+RectTransform* SetAnchored(GameObject* go, Vector2 anchor, Vector2 position, Vector2 size) {
+  RectTransform* rt = RectTransform::Of(go);
+  rt->SetAnchored(anchor, position, size);
+  return rt;
+}
+
+RectTransform* SetStretched(GameObject* go, float left, float right, float bottom, float top,
+                            Vector2 anchorMin, Vector2 anchorMax) {
+  RectTransform* rt = RectTransform::Of(go);
+  rt->SetStretched(left, right, bottom, top, anchorMin, anchorMax);
+  return rt;
+}
+
+RectTransform* SetTopBar(GameObject* go, float height, float centreBelowTop) {
+  RectTransform* rt = RectTransform::Of(go);
+  rt->anchorMin = {0, 1};
+  rt->anchorMax = {1, 1};
+  rt->sizeDelta = {0, height};
+  rt->anchoredPosition = {0, -centreBelowTop};
+  return rt;
+}
+
+RectTransform* SetBottomBar(GameObject* go, float height, float centreAboveBottom) {
+  RectTransform* rt = RectTransform::Of(go);
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 0};
+  rt->sizeDelta = {0, height};
+  rt->anchoredPosition = {0, centreAboveBottom};
+  return rt;
+}
+
+Canvas* CreateCanvas(std::string name, int sortingOrder, float match) {
+  GameObject* go = GameObject::Create(std::move(name));
+  go->AddComponent<RectTransform>();
+  auto* canvas = go->AddComponent<Canvas>();
+  canvas->sortingOrder = sortingOrder;
+  auto* scaler = go->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {kDesignWidth, kDesignHeight};
+  scaler->matchWidthOrHeight = match;
+  go->AddComponent<GraphicRaycaster>();
+  return canvas;
+}
+
+GameObject* EnsureEventSystem() {
+  if (EventSystem* es = EventSystem::current()) return es->gameObject();
+  GameObject* go = GameObject::Create("EventSystem");
+  go->AddComponent<EventSystem>();
+  go->AddComponent<StandaloneInputModule>();
+  return go;
+}
+
+Image* AddImage(GameObject* go, Color color) {
+  auto* img = go->AddComponent<Image>();
+  img->color = color;
+  return img;
+}
+
+void AddShadow(GameObject* go, Color color, Vector2 offset) {
+  auto* s = go->AddComponent<Shadow>();
+  s->effectColor = color;
+  s->effectDistance = offset;
+}
+
+void AddOutline(GameObject* go, Color color, Vector2 offset) {
+  auto* s = go->AddComponent<Outline>();
+  s->effectColor = color;
+  s->effectDistance = offset;
+}
+
+std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size) {
+  std::shared_ptr<Font> font;
+  std::string error;
+  font = Font::CreateDynamicFontFromOSFont(fontName, size, &error);
+  if (!font) Log::Warning("无法创建系统字体 {0}: {1}", fontName, error);
+  if (!font) {
+    font = Font::GetBuiltinResource("LegacyRuntime.ttf", &error);
+    if (!font) Log::Warning("{0}", error);
+  }
+  if (!font) {
+    font = Font::GetBuiltinResource("Arial.ttf", &error);
+    if (!font) Log::Warning("无法获取Arial字体: {0}", error);
+  }
+  if (!font) {
+    font = Font::CreateDynamicFontFromOSFont("Arial", 16, &error);
+    if (!font) Log::Warning("无法创建默认字体: {0}", error);
+  }
+  if (!font) {
+    Log::Error("所有字体获取方式都失败，创建默认字体对象");
+    font = std::make_shared<Font>("Arial", size, false);
+  }
+  return font;
+}
+
+Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fontSize,
+                              std::optional<Color> color, TextAnchor alignment,
+                              FontStyle fontStyle) {
+  if (!parent) {
+    Log::Error("CreateSafeTextComponent: parent is null");
+    return nullptr;
+  }
+  try {
+    auto* t = parent->AddComponent<Text>();
+    t->text = std::string(text);
+    t->font = GetSafeFont("Arial", fontSize);
+    t->fontSize = fontSize;
+    t->color = color.value_or(Color{0, 0, 0, 1});
+    t->alignment = alignment;
+    t->fontStyle = fontStyle;
+    return t;
+  } catch (const std::exception& e) {
+    Log::Error("CreateSafeTextComponent error: {0}", e.what());
+    return nullptr;
+  }
+}
+
+Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
+                  Color color, TextAnchor alignment, FontStyle fontStyle, float insetX,
+                  float insetY) {
+  GameObject* go = CreateObject(std::move(name), parent);
+  SetStretched(go, insetX, insetX, insetY, insetY);
+  return CreateSafeTextComponent(go, text, fontSize, color, alignment, fontStyle);
+}
+
+Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
+                     Vector2 position, Vector2 size, Color color) {
+  GameObject* go = CreateObject(std::move(name), parent);
+  SetAnchored(go, anchor, position, size);
+  AddImage(go, color);
+  auto* b = go->AddComponent<Button>();
+  CreateLabel(go, "Text", label, 20, Color::white());
+  return b;
+}
+
+}  // namespace vd::UI

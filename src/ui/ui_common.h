@@ -1,0 +1,93 @@
+// Shared building blocks of the game's screens: the layout convention
+// (anchored and stretched rectangles in reference pixels of the 1920x1080
+// design), the standard colours of the screens, and the font chain that asks
+// for "Arial" and falls back to the engine's built-in fonts.
+//
+// Every helper takes the parent explicitly and names the object it makes, so
+// screens can find each other's objects by name.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/ui/font.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_types.h"
+
+namespace vd {
+
+class Button;
+class Canvas;
+class Image;
+class Text;
+
+namespace UIColors {
+inline constexpr Color TitleBar{0.2f, 0.6f, 0.9f, 1};
+inline constexpr Color CloseButton{0.8f, 0.2f, 0.2f, 1};
+inline constexpr Color Mask{0, 0, 0, 0.6f};
+inline constexpr Color ContentPanel{0.96f, 0.96f, 0.96f, 1};
+inline constexpr Color ConfirmButton{0.2f, 0.7f, 0.2f, 1};
+inline constexpr Color CancelButton{0.7f, 0.2f, 0.2f, 1};
+inline constexpr Color BodyText{0.2f, 0.2f, 0.2f, 1};
+inline constexpr Color Title{1, 1, 1, 1};
+}  // namespace UIColors
+
+namespace UI {
+
+inline constexpr float kDesignWidth = 1920;
+inline constexpr float kDesignHeight = 1080;
+
+// A new UI object with a RectTransform, child of `parent` (a root when null).
+GameObject* CreateObject(std::string name, Transform* parent);
+GameObject* CreateObject(std::string name, GameObject* parent);
+
+// Anchored at a point of the parent, centre `position` from it, size w x h.
+RectTransform* SetAnchored(GameObject* go, Vector2 anchor, Vector2 position, Vector2 size);
+// Spans the parent's anchorMin..anchorMax less insets (left, right, bottom, top).
+RectTransform* SetStretched(GameObject* go, float left = 0, float right = 0, float bottom = 0,
+                            float top = 0, Vector2 anchorMin = {0, 0}, Vector2 anchorMax = {1, 1});
+// Stretched across the parent's top edge: `height` tall, its centre
+// `centreBelowTop` below the edge (a title bar: 80 and 40).
+RectTransform* SetTopBar(GameObject* go, float height, float centreBelowTop);
+// Stretched across the bottom edge, centre `centreAboveBottom` above it.
+RectTransform* SetBottomBar(GameObject* go, float height, float centreAboveBottom);
+
+// A screen-space canvas scaled from 1920x1080 (match 0: width, 1: height)
+// with a raycaster, on a new root object.
+Canvas* CreateCanvas(std::string name, int sortingOrder, float matchWidthOrHeight);
+// The scene's "EventSystem" object with its input module, made when missing.
+GameObject* EnsureEventSystem();
+
+Image* AddImage(GameObject* go, Color color);
+void AddShadow(GameObject* go, Color color, Vector2 offset);
+void AddOutline(GameObject* go, Color color, Vector2 offset);
+
+// The font chain of the screens: the operating-system font `fontName` at
+// `size`, else the built-in runtime font, else the built-in "Arial.ttf",
+// else the operating-system "Arial" at 16, else an empty font named
+// "Arial"; each failure is logged. Never null.
+std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size);
+
+// Adds a text to `parent` itself (null parent: logs and returns null).
+// Colour defaults to opaque black.
+Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fontSize,
+                              std::optional<Color> color = std::nullopt,
+                              TextAnchor alignment = TextAnchor::MiddleCenter,
+                              FontStyle fontStyle = FontStyle::Normal);
+
+// A child object `name` filling `parent` less insets, with a text.
+Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
+                  Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
+                  FontStyle fontStyle = FontStyle::Normal, float insetX = 0, float insetY = 0);
+
+// A button object `name` with an image in `color` and a "Text" child label
+// (20, white, centred) filling it, anchored like SetAnchored.
+Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
+                     Vector2 position, Vector2 size, Color color);
+
+}  // namespace UI
+}  // namespace vd

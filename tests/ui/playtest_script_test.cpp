@@ -1,0 +1,92 @@
+// End to end: playtest scripts run through the real game binary, headless.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;
+};
+
+RunResult RunGame(const std::string& args) {
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy ") +
+                    VD_GAME_BINARY + " --headless " + args + " 2>&1";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string WriteScript(const test::TempDir& dir, const std::string& text) {
+  std::string path = dir.path() + "/script.txt";
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(PlaytestScript, GalleryClickScriptPasses) {
+  test::TempDir dir;
+  RunResult r = RunGame("--gallery --data-dir " + dir.path() + " --script " + VD_SOURCE_DIR +
+                        "/tests/ui/scripts/gallery_click.txt");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST(PlaytestScript, FailedExpectationNamesTheLineAndExitsWithOne) {
+  test::TempDir dir;
+  std::string script = WriteScript(dir,
+                                   "# comment\n"
+                                   "click Canvas/Buttons/ClickButton\n"
+                                   "expect-text Canvas/Buttons/ClickCount 点击次数: 7\n"
+                                   "log never reached\n");
+  RunResult r = RunGame("--gallery --data-dir " + dir.path() + " --script " + script);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find(":3: expect-text"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("点击次数: 1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("never reached"), std::string::npos);
+}
+
+TEST(PlaytestScript, UnknownCommandsAndMissingObjectsFail) {
+  test::TempDir dir;
+  RunResult bad = RunGame("--gallery --data-dir " + dir.path() + " --script " +
+                          WriteScript(dir, "wait 0.1\nfly away\n"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.output.find(":2: unknown command 'fly'"), std::string::npos) << bad.output;
+  RunResult missing = RunGame("--gallery --data-dir " + dir.path() + " --script " +
+                              WriteScript(dir, "click Canvas/Nowhere\n"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.output.find("no object at 'Canvas/Nowhere'"), std::string::npos);
+}
+
+TEST(PlaytestScript, DumpLogScreenshotAndTheEndOfTheFileQuitHeadless) {
+  test::TempDir dir;
+  const std::string shot = dir.path() + "/shot.png";
+  RunResult r = RunGame("--gallery --data-dir " + dir.path() + " --script " +
+                        WriteScript(dir, "frames 2\nlog 你好 world\ndump-ui\nexpect-inactive "
+                                         "Canvas/Inputs/EmptyInput/Nothing\nscreenshot " +
+                                             shot + "\n"));
+  // The expect-inactive line fails: nothing by that name exists.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("你好 world"), std::string::npos);
+  EXPECT_NE(r.output.find("Canvas/Buttons/ClickCount [350, 690, 250x60] active \"点击次数: 0\""),
+            std::string::npos)
+      << r.output.substr(0, 2000);
+  RunResult ok = RunGame("--gallery --data-dir " + dir.path() + " --script " +
+                         WriteScript(dir, "expect-exists Canvas/Lists\nscreenshot " + shot + "\n"));
+  EXPECT_EQ(ok.exitCode, 0) << ok.output;
+  EXPECT_TRUE(std::ifstream(shot).good());
+}
+
+}  // namespace
+}  // namespace vd
