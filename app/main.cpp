@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "verdalis: %s\n%s", parsed.error.c_str(), vd::UsageText().c_str());
     return 2;
   }
-  return vd::Application::Run(options.app, [] {
-    vd::SceneManager::Register("GameScene", [] {});
+  return vd::Application::Run(options.app, [&options] {
+    vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::SceneManager::LoadSceneNow("GameScene");
   });
 }
