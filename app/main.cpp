@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/playtest.h"
+#include "world_scene.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return vd::Application::Run(options.app, [&options] {
-    vd::SceneManager::Register("GameScene", [] {});
+    vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();
     vd::SceneManager::LoadSceneNow(options.gallery ? vd::kGallerySceneName : "GameScene");
     if (!options.script.empty()) {

@@ -1,10 +1,10 @@
 #include "options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <functional>
 #include <map>
-
-#include <fmt/format.h>
 
 namespace vd {
 namespace {
@@ -23,6 +23,10 @@ bool ParseNumber(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
   }
+}
+
+bool ParseCount(const std::string& s, int32_t& out) {
+  return ParseNumber(s, out) && out >= 0;
 }
 
 struct OptionSpec {
@@ -88,6 +92,19 @@ const std::vector<OptionSpec>& Specs() {
        }},
       {"--gallery", nullptr, "show the UI control gallery instead of the game",
        [](Options& o, const std::string&) { return o.gallery = true; }},
+      // The starting world.
+      {"--red", "N", "red creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.red); }},
+      {"--green", "N", "green creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.green); }},
+      {"--yellow", "N", "yellow creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.yellow); }},
+      {"--trees", "N", "trees to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.trees); }},
+      {"--stats-every", "S", "print the world statistics every S seconds of game time",
+       [](Options& o, const std::string& v) {
+         return ParseNumber(v, o.world.statsEvery) && o.world.statsEvery > 0;
+       }},
   };
   return specs;
 }

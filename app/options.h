@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "world_scene.h"
 
 namespace vd {
 
@@ -12,6 +13,7 @@ struct Options {
   AppConfig app;
   std::string script;    // --script FILE: a playtest run against the game
   bool gallery = false;  // --gallery: the control gallery instead of the game
+  WorldSceneOptions world;
 };
 
 struct ParseResult {
