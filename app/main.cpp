@@ -6,6 +6,7 @@
 #include "options.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "save_setup.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "verdalis: %s\n%s", parsed.error.c_str(), vd::UsageText().c_str());
     return 2;
   }
-  return vd::Application::Run(options.app, [] {
+  return vd::Application::Run(options.app, [&options] {
     vd::SceneManager::Register("GameScene", [] {});
     vd::SceneManager::LoadSceneNow("GameScene");
+    vd::StartSaveManagers(options.saveEveryFrame);
   });
 }

@@ -1,10 +1,10 @@
 #include "options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <functional>
 #include <map>
-
-#include <fmt/format.h>
 
 namespace vd {
 namespace {
@@ -63,6 +63,10 @@ const std::vector<OptionSpec>& Specs() {
          o.app.dataDir = v;
          return !v.empty();
        }},
+      {"--save-every-frame", nullptr,
+       "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
+       "write both save files",
+       [](Options& o, const std::string&) { return o.saveEveryFrame = true; }},
   };
   return specs;
 }

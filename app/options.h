@@ -10,6 +10,7 @@ namespace vd {
 
 struct Options {
   AppConfig app;
+  bool saveEveryFrame = false;  // crash-safety testing of the save files
 };
 
 struct ParseResult {
