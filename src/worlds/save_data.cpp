@@ -155,7 +155,7 @@ class Fields {
  private:
   const Json& j_;
   LoadIssues& issues_;
-  const std::string& path_;
+  std::string path_;
 };
 
 Json Vec2Json(Vector2 v) {
