@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return vd::Application::Run(options.app, [&options] {
-    vd::SceneManager::Register("GameScene", [] {});
+    vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::SceneManager::LoadSceneNow("GameScene");
     vd::StartSaveManagers(options.saveEveryFrame);
   });

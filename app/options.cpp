@@ -25,6 +25,10 @@ bool ParseNumber(const std::string& s, T& out) {
   }
 }
 
+bool ParseCount(const std::string& s, int32_t& out) {
+  return ParseNumber(s, out) && out >= 0;
+}
+
 struct OptionSpec {
   const char* name;
   const char* arg;  // nullptr: a flag
@@ -62,6 +66,19 @@ const std::vector<OptionSpec>& Specs() {
        [](Options& o, const std::string& v) {
          o.app.dataDir = v;
          return !v.empty();
+       }},
+      // The starting world.
+      {"--red", "N", "red creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.red); }},
+      {"--green", "N", "green creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.green); }},
+      {"--yellow", "N", "yellow creatures to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.yellow); }},
+      {"--trees", "N", "trees to spawn (default 10)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.trees); }},
+      {"--stats-every", "S", "print the world statistics every S seconds of game time",
+       [](Options& o, const std::string& v) {
+         return ParseNumber(v, o.world.statsEvery) && o.world.statsEvery > 0;
        }},
       {"--save-every-frame", nullptr,
        "testing: each frame add 1 to the account DNA, create or delete a scratch world and "

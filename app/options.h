@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "world_scene.h"
 
 namespace vd {
 
 struct Options {
   AppConfig app;
+  WorldSceneOptions world;
   bool saveEveryFrame = false;  // crash-safety testing of the save files
 };
 

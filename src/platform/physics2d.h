@@ -12,6 +12,8 @@ namespace vd {
 class Collider2D : public Component {
  public:
   Vector2 offset;
+  // A trigger reports overlaps but is not meant to block.
+  bool isTrigger = false;
   void OnEnable() override;
   void OnDisable() override;
   // World-space tests, honouring the transform's position and lossy scale.

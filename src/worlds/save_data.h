@@ -23,12 +23,11 @@
 
 #include "platform/json.h"
 #include "platform/math.h"
+#include "simulation/game_enums.h"
 
 namespace vd {
 
-// Species and game modes as the records store them (JSON numbers).
-enum class CreatureType : int32_t { Red = 0, Green = 1, Yellow = 2 };
-enum class GameMode : int32_t { Normal = 0, Challenge = 1, Creative = 2 };
+// Species and game modes are stored as JSON numbers.
 
 // Warnings collected while reading a record: one line per field that had to
 // fall back, naming the field by its path ("worlds[1].gameMode").

@@ -10,6 +10,10 @@
 #include "platform/random.h"
 #include "platform/storage.h"
 #include "platform/time.h"
+#include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/game_settings.h"
+#include "simulation/tree.h"
 #include "worlds/save_file.h"
 #include "worlds/save_manager.h"
 
@@ -58,6 +62,7 @@ WorldHooks& WorldManager::Hooks() {
 
 void WorldManager::Awake() {
   DontDestroyOnLoad(gameObject());
+  Service<CurrentWorldSource>::Provide(this, this);
   saveFilePath = Storage::PathFor(kSaveFileName);
   LoadRegistry();
   if (managerData.worlds.empty()) {
@@ -147,8 +152,37 @@ void WorldManager::DeleteWorld(const std::string& worldId) {
 // ---------------------------------------------------------------- a visit
 
 void WorldManager::SetStartCounts(StartCounts counts) {
-  startCounts_ = counts;
-  if (Hooks().setStartCounts) Hooks().setStartCounts(counts);
+  GameSettings::redCreatureCount = counts.red;
+  GameSettings::greenCreatureCount = counts.green;
+  GameSettings::yellowCreatureCount = counts.yellow;
+  GameSettings::treeCount = counts.trees;
+}
+
+StartCounts WorldManager::startCounts() {
+  return {GameSettings::redCreatureCount, GameSettings::greenCreatureCount,
+          GameSettings::yellowCreatureCount, GameSettings::treeCount};
+}
+
+void WorldManager::ApplyGameMode(GameMode mode) {
+  GameSettings::gameModeSettings = GameModeSettings(mode);
+  const GameModeSettings& m = GameSettings::gameModeSettings;
+  Log::Info("应用游戏模式设置: {0}", m.name);
+  Log::Info("生存难度: {0}", m.survivalDifficulty);
+  Log::Info("资源倍数: {0}", m.resourceMultiplier);
+  Log::Info("无限资源: {0}", m.infiniteResources ? "True" : "False");
+}
+
+std::optional<Vector2> WorldManager::CurrentWorldSize() const {
+  const WorldSaveData* w = const_cast<WorldManager*>(this)->GetCurrentWorld();
+  if (!w) return std::nullopt;
+  return Vector2{w->worldSize.width, w->worldSize.height};
+}
+
+bool WorldManager::MarkCurrentWorldExtinct() {
+  WorldSaveData* w = GetCurrentWorld();
+  if (!w || !running_) return false;
+  w->isExtinct = true;
+  return true;
 }
 
 void WorldManager::LoadWorld(const std::string& worldId) {
@@ -184,7 +218,8 @@ void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
     m->StartGameWorld();
   };
   if (!Hooks().showStartWorldDialog) {
-    onStart(startCounts_.red, startCounts_.green, startCounts_.yellow, startCounts_.trees);
+    StartCounts c = startCounts();
+    onStart(c.red, c.green, c.yellow, c.trees);
     return;
   }
   Hooks().showStartWorldDialog(onStart, [self]() {
@@ -197,15 +232,17 @@ void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
 
 void WorldManager::StartGameWorld() {
   WorldSaveData* world = GetCurrentWorld();
-  if (world && Hooks().applyGameMode) Hooks().applyGameMode(world->gameMode);
+  if (world) ApplyGameMode(world->gameMode);
   SetUpCamera();
+  CreatureManager::GetOrCreate();
   if (Hooks().createInWorldManagers) Hooks().createInWorldManagers();
 
   running_ = true;
   dnaRestored_ = false;
   playClockMark_ = Time::timeAsDouble();
-  if (startCounts_.any()) {
-    if (Hooks().spawnInitialCreatures) Hooks().spawnInitialCreatures(startCounts_);
+  if (StartCounts c = startCounts(); c.any()) {
+    if (CreatureManager* cm = CreatureManager::Instance())
+      cm->SpawnInitialCreatures(c.red, c.green, c.yellow, c.trees);
   } else {
     RestoreWorldFromSave();
   }
@@ -217,11 +254,13 @@ void WorldManager::StartGameWorld() {
 
 void WorldManager::RestoreWorldFromSave() {
   WorldSaveData* world = GetCurrentWorld();
-  if (!world || !Hooks().creatureManagerExists || !Hooks().creatureManagerExists()) return;
+  CreatureManager* cm = CreatureManager::Instance();
+  if (!world || !cm) return;
   if (!world->isExtinct) {
     // The saved population is kept for the record only; each visit starts
     // from a fresh one.
-    if (Hooks().spawnInitialCreatures) Hooks().spawnInitialCreatures(kRestartCounts);
+    cm->SpawnInitialCreatures(kRestartCounts.red, kRestartCounts.green, kRestartCounts.yellow,
+                              kRestartCounts.trees);
     return;
   }
   Log::Info("检测到世界已灭绝，重置世界状态");
@@ -246,9 +285,9 @@ void WorldManager::ResetExtinctWorld() {
   w->lastPlayTime = LocalDateTime::Now();
   SaveWorldManagerData();
   SetStartCounts(kRestartCounts);
-  if (Hooks().creatureManagerExists && Hooks().creatureManagerExists() &&
-      Hooks().spawnInitialCreatures)
-    Hooks().spawnInitialCreatures(kRestartCounts);
+  if (CreatureManager* cm = CreatureManager::Instance())
+    cm->SpawnInitialCreatures(kRestartCounts.red, kRestartCounts.green, kRestartCounts.yellow,
+                              kRestartCounts.trees);
   Log::Info("灭绝世界重置完成，世界已重新开始");
 }
 
@@ -286,11 +325,7 @@ CameraFraming WorldManager::FrameCreatures(const std::vector<Vector2>& positions
 
 void WorldManager::PositionCamera() {
   std::vector<Vector2> positions;
-  for (const SpeciesTag& s : kSpeciesTags) {
-    std::vector<GameObject*> found;
-    GameObject::FindGameObjectsWithTag(s.tag, found);
-    for (GameObject* go : found) positions.push_back(Flat(go));
-  }
+  for (Creature* c : FindObjectsOfType<Creature>()) positions.push_back(Flat(c->gameObject()));
   if (positions.empty()) {
     Log::Info("没有找到生物，保持相机默认位置");
     return;
@@ -365,11 +400,14 @@ void WorldManager::SaveCurrentWorld() {
       GameObject::FindGameObjectsWithTag(s.tag, found);
       creaturesFound += static_cast<int>(found.size());
       for (GameObject* go : found) {
+        Creature* c = go->GetComponent<Creature>();
+        if (!c) continue;
         CreatureData d;
-        d.type = s.type;
+        d.type = IsSpecies(c->creatureType) ? c->creatureType : s.type;
         d.position = Flat(go);
+        d.health = c->health;
+        d.hunger = c->hunger;
         d.stamina = 100;
-        if (!Hooks().readCreature || !Hooks().readCreature(go, d)) continue;
         d.isMale = Random::value() > 0.5f;
         w->creatures.push_back(d);
       }
@@ -377,7 +415,7 @@ void WorldManager::SaveCurrentWorld() {
     found.clear();
     GameObject::FindGameObjectsWithTag("Tree", found);
     for (GameObject* go : found)
-      if (Hooks().isTree && Hooks().isTree(go)) w->trees.push_back({Flat(go), Time::time() + 5});
+      if (go->GetComponent<Tree>()) w->trees.push_back({Flat(go), Time::time() + 5});
     found.clear();
     GameObject::FindGameObjectsWithTag("Fruit", found);
     for (GameObject* go : found) w->fruits.push_back(Flat(go));
@@ -424,6 +462,7 @@ void WorldManager::OnApplicationFocus(bool focused) {
 }
 
 void WorldManager::OnDestroy() {
+  Service<CurrentWorldSource>::Withdraw(this);
   if (!GetCurrentWorld()) return;
   SaveCurrentWorld();
   Log::Info("世界数据已在WorldManager销毁时保存");

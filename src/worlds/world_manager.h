@@ -14,9 +14,11 @@
 // is, so objects on the main screens can never overwrite it. Play time
 // counts scaled game time while running, so a paused game adds none.
 //
-// The parts of a world visit that belong to the living simulation, the
-// camera rig and the screens are reached through WorldHooks, which those
-// parts fill in at start-up. An empty hook skips its step.
+// The living simulation (creature registry, creatures, trees, start
+// settings) is used directly. The parts of a visit that belong to higher
+// layers (screens, camera rig, DNA, tutorial) are reached through
+// WorldHooks, which those parts fill in at start-up; an empty hook skips its
+// step.
 #pragma once
 
 #include <array>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/singleton.h"
+#include "simulation/simulation_services.h"
 #include "worlds/save_data.h"
 
 namespace vd {
@@ -44,22 +47,11 @@ struct WorldHooks {
   // Shows the start-world dialog ("WorldSettingsPanel"). Without it a new
   // world starts at once with the counts set by LoadWorld.
   std::function<void(StartCallback onStart, std::function<void()> onCancel)> showStartWorldDialog;
-  // Publishes the world's mode to the simulation's settings (and logs it).
-  std::function<void(GameMode)> applyGameMode;
-  // Publishes the start counts to the simulation's settings.
-  std::function<void(const StartCounts&)> setStartCounts;
   // Gives the main camera its controller.
   std::function<void(GameObject* camera)> setUpCameraController;
-  // Creates the missing in-world managers, in their fixed order.
+  // Creates the missing in-world managers that follow the creature registry,
+  // in their fixed order.
   std::function<void()> createInWorldManagers;
-  std::function<bool()> creatureManagerExists;
-  std::function<void(const StartCounts&)> spawnInitialCreatures;
-  // For an active object tagged with a species: false unless it carries a
-  // creature; else fills `out.health` and `out.hunger` (type, position,
-  // stamina and sex are filled by the caller).
-  std::function<bool(GameObject*, CreatureData& out)> readCreature;
-  // For an active object tagged "Tree": whether it carries a tree.
-  std::function<bool(GameObject*)> isTree;
   // The DNA manager's balance and its nine levels (red attack, defence,
   // speed, then green's, then yellow's); false when there is none.
   std::function<bool(float& dna, std::array<int32_t, 9>& levels)> readDna;
@@ -81,7 +73,7 @@ struct CameraFraming {
   float orthographicSize = 0;
 };
 
-class WorldManager : public Manager<WorldManager> {
+class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
  public:
   static constexpr const char* kSaveFileName = "worlds.json";
   static constexpr const char* kDefaultWorldName = "我的第一个世界";
@@ -107,8 +99,14 @@ class WorldManager : public Manager<WorldManager> {
   void ShowAllMainPanels();
 
   bool IsWorldRunning() const { return running_; }
-  // The counts the next game-world start spawns (all 0: restore).
-  const StartCounts& startCounts() const { return startCounts_; }
+  // The start counts in the simulation's settings (all 0: restore).
+  static StartCounts startCounts();
+
+  // What the simulation asks of the world being played.
+  std::optional<Vector2> CurrentWorldSize() const override;
+  // Only a running world can die out: creatures on the main screens never
+  // mark the world that was left.
+  bool MarkCurrentWorldExtinct() override;
   // False when the last write of "worlds.json" failed (a retry is due).
   bool registrySaved() const { return !retryPending_; }
 
@@ -127,7 +125,8 @@ class WorldManager : public Manager<WorldManager> {
   void StartGameWorld();
   void RestoreWorldFromSave();
   void ResetExtinctWorld();
-  void SetStartCounts(StartCounts counts);
+  static void SetStartCounts(StartCounts counts);
+  void ApplyGameMode(GameMode mode);
   void SetUpCamera();
   void PositionCamera();
   void StopRunning();
@@ -137,7 +136,6 @@ class WorldManager : public Manager<WorldManager> {
   Routine TutorialTrigger();
 
   std::optional<std::string> currentWorldId_;
-  StartCounts startCounts_;
   bool running_ = false;
   bool dnaRestored_ = false;  // the DNA manager holds this world's values
   double playClockMark_ = 0;  // scaled clock when play time was last counted

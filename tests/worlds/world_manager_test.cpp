@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <tuple>
 
 #include "platform/camera.h"
 #include "save_samples.h"
+#include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/game_settings.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/tree.h"
 #include "test_support.h"
 #include "worlds/save_manager.h"
 
@@ -14,35 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Stands in for the simulation's creature and tree components, which the
-// world lifecycle reaches only through its hooks.
-struct Vitals : Component {
-  float health = 0, hunger = 0;
-};
-struct TreeMark : Component {};
-
 class WorldManagerTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    CreatureManager::SetGameOverScreen(nullptr);
     WorldHooks& h = WorldManager::Hooks();
     h = {};
-    h.creatureManagerExists = [this] { return creatureManager; };
-    h.spawnInitialCreatures = [this](const StartCounts& c) {
-      spawned.push_back(c);
-      for (int i = 0; i < c.red; ++i) MakeCreature("Red", {float(i), 0}, 50, 10);
-      for (int i = 0; i < c.green; ++i) MakeCreature("Green", {0, float(i)}, 60, 20);
-      for (int i = 0; i < c.yellow; ++i) MakeCreature("Yellow", {-float(i), 0}, 70, 30);
-      for (int i = 0; i < c.trees; ++i) MakeTagged("Tree", {5, float(i)})->AddComponent<TreeMark>();
-    };
-    h.readCreature = [](GameObject* go, CreatureData& d) {
-      Vitals* v = go->GetComponent<Vitals>();
-      if (!v) return false;
-      d.health = v->health;
-      d.hunger = v->hunger;
-      return true;
-    };
-    h.isTree = [](GameObject* go) { return go->GetComponent<TreeMark>() != nullptr; };
+    // The DNA manager belongs to a layer above this one: a plain balance
+    // and levels stand in for it.
     h.readDna = [this](float& d, std::array<int32_t, 9>& levels) {
       if (!dnaManager) return false;
       d = dna;
@@ -62,10 +51,13 @@ class WorldManagerTest : public test::EngineTest {
       onCancel = std::move(cancel);
     };
     h.createHud = [] { GameObject::Create("GameUI"); };
+    log = std::make_unique<LogCapture>();
   }
   void TearDown() override {
+    log.reset();
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
+    GameSettings::ResetToDefault();
   }
 
   GameObject* MakeTagged(const char* tag, Vector2 p) {
@@ -74,17 +66,22 @@ class WorldManagerTest : public test::EngineTest {
     go->transform().SetPosition({p.x, p.y, 0});
     return go;
   }
-  GameObject* MakeCreature(const char* tag, Vector2 p, float health, float hunger) {
-    GameObject* go = MakeTagged(tag, p);
-    Vitals* v = go->AddComponent<Vitals>();
-    v->health = health;
-    v->hunger = hunger;
-    return go;
+  // The populations the creature registry was asked to spawn, from its log.
+  std::vector<StartCounts> Spawns() const {
+    std::vector<StartCounts> out;
+    for (auto& l : log->lines()) {
+      StartCounts c;
+      if (std::sscanf(l.text.c_str(), "开始生成初始生物群 - 红:%d, 绿:%d, 黄:%d, 树:%d", &c.red,
+                      &c.green, &c.yellow, &c.trees) == 4)
+        out.push_back(c);
+    }
+    return out;
   }
+  static int LiveCreatures() { return static_cast<int>(FindObjectsOfType<Creature>().size()); }
+  // Destroys every living thing; it goes at the end of the frame.
   void ClearPopulation() {
     for (const char* tag : {"Red", "Green", "Yellow", "Tree", "Fruit", "Egg"})
       for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) Destroy(go);
-    Engine::FlushDestroyed();
   }
 
   WorldManager* Launch() {
@@ -99,19 +96,11 @@ class WorldManagerTest : public test::EngineTest {
     EXPECT_TRUE(issues.warnings.empty());
     return m;
   }
-  const WorldSaveData& DiskWorld(const std::string& id) const {
-    static WorldManagerData m;
-    m = OnDisk();
-    for (auto& w : m.worlds)
+  WorldSaveData DiskWorld(const std::string& id) const {
+    for (auto& w : OnDisk().worlds)
       if (w.worldId == id) return w;
-    static WorldSaveData none;
     ADD_FAILURE() << "no world " << id;
-    return none;
-  }
-  int Count(const LogCapture& log, std::string_view text) const {
-    int n = 0;
-    for (auto& l : log.lines()) n += l.text == text;
-    return n;
+    return {};
   }
   // Enters a world that has been set up before, so it starts at once.
   std::string EnterPlayedWorld(WorldManager* wm) {
@@ -121,12 +110,11 @@ class WorldManagerTest : public test::EngineTest {
     return id;
   }
 
-  bool creatureManager = true;
+  std::unique_ptr<LogCapture> log;
   bool dnaManager = false;
   float dna = 0;
   std::array<int32_t, 9> dnaLevels{};
   int restored = 0;
-  std::vector<StartCounts> spawned;
   WorldHooks::StartCallback onStart;
   std::function<void()> onCancel;
 };
@@ -239,20 +227,27 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   wm->LoadWorld(id);
   EXPECT_EQ(wm->GetCurrentWorld()->worldId, id);
   EXPECT_EQ(OnDisk().currentWorldId, id);
-  EXPECT_EQ(wm->startCounts(), (StartCounts{3, 20, 5, 5}));
+  EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 20, 5, 5}));
+  EXPECT_NE(GameObject::Find("GameUI"), nullptr);
   ASSERT_TRUE(onStart);
-  EXPECT_TRUE(spawned.empty());
+  EXPECT_TRUE(Spawns().empty());
   EXPECT_FALSE(wm->IsWorldRunning());
   onStart(4, 6, 2, 3);
   EXPECT_TRUE(DiskWorld(id).hasBeenInitialized);
-  ASSERT_EQ(spawned.size(), 1u);
-  EXPECT_EQ(spawned[0], (StartCounts{4, 6, 2, 3}));
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{4, 6, 2, 3}}));
+  EXPECT_EQ(LiveCreatures(), 12);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 3u);
   EXPECT_TRUE(wm->IsWorldRunning());
+  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_TRUE(log->Contains("应用游戏模式设置: 普通模式"));
+  // The default world is 10 by 10: the registry takes its area from the record.
+  EXPECT_EQ(CreatureManager::Instance()->GetWorldSize(), (Vector2{10, 10}));
   Camera* cam = Camera::main();
   ASSERT_NE(cam, nullptr);
   EXPECT_EQ(cam->orthographicSize, 15);
   EXPECT_EQ(cam->transform().position().z, -10);
   Frames(2);
+  EXPECT_TRUE(log->Contains("相机定位完成"));
   EXPECT_NE(cam->orthographicSize, 15) << "framed on the creatures after a frame";
 }
 
@@ -260,9 +255,9 @@ TEST_F(WorldManagerTest, CancelledStartLeavesTheWorldNewAndItsRecordUntouched) {
   WorldManager* wm = Launch();
   std::string id = wm->GetAllWorlds()[0].worldId;
   WorldSaveData before = wm->GetAllWorlds()[0];
-  // Things lying around on the main screens must never end up in the record.
-  MakeCreature("Red", {1, 1}, 5, 5);
-  MakeTagged("Fruit", {2, 2});
+  // Things living on the main screens must never end up in the record.
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(2, 2, 2, 1);
+  GeometryCreator::CreateFruit({2, 2, 0});
   wm->LoadWorld(id);
   onCancel();
   Frames(1);
@@ -271,7 +266,7 @@ TEST_F(WorldManagerTest, CancelledStartLeavesTheWorldNewAndItsRecordUntouched) {
   EXPECT_EQ(wm->GetCurrentWorld()->worldId, id) << "stays current";
   Seconds(10);
   Engine::NotifyPause(true);
-  const WorldSaveData& w = DiskWorld(id);
+  WorldSaveData w = DiskWorld(id);
   EXPECT_FALSE(w.hasBeenInitialized);
   EXPECT_TRUE(w.creatures.empty());
   EXPECT_TRUE(w.fruits.empty());
@@ -289,11 +284,11 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   w.currentDNA = 77;
   w.redAttackLevel = 4;
   w.creatures = {{CreatureType::Red, {9, 9}, 1, 1, 100, true}};
-  std::string id = EnterPlayedWorld(wm);
-  EXPECT_EQ(wm->startCounts(), StartCounts{});
-  ASSERT_EQ(spawned.size(), 1u);
-  EXPECT_EQ(spawned[0], (StartCounts{3, 3, 3, 5}));
-  EXPECT_EQ(GameObject::CountWithTag("Red"), 3u) << "the saved creatures are not placed back";
+  EnterPlayedWorld(wm);
+  EXPECT_EQ(WorldManager::startCounts(), StartCounts{});
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
+  EXPECT_EQ(CreatureManager::Instance()->RedCount(), 3)
+      << "the saved creatures are not placed back";
   EXPECT_EQ(restored, 0);
   Frames(11);
   EXPECT_EQ(restored, 0);
@@ -301,16 +296,7 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(dna, 77);
   EXPECT_EQ(dnaLevels[0], 4);
-  (void)id;
-}
-
-TEST_F(WorldManagerTest, NoCreatureManagerMeansNoRestore) {
-  creatureManager = false;
-  WorldManager* wm = Launch();
-  wm->GetAllWorlds()[0].isExtinct = true;
-  EnterPlayedWorld(wm);
-  EXPECT_TRUE(spawned.empty());
-  EXPECT_TRUE(wm->GetCurrentWorld()->isExtinct);
+  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=0, 黄攻击=0"));
 }
 
 TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
@@ -318,14 +304,13 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   WorldSaveData sample = test::SampleWorld();
   sample.worldId = wm->GetAllWorlds()[0].worldId;
   wm->GetAllWorlds()[0] = sample;
-  LogCapture log;
   wm->LoadWorld(sample.worldId);
-  EXPECT_TRUE(log.Contains("检测到世界已灭绝，重置世界状态"));
-  EXPECT_TRUE(log.Contains("灭绝世界重置完成，世界已重新开始"));
-  ASSERT_EQ(spawned.size(), 1u);
-  EXPECT_EQ(spawned[0], (StartCounts{3, 3, 3, 5}));
-  EXPECT_EQ(wm->startCounts(), (StartCounts{3, 3, 3, 5}));
-  const WorldSaveData& w = DiskWorld(sample.worldId);
+  EXPECT_TRUE(log->Contains("检测到世界已灭绝，重置世界状态"));
+  EXPECT_TRUE(log->Contains("灭绝世界重置完成，世界已重新开始"));
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
+  EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 3, 3, 5}));
+  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Creative);
+  WorldSaveData w = DiskWorld(sample.worldId);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_FALSE(w.hasBeenInitialized);
   EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
@@ -337,34 +322,40 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_EQ(w.worldName, sample.worldName);
 }
 
+TEST_F(WorldManagerTest, OnlyTheRunningWorldCanBeMarkedExtinct) {
+  WorldManager* wm = Launch();
+  EXPECT_FALSE(wm->MarkCurrentWorldExtinct());
+  std::string id = EnterPlayedWorld(wm);
+  wm->ShowAllMainPanels();
+  EXPECT_FALSE(wm->MarkCurrentWorldExtinct()) << "left for the main screens";
+  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct);
+  wm->LoadWorld(id);
+  // Killing the whole population ends the world through the registry.
+  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
+  Frames(1);
+  EXPECT_TRUE(wm->GetCurrentWorld()->isExtinct);
+  EXPECT_TRUE(log->Contains("世界已标记为灭绝状态"));
+}
+
 TEST_F(WorldManagerTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaused) {
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
-  auto writes = [&] { return fs::last_write_time(dir_.path() + "/worlds.json"); };
-  LogCapture log;
-  int saves = 0;
-  WorldHooks& h = WorldManager::Hooks();
-  auto read = h.readCreature;
-  h.readCreature = [&](GameObject* go, CreatureData& d) {
-    if (go->CompareTag("Red")) ++saves;  // three red per save
-    return read(go, d);
-  };
+  // Each save adds the play time since the last one, so the file's play time
+  // tells when the last save ran.
+  auto savedAt = [&] { return DiskWorld(id).totalPlayTime; };
   Seconds(1.9);
-  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(savedAt(), 0);
   Seconds(0.2);
-  EXPECT_EQ(saves, 3);
+  EXPECT_NEAR(savedAt(), 2.0f, 0.02f);
   Seconds(2);
-  EXPECT_EQ(saves, 6);
+  EXPECT_NEAR(savedAt(), 4.0f, 0.02f);
   Time::SetTimeScale(0);
-  auto stamp = writes();
   Seconds(10);
-  EXPECT_EQ(saves, 6) << "a stopped clock saves nothing";
-  EXPECT_EQ(writes(), stamp);
+  EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
   Time::SetTimeScale(2);
   Seconds(1.05);
-  EXPECT_EQ(saves, 9) << "double speed saves every second of real time";
+  EXPECT_NEAR(savedAt(), 6.0f, 0.05f) << "double speed saves every second of real time";
   Time::SetTimeScale(1);
-  EXPECT_EQ(DiskWorld(id).creatures.size(), 9u);
 }
 
 TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
@@ -372,9 +363,9 @@ TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   std::string id = EnterPlayedWorld(wm);
   MakeTagged("Red", {100, 100});  // tagged but no creature: counted, not recorded
   MakeTagged("Tree", {7, 7});     // likewise for trees
-  MakeTagged("Fruit", {1.5f, -2});
+  GeometryCreator::CreateFruit({1.5f, -2, 0});
   MakeTagged("Egg", {-3, 4});
-  GameObject* hidden = MakeCreature("Green", {50, 50}, 1, 1);
+  GameObject* hidden = GeometryCreator::CreateCreature(CreatureType::Green, {4, 4, 0});
   hidden->SetActive(false);
   Frames(30);  // past the DNA restore
   dnaManager = true;
@@ -384,20 +375,28 @@ TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   Seconds(30);  // paused time is not play time
   Time::SetTimeScale(1);
   wm->SaveCurrentWorld();
-  const WorldSaveData& w = DiskWorld(id);
+  WorldSaveData w = DiskWorld(id);
   EXPECT_TRUE(w.hasBeenInitialized);
-  ASSERT_EQ(w.creatures.size(), 9u);
-  EXPECT_EQ(w.creatures[0].type, CreatureType::Red);
-  EXPECT_EQ(w.creatures[0].health, 50);
-  EXPECT_EQ(w.creatures[0].hunger, 10);
-  EXPECT_EQ(w.creatures[0].stamina, 100);
-  EXPECT_EQ(w.creatures[8].type, CreatureType::Yellow);
-  EXPECT_EQ(w.creatures[8].position, (Vector2{-2, 0}));
-  EXPECT_EQ(w.trees.size(), 5u);
+  using Row = std::tuple<int, float, float, float, float>;
+  std::multiset<Row> live, saved;
+  for (Creature* c : FindObjectsOfType<Creature>()) {
+    Vector3 p = c->transform().position();
+    live.insert({int(c->creatureType), p.x, p.y, c->health, c->hunger});
+  }
+  for (const CreatureData& c : w.creatures) {
+    saved.insert({int(c.type), c.position.x, c.position.y, c.health, c.hunger});
+    EXPECT_EQ(c.stamina, 100);
+  }
+  EXPECT_FALSE(live.empty());
+  EXPECT_EQ(saved, live);
+  EXPECT_EQ(w.trees.size(), FindObjectsOfType<Tree>().size());
   EXPECT_NEAR(w.trees[0].nextFruitDropTime, Time::time() + 5, 1e-4);
-  EXPECT_EQ(w.fruits, (std::vector<Vector2>{{1.5f, -2}}));
+  std::vector<Vector2> fruits;
+  for (GameObject* f : GameObject::FindGameObjectsWithTag("Fruit"))
+    fruits.push_back({f->transform().position().x, f->transform().position().y});
+  EXPECT_EQ(w.fruits, fruits);
   EXPECT_EQ(w.eggs, (std::vector<Vector2>{{-3, 4}}));
-  EXPECT_EQ(w.maxCreaturesAlive, 10);
+  EXPECT_EQ(w.maxCreaturesAlive, static_cast<int>(live.size()) + 1);
   EXPECT_EQ(w.currentDNA, 12.5f);
   EXPECT_EQ(w.redAttackLevel, 1);
   EXPECT_EQ(w.greenSpeedLevel, 6);
@@ -405,8 +404,9 @@ TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
   // maxCreaturesAlive only grows.
   ClearPopulation();
+  Engine::FlushDestroyed();
   wm->SaveCurrentWorld();
-  EXPECT_EQ(DiskWorld(id).maxCreaturesAlive, 10);
+  EXPECT_EQ(DiskWorld(id).maxCreaturesAlive, w.maxCreaturesAlive);
   EXPECT_TRUE(DiskWorld(id).creatures.empty());
 }
 
@@ -434,34 +434,34 @@ TEST_F(WorldManagerTest, LeavingForTheMainScreensStopsCapturingButTheWorldStaysC
   WorldSaveData atExit = DiskWorld(id);
   ClearPopulation();
   wm->ShowAllMainPanels();
+  Frames(1);
+  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct) << "leaving is not dying out";
   EXPECT_FALSE(wm->IsWorldRunning());
   ASSERT_NE(wm->GetCurrentWorld(), nullptr);
-  MakeCreature("Green", {3, 3}, 1, 1);  // e.g. the main screen's own scenery
-  LogCapture log;
+  // e.g. the main screen's own scenery
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(4, 4, 4, 2);
   Seconds(10);
   Engine::NotifyFocus(false);
-  EXPECT_TRUE(log.Contains("世界数据已在应用失去焦点时保存"));
-  WorldSaveData later = DiskWorld(id);
-  EXPECT_EQ(DumpJson(ToJson(later)), DumpJson(ToJson(atExit)));
+  EXPECT_TRUE(log->Contains("世界数据已在应用失去焦点时保存"));
+  EXPECT_EQ(DumpJson(ToJson(DiskWorld(id))), DumpJson(ToJson(atExit)));
   EXPECT_NEAR(atExit.totalPlayTime, 3, 0.05);
 }
 
 TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorld) {
   WorldManager* wm = Launch();
-  LogCapture log;
   Engine::NotifyPause(true);
   Engine::NotifyFocus(false);
-  EXPECT_FALSE(log.Contains("世界数据已在应用暂停时保存"));
-  EXPECT_FALSE(log.Contains("世界数据已在应用失去焦点时保存"));
+  EXPECT_FALSE(log->Contains("世界数据已在应用暂停时保存"));
+  EXPECT_FALSE(log->Contains("世界数据已在应用失去焦点时保存"));
   std::string id = EnterPlayedWorld(wm);
   Engine::NotifyPause(false);
   Engine::NotifyFocus(true);
-  EXPECT_FALSE(log.Contains("世界数据已在应用暂停时保存"));
+  EXPECT_FALSE(log->Contains("世界数据已在应用暂停时保存"));
   Engine::NotifyPause(true);
-  EXPECT_TRUE(log.Contains("世界数据已在应用暂停时保存"));
+  EXPECT_TRUE(log->Contains("世界数据已在应用暂停时保存"));
   Frames(60);
   Engine::Reset();
-  EXPECT_TRUE(log.Contains("世界数据已在WorldManager销毁时保存"));
+  EXPECT_TRUE(log->Contains("世界数据已在WorldManager销毁时保存"));
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
 }
 
@@ -473,12 +473,13 @@ TEST_F(WorldManagerTest, ExitClearsTheCurrentWorldAndTrackingState) {
   EXPECT_EQ(cleared, 1);
   std::string id = EnterPlayedWorld(wm);
   Seconds(1);
+  int alive = LiveCreatures();
   wm->ExitCurrentWorld();
   EXPECT_EQ(cleared, 2);
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   EXPECT_FALSE(wm->IsWorldRunning());
   EXPECT_FALSE(OnDisk().currentWorldId);
-  EXPECT_EQ(DiskWorld(id).creatures.size(), 9u);
+  EXPECT_EQ(static_cast<int>(DiskWorld(id).creatures.size()), alive);
 }
 
 TEST_F(WorldManagerTest, MainPanelsHideAndComeBackByName) {

@@ -1,0 +1,64 @@
+#include "world_scene.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "platform/camera.h"
+#include "platform/game_object.h"
+#include "platform/time.h"
+#include "simulation/creature_manager.h"
+
+namespace vd {
+
+std::string StatsLine(double gameTime) {
+  std::string stats = "（无生物管理器）";
+  if (CreatureManager* registry = CreatureManager::Instance()) stats = registry->GetStatsText();
+  std::string line = fmt::format("[{:7.1f}s] ", gameTime);
+  for (char c : stats) {
+    if (c == '\n')
+      line += " | ";
+    else
+      line += c;
+  }
+  return line;
+}
+
+namespace {
+void PrintLine(double gameTime) {
+  std::string line = StatsLine(gameTime);
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+}  // namespace
+
+void StatsPrinter::OnApplicationQuit() {
+  if (interval > 0 && Time::timeAsDouble() > static_cast<double>(printed_) * interval + 1e-6)
+    PrintLine(Time::timeAsDouble());
+}
+
+void StatsPrinter::Update() {
+  if (interval <= 0) return;
+  // Counted from the clock, not summed from frame times, so lines never drift.
+  while (Time::timeAsDouble() + 1e-9 >= static_cast<double>(printed_ + 1) * interval) {
+    ++printed_;
+    PrintLine(static_cast<double>(printed_) * interval);
+  }
+}
+
+void BuildWorldScene(const WorldSceneOptions& options) {
+  if (!Camera::main()) {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+  }
+  CreatureManager* registry = CreatureManager::GetOrCreate();
+  registry->SpawnInitialCreatures(options.red, options.green, options.yellow, options.trees);
+  if (options.statsEvery > 0) {
+    auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
+    printer->interval = options.statsEvery;
+  }
+}
+
+}  // namespace vd

@@ -1,0 +1,224 @@
+#include "simulation/creature_manager.h"
+
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/sprite_renderer.h"
+#include "platform/time.h"
+#include "simulation/creature.h"
+#include "simulation/egg.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/object_cache.h"
+#include "simulation/simulation_services.h"
+#include "simulation/tree.h"
+
+namespace vd {
+namespace {
+
+std::function<void()>& GameOverScreen() {
+  static std::function<void()> show;
+  return show;
+}
+
+template <typename T>
+void DestroyObjectsOf() {
+  std::vector<Component*> found;
+  Engine::FindAllByType(typeid(T), found);
+  for (Component* c : found) Destroy(c->gameObject());
+}
+
+}  // namespace
+
+void CreatureManager::SetGameOverScreen(std::function<void()> show) {
+  GameOverScreen() = std::move(show);
+}
+
+void CreatureManager::ShowGameOverScreen() {
+  if (GameOverScreen()) GameOverScreen()();
+}
+
+void CreatureManager::Awake() {
+  for (auto& list : creaturesByType) list.clear();
+  SetUpCamera();
+}
+
+void CreatureManager::SetUpCamera() {
+  if (Camera* cam = Camera::main()) {
+    Transform& t = cam->transform();
+    t.SetPosition({0, 0, -10});
+    t.SetRotation(0);
+    cam->orthographic = true;
+    cam->orthographicSize = 15;
+    Log::Info("相机已调整为2D正交视角");
+    cam->backgroundColor = Color(0.95f, 0.95f, 0.95f, 1);
+    Log::Info("设置相机背景色为浅灰白色");
+  }
+  Log::Info("2D环境初始化完成");
+}
+
+void CreatureManager::RegisterCreature(Creature* creature) {
+  if (!creature || creature->registeredWith_ == handle()) return;
+  creature->registeredWith_ = handle();
+  allCreatures.emplace_back(creature);
+  if (IsSpecies(creature->creatureType))
+    creaturesByType[SpeciesIndex(creature->creatureType)].emplace_back(creature);
+}
+
+void CreatureManager::UnregisterCreature(Creature* creature) {
+  if (creature && creature->registeredWith_ == handle()) {
+    creature->registeredWith_ = {};
+    Ref<Creature> ref(creature);
+    if (auto it = std::find(allCreatures.begin(), allCreatures.end(), ref);
+        it != allCreatures.end())
+      allCreatures.erase(it);
+    if (IsSpecies(creature->creatureType)) {
+      auto& list = creaturesByType[SpeciesIndex(creature->creatureType)];
+      if (auto it = std::find(list.begin(), list.end(), ref); it != list.end()) list.erase(it);
+    }
+  }
+  CheckGameOver();
+}
+
+void CreatureManager::CheckGameOver() {
+  if (allCreatures.empty()) {
+    Log::Info("所有生物都已死亡！游戏结束！");
+    if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
+        world && world->MarkCurrentWorldExtinct())
+      Log::Info("世界已标记为灭绝状态");
+    ShowGameOverScreen();
+    if (SimulationSpeedSource* speed = Service<SimulationSpeedSource>::Get())
+      speed->PauseForSystem();
+    else
+      Time::SetTimeScale(0);
+    return;
+  }
+  for (CreatureType type : kAllCreatureTypes)
+    if (GetCreatureCount(type) == 0) Log::Info("{0}生物已经灭绝！", ToString(type));
+}
+
+int32_t CreatureManager::GetCreatureCount(CreatureType type) const {
+  if (!IsSpecies(type)) return 0;
+  return static_cast<int32_t>(creaturesByType[SpeciesIndex(type)].size());
+}
+
+int32_t CreatureManager::GetTotalCreatureCount() const {
+  return RedCount() + GreenCount() + YellowCount();
+}
+
+int32_t CreatureManager::TreeCount() const {
+  return static_cast<int32_t>(ObjectCache::GetOrCreate()->GetTrees().size());
+}
+
+int32_t CreatureManager::FruitCount() const {
+  return static_cast<int32_t>(ObjectCache::GetOrCreate()->GetFruits().size());
+}
+
+Vector2 CreatureManager::GetWorldSize() const {
+  if (auto* world = Service<CurrentWorldSource>::Get())
+    if (auto size = world->CurrentWorldSize()) return *size;
+  return {worldSize, worldSize};
+}
+
+Vector2 CreatureManager::GetWorldBounds() const {
+  return GetWorldSize() / 2;
+}
+
+Vector3 CreatureManager::RandomCreaturePosition() const {
+  Vector2 size = GetWorldSize();
+  float hx = std::max(size.x / 2 - 1.5f, 1.0f);
+  float hy = std::max(size.y / 2 - 1.5f, 1.0f);
+  float x = Random::Range(-hx, hx);
+  float y = Random::Range(-hy, hy);
+  return {x, y, 0};
+}
+
+Vector3 CreatureManager::RandomTreePosition() const {
+  Vector2 size = GetWorldSize();
+  float hx = std::max(size.x / 2 - 2.5f, 2.0f);
+  float hy = std::max(size.y / 2 - 2.5f, 2.0f);
+  float x = Random::Range(-hx, hx);
+  float y = Random::Range(-hy, hy);
+  return {x, y, 0};
+}
+
+void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t yellow,
+                                            int32_t trees) {
+  Log::Info("开始生成初始生物群 - 红:{0}, 绿:{1}, 黄:{2}, 树:{3}", red, green, yellow, trees);
+  ClearWorld();
+  CreateWorldBoundaries();
+  const std::array<std::pair<CreatureType, int32_t>, 3> counts = {
+      {{CreatureType::Red, red}, {CreatureType::Green, green}, {CreatureType::Yellow, yellow}}};
+  for (auto [type, n] : counts)
+    for (int32_t i = 0; i < n; ++i) GeometryCreator::CreateCreature(type, RandomCreaturePosition());
+  for (int32_t i = 0; i < trees; ++i) GeometryCreator::CreateTree(RandomTreePosition());
+  Log::Info("初始生物群生成完成！");
+}
+
+void CreatureManager::ClearWorld() {
+  DestroyObjectsOf<Creature>();
+  DestroyObjectsOf<Tree>();
+  DestroyObjectsOf<Egg>();
+  std::vector<GameObject*> fruits;
+  GameObject::FindGameObjectsWithTag("Fruit", fruits);
+  for (GameObject* fruit : fruits) Destroy(fruit);
+  if (GameObject* borders = GameObject::Find("WorldBoundaries")) Destroy(borders);
+  // The destroyed creatures unregister when the frame ends; they are no longer
+  // listed by then, so only the game-over check runs for each.
+  for (const Ref<Creature>& ref : allCreatures)
+    if (Creature* c = ref.Get()) c->registeredWith_ = {};
+  allCreatures.clear();
+  for (auto& list : creaturesByType) list = {};
+}
+
+void CreatureManager::CreateWorldBoundaries() {
+  auto* world = Service<CurrentWorldSource>::Get();
+  std::optional<Vector2> size = world ? world->CurrentWorldSize() : std::nullopt;
+  if (!size) {
+    Log::Warning("无法获取当前世界信息，使用默认边界");
+    return;
+  }
+  const float w = size->x, h = size->y;
+  GameObject* parent = GameObject::Create("WorldBoundaries");
+  struct Line {
+    const char* name;
+    Vector3 position;
+    Vector3 scale;
+  };
+  const std::array<Line, 4> lines = {{
+      {"TopBoundary", {0, h / 2, 0}, {w + 0.1f, 0.1f, 1}},
+      {"BottomBoundary", {0, -h / 2, 0}, {w + 0.1f, 0.1f, 1}},
+      {"LeftBoundary", {-w / 2, 0, 0}, {0.1f, h + 0.1f, 1}},
+      {"RightBoundary", {w / 2, 0, 0}, {0.1f, h + 0.1f, 1}},
+  }};
+  std::shared_ptr<Sprite> pixel = GeometryCreator::SharedPixelSprite(Color(0, 0, 0, 1));
+  for (const Line& line : lines) {
+    GameObject* go = GameObject::Create(line.name);
+    go->transform().SetParent(&parent->transform(), false);
+    go->transform().SetLocalPosition(line.position);
+    go->transform().SetLocalScale(line.scale);
+    auto* renderer = go->AddComponent<SpriteRenderer>();
+    renderer->sprite = pixel;
+    renderer->sortingOrder = 2;
+  }
+  Log::Info("世界边界已创建: {0} x {1}", w, h);
+}
+
+std::string CreatureManager::GetStatsText() const {
+  std::array<int, 3> eggs = {0, 0, 0};
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  for (const Ref<GameObject>& ref : cache->GetEggs()) {
+    GameObject* go = ref.Get();
+    if (!go) continue;
+    if (Egg* egg = go->GetComponent<Egg>(); egg && IsSpecies(egg->eggType))
+      ++eggs[SpeciesIndex(egg->eggType)];
+  }
+  return fmt::format(
+      "红色生物: {0}\n绿色生物: {1}\n黄色生物: {2}\n树木: {3}\n红色蛋: {4}\n绿色蛋: {5}\n"
+      "黄色蛋: {6}\n果实: {7}",
+      RedCount(), GreenCount(), YellowCount(), TreeCount(), eggs[0], eggs[1], eggs[2],
+      FruitCount());
+}
+
+}  // namespace vd

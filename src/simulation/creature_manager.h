@@ -1,0 +1,73 @@
+// CreatureManager: the registry of living creatures and the owner of the
+// world area of the running world.
+//
+// One per running world (a later duplicate destroys its own object). The
+// lists hold references only, each creature at most once, in order of
+// registration; they change through RegisterCreature, UnregisterCreature and
+// the clearing in SpawnInitialCreatures. Every unregistration runs the
+// game-over check: an empty registry ends the game (again, each time).
+//
+// The world is a rectangle centred on the origin, W by H, from the current
+// world when the world lifecycle has one (CurrentWorldSource), else
+// `worldSize` on both axes.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/singleton.h"
+#include "simulation/game_enums.h"
+
+namespace vd {
+
+class Creature;
+
+class CreatureManager : public Manager<CreatureManager> {
+ public:
+  float worldSize = 100;
+  // Declared cap per species; populations are not capped.
+  int32_t maxCreaturesPerType = 20;
+  std::vector<Ref<Creature>> allCreatures;
+  std::array<std::vector<Ref<Creature>>, 3> creaturesByType;
+
+  void Awake() override;
+
+  void RegisterCreature(Creature* creature);
+  void UnregisterCreature(Creature* creature);
+
+  int32_t GetCreatureCount(CreatureType type) const;
+  int32_t RedCount() const { return GetCreatureCount(CreatureType::Red); }
+  int32_t GreenCount() const { return GetCreatureCount(CreatureType::Green); }
+  int32_t YellowCount() const { return GetCreatureCount(CreatureType::Yellow); }
+  int32_t GetTotalCreatureCount() const;
+  int32_t TreeCount() const;
+  int32_t FruitCount() const;
+
+  void SpawnInitialCreatures(int32_t red, int32_t green, int32_t yellow, int32_t trees);
+
+  // Full width and height of the world area.
+  Vector2 GetWorldSize() const;
+  // Half extents (W/2, H/2).
+  Vector2 GetWorldBounds() const;
+  std::string GetStatsText() const;
+
+  // The game-over screen belongs to the user interface, which registers how
+  // to show it. Without one the game still ends (extinct mark, pause), but
+  // nothing is shown.
+  static void SetGameOverScreen(std::function<void()> show);
+  static void ShowGameOverScreen();
+
+ private:
+  void SetUpCamera();
+  void ClearWorld();
+  void CreateWorldBoundaries();
+  void CheckGameOver();
+  Vector3 RandomCreaturePosition() const;
+  Vector3 RandomTreePosition() const;
+};
+
+}  // namespace vd

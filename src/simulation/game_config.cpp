@@ -1,0 +1,93 @@
+#include "simulation/game_config.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace vd {
+namespace {
+
+#define VD_COUNT_FIELD(type, name, value) +1
+static_assert((0 VD_GAME_CONFIG_FIELDS(VD_COUNT_FIELD)) == GameConfig::kFieldCount);
+#undef VD_COUNT_FIELD
+
+template <typename T>
+bool ReadField(const Json& json, const char* key, T& out) {
+  auto it = json.find(key);
+  if (it == json.end()) return true;
+  if constexpr (std::is_integral_v<T>) {
+    if (!it->is_number_integer()) return false;
+    out = it->template get<T>();
+  } else {
+    if (!it->is_number()) return false;
+    out = it->template get<T>();
+  }
+  return true;
+}
+
+bool IsKnownKey(std::string_view key) {
+#define VD_MATCH_FIELD(type, name, value) \
+  if (key == #name) return true;
+  VD_GAME_CONFIG_FIELDS(VD_MATCH_FIELD)
+#undef VD_MATCH_FIELD
+  return false;
+}
+
+}  // namespace
+
+GameConfig GameConfig::FromJson(const Json& json) {
+  GameConfig c;
+  if (!json.is_object()) {
+    Log::Error("GameConfig配置格式错误，使用默认值");
+    return c;
+  }
+#define VD_READ_FIELD(type, name, value) \
+  if (!ReadField(json, #name, c.name))   \
+    Log::Warning("GameConfig字段 {0} 的值无效，使用默认值 {1}", #name, c.name);
+  VD_GAME_CONFIG_FIELDS(VD_READ_FIELD)
+#undef VD_READ_FIELD
+  for (auto it = json.begin(); it != json.end(); ++it)
+    if (!IsKnownKey(it.key())) Log::Warning("GameConfig中的未知字段: {0}", it.key());
+  return c;
+}
+
+Json GameConfig::ToJson() const {
+  Json j = Json::object();
+#define VD_WRITE_FIELD(type, name, value) j[#name] = name;
+  VD_GAME_CONFIG_FIELDS(VD_WRITE_FIELD)
+#undef VD_WRITE_FIELD
+  return j;
+}
+
+GameConfig GameConfig::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::Error("未找到GameConfig配置资源，创建默认配置");
+    return GameConfig{};
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = ParseJson(text.str());
+  if (!json) {
+    Log::Error("GameConfig配置无法解析，创建默认配置");
+    return GameConfig{};
+  }
+  return FromJson(*json);
+}
+
+std::string GameConfig::PackagedPath() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+  return (dir / kFileName).string();
+}
+
+const GameConfig& GameConfig::Instance() {
+  static const GameConfig config = Load(PackagedPath());
+  return config;
+}
+
+}  // namespace vd

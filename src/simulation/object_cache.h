@@ -1,0 +1,163 @@
+// ObjectCache: snapshots of every fruit, egg, creature and tree, rebuilt at
+// most every half second instead of searching the scene on each question.
+//
+// A snapshot is rebuilt when it is asked for and more than 0.5 s of game time
+// have passed since its last rebuild; marking it stale (a fruit or egg taken
+// from or given back to the pool) forces the next request to rebuild. Between
+// rebuilds a snapshot may list objects destroyed since (readers skip them)
+// and inactive ones (dead creatures in the pool). The order is the order of
+// the scene search; rules that take "the first" use it.
+//
+// Nearest searches: FindNearest* return the index of the snapshot entry the
+// plain scan (NearestByScan) returns: the smallest distance below the limit
+// among the accepted, existing entries, ties to the first. They go through a
+// grid rebuilt once per frame. Whoever moves a listed object during a frame
+// reports it: NoteMoved(distance) for a step (creature movement does), or
+// NoteObjectTeleported() for a jump (the pool does); the grid widens its
+// search by the largest step, and rebuilds after a jump.
+#pragma once
+
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "platform/game_object.h"
+#include "platform/singleton.h"
+#include "platform/time.h"
+#include "simulation/creature.h"
+#include "simulation/snapshot_index.h"
+#include "simulation/tree.h"
+
+namespace vd {
+
+class ObjectCache : public Manager<ObjectCache> {
+ public:
+  static constexpr float kRefreshInterval = 0.5f;
+
+  std::vector<Ref<GameObject>> cachedFruits;
+  std::vector<Ref<GameObject>> cachedEggs;
+  std::vector<Ref<Creature>> cachedCreatures;
+  std::vector<Ref<Tree>> cachedTrees;
+  float lastFruitUpdate = 0;
+  float lastEggUpdate = 0;
+  float lastCreatureUpdate = 0;
+  float lastTreeUpdate = 0;
+
+  const std::vector<Ref<GameObject>>& GetFruits();
+  const std::vector<Ref<GameObject>>& GetEggs();
+  const std::vector<Ref<Creature>>& GetCreatures();
+  const std::vector<Ref<Tree>>& GetTrees();
+
+  // "Fruit" and "Egg" mark their snapshot stale; other tags do nothing.
+  void NotifyObjectCreated(std::string_view tag);
+  void NotifyObjectDestroyed(std::string_view tag);
+
+  // accept(T&) -> bool. Entries are searched in the current snapshot (which
+  // the call may rebuild first, as Get* would).
+  template <typename Accept>
+  int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept);
+  template <typename Accept>
+  int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
+  template <typename Accept>
+  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept);
+
+  // The reference search: every entry, in order.
+  template <typename T, typename Accept>
+  static int NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
+                           Accept&& accept);
+
+  static void NoteMoved(float distance);
+  static void NoteObjectTeleported();
+
+ private:
+  struct Indexed {
+    SnapshotIndex grid;
+    int64_t frame = -1;
+    uint64_t version = 0;  // snapshot version the grid was built from
+    uint64_t builtVersion = ~0ull;
+  };
+  template <typename T>
+  static Vector3 PositionOf(T* t) {
+    return t->transform().position();
+  }
+  template <typename T>
+  void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot);
+  template <typename T, typename Accept>
+  int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
+                  Accept&& accept);
+
+  Indexed fruitIndex_, eggIndex_, creatureIndex_;
+  std::vector<GameObject*> foundObjects_;
+  std::vector<Component*> foundComponents_;
+  static inline float drift_ = 0;
+  static inline int64_t driftFrame_ = -1;
+  static inline uint64_t teleports_ = 0;
+  uint64_t seenTeleports_ = 0;
+};
+
+template <typename T, typename Accept>
+int ObjectCache::NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
+                               Accept&& accept) {
+  int best = -1;
+  float bestD = maxDistance;
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    T* t = snapshot[i].Get();
+    if (!t || !accept(*t)) continue;
+    float d = Vector3::Distance(from, PositionOf(t));
+    if (d < bestD) {
+      bestD = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+template <typename T>
+void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot) {
+  const int64_t frame = Time::frameCount();
+  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
+  if (seenTeleports_ != teleports_) {
+    // A jump invalidates every grid built this frame.
+    seenTeleports_ = teleports_;
+    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
+  }
+  ix.grid.Begin();
+  for (size_t i = 0; i < snapshot.size(); ++i)
+    if (T* t = snapshot[i].Get()) ix.grid.Add(static_cast<int>(i), PositionOf(t).xy());
+  ix.grid.Finish();
+  ix.frame = frame;
+  ix.builtVersion = ix.version;
+}
+
+template <typename T, typename Accept>
+int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
+                             float maxDistance, Accept&& accept) {
+  Refresh(ix, snapshot);
+  // Grids built earlier this frame saw positions before the steps noted since.
+  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
+  return ix.grid.Nearest(from.xy(), maxDistance, slack, [&](int e) {
+    T* t = snapshot[static_cast<size_t>(e)].Get();
+    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, PositionOf(t));
+  });
+}
+
+template <typename Accept>
+int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept) {
+  const auto& snapshot = GetCreatures();
+  return FindNearest(creatureIndex_, snapshot, from, maxDistance, accept);
+}
+
+template <typename Accept>
+int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept) {
+  const auto& snapshot = GetFruits();
+  return FindNearest(fruitIndex_, snapshot, from, maxDistance, accept);
+}
+
+template <typename Accept>
+int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept) {
+  const auto& snapshot = GetEggs();
+  return FindNearest(eggIndex_, snapshot, from, maxDistance, accept);
+}
+
+}  // namespace vd

@@ -1,0 +1,99 @@
+// SnapshotIndex: a uniform grid over the positions of a snapshot's entries,
+// for nearest-entry searches that give exactly the answer of a full scan.
+//
+// The grid only proposes candidates; the caller computes each candidate's
+// distance from its current position, with the same rule as the scan, and
+// the search keeps the smallest distance below the limit, ties going to the
+// lower snapshot index. Rings of cells are visited outwards until no unseen
+// cell can hold an entry at or below the best distance. `slack` is how far
+// any entry may have moved since Build (entries that moved farther need a
+// rebuild). Buffers are reused, so a rebuild of a steady snapshot allocates
+// nothing.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace vd {
+
+class SnapshotIndex {
+ public:
+  static constexpr int kMaxCellsPerAxis = 256;
+
+  // Starts a build; then Add every entry that can be found, then Finish.
+  void Begin();
+  void Add(int entry, Vector2 position);
+  void Finish();
+
+  bool empty() const { return entries_.empty(); }
+
+  // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
+  // Returns the best entry, or -1; `bestDistance` receives its distance.
+  template <typename DistanceOf>
+  int Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
+              float* bestDistance = nullptr) const;
+
+ private:
+  int CellX(float x) const;
+  int CellY(float y) const;
+  // A lower bound of the distance from origin to any cell at ring r or beyond
+  // around (qx, qy); +infinity when no such cell exists.
+  float RingLowerBound(Vector2 origin, int qx, int qy, int r) const;
+
+  struct Pending {
+    int entry;
+    Vector2 position;
+  };
+  std::vector<Pending> pending_;
+  std::vector<int> cellStart_;  // nx * ny + 1 offsets into entries_
+  std::vector<int> entries_;    // snapshot indices grouped by cell, ascending in each cell
+  std::vector<int> cellOf_;
+  std::vector<int> cursor_;
+  float x0_ = 0, y0_ = 0, cell_ = 1;
+  int nx_ = 1, ny_ = 1;
+};
+
+template <typename DistanceOf>
+int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
+                           float* bestDistance) const {
+  int best = -1;
+  float bestD = maxDistance;
+  if (entries_.empty()) return -1;
+  const int qx = CellX(origin.x), qy = CellY(origin.y);
+  auto visitCell = [&](int cx, int cy) {
+    int c = cy * nx_ + cx;
+    for (int k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+      int e = entries_[k];
+      float d = distanceOf(e);
+      if (d < bestD || (d == bestD && best >= 0 && e < best)) {
+        bestD = d;
+        best = e;
+      }
+    }
+  };
+  for (int r = 0;; ++r) {
+    if (r > 0) {
+      float lb = RingLowerBound(origin, qx, qy, r);
+      if (std::isinf(lb)) break;
+      // Rounding in either distance must never prune a true candidate.
+      lb = lb - slack - 1e-4f * (1 + std::fabs(lb));
+      if (lb > bestD) break;
+    }
+    const int x0 = qx - r, x1 = qx + r, y0 = qy - r, y1 = qy + r;
+    for (int cy = std::max(y0, 0); cy <= std::min(y1, ny_ - 1); ++cy) {
+      if (cy == y0 || cy == y1) {
+        for (int cx = std::max(x0, 0); cx <= std::min(x1, nx_ - 1); ++cx) visitCell(cx, cy);
+      } else {
+        if (x0 >= 0) visitCell(x0, cy);
+        if (x1 <= nx_ - 1 && r > 0) visitCell(x1, cy);
+      }
+    }
+  }
+  if (bestDistance) *bestDistance = bestD;
+  return best;
+}
+
+}  // namespace vd
