@@ -461,6 +461,12 @@ void WorldManager::OnApplicationFocus(bool focused) {
   Log::Info("世界数据已在应用失去焦点时保存");
 }
 
+void WorldManager::OnApplicationQuit() {
+  if (!running_ || !GetCurrentWorld()) return;
+  SaveCurrentWorld();
+  StopRunning();
+}
+
 void WorldManager::OnDestroy() {
   Service<CurrentWorldSource>::Withdraw(this);
   if (!GetCurrentWorld()) return;

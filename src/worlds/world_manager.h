@@ -116,6 +116,9 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationFocus(bool focused) override;
+  // Takes the population while it is whole and stops the world, so the
+  // teardown that follows cannot record half of it or mark it extinct.
+  void OnApplicationQuit() override;
   void OnDestroy() override;
 
  private:

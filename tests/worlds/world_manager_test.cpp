@@ -465,6 +465,22 @@ TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorl
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
 }
 
+TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Seconds(1);
+  int alive = LiveCreatures();
+  Engine::NotifyQuit();
+  // The teardown may take the creatures before the registry and the manager.
+  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
+  Frames(1);
+  Engine::Reset();
+  WorldSaveData w = DiskWorld(id);
+  EXPECT_FALSE(w.isExtinct);
+  EXPECT_EQ(static_cast<int>(w.creatures.size()), alive);
+  EXPECT_NEAR(w.totalPlayTime, 1, 0.05);
+}
+
 TEST_F(WorldManagerTest, ExitClearsTheCurrentWorldAndTrackingState) {
   WorldManager* wm = Launch();
   int cleared = 0;
