@@ -22,15 +22,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t SpawnGame(const std::string& dataDir) {
+pid_t SpawnGame(const std::string& dataDir, bool stress = true) {
   pid_t pid = fork();
   if (pid == 0) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     // A generous frame limit only guards against a run nobody kills.
-    execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
-          "--save-every-frame", "--seconds", "600", static_cast<char*>(nullptr));
+    if (stress)
+      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
+            "--save-every-frame", "--seconds", "600", static_cast<char*>(nullptr));
+    else
+      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
+            "--frames", "90", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -46,6 +50,26 @@ std::optional<int> SavedDna(const std::string& dir) {
 }
 
 class SaveCrashTest : public test::EngineTest {};
+
+TEST_F(SaveCrashTest, FirstLaunchOfTheGameLeavesBothFiles) {
+  for (int run = 0; run < 2; ++run) {
+    pid_t pid = SpawnGame(dir_.path(), false);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    SaveFileRead slot = SaveFile::Read(SaveManager::SlotFile(1));
+    ASSERT_EQ(slot.status, SaveFileStatus::Loaded);
+    LoadIssues issues;
+    EXPECT_EQ(GameDataFromJson(slot.root, issues), GameData::Default());
+    SaveFileRead reg = SaveFile::Read("worlds.json");
+    ASSERT_EQ(reg.status, SaveFileStatus::Loaded);
+    WorldManagerData worlds = WorldManagerDataFromJson(reg.root, issues);
+    ASSERT_EQ(worlds.worlds.size(), 1u) << "a second launch adds no world";
+    EXPECT_EQ(worlds.worlds[0].worldName, "我的第一个世界");
+    EXPECT_FALSE(worlds.worlds[0].hasBeenInitialized);
+    EXPECT_TRUE(issues.warnings.empty());
+  }
+}
 
 TEST_F(SaveCrashTest, KilledAtRandomMomentsTheFilesAlwaysHoldAWholeState) {
   const std::string dir = dir_.path();
