@@ -33,8 +33,8 @@ pid_t SpawnGame(const std::string& dataDir, bool stress = true) {
       execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
             "--save-every-frame", "--seconds", "600", static_cast<char*>(nullptr));
     else
-      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
-            "--frames", "90", static_cast<char*>(nullptr));
+      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--frames",
+            "90", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;

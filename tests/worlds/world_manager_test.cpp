@@ -133,6 +133,7 @@ TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
     EXPECT_EQ(w.worldId.size(), 36u);
   }
   EXPECT_EQ(wm->saveFilePath, dir_.path() + "/worlds.json");
+  EXPECT_EQ(GameObject::Find("WorldManager"), wm->gameObject());
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   // A relaunch keeps it and adds none.
   Engine::Reset();
