@@ -12,7 +12,9 @@
 // running world has its living population, DNA and play time captured; a
 // save of a world that is current but not running leaves its record as it
 // is, so objects on the main screens can never overwrite it. Play time
-// counts scaled game time while running, so a paused game adds none.
+// counts scaled game time while running, so a paused game adds none. The
+// DNA manager outlives a visit, so its balance is taken only once this
+// world's own values have been handed back to it.
 //
 // The living simulation (creature registry, creatures, trees, start
 // settings) is used directly. The parts of a visit that belong to higher

@@ -252,6 +252,16 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   EXPECT_NE(cam->orthographicSize, 15) << "framed on the creatures after a frame";
 }
 
+TEST_F(WorldManagerTest, WithoutAStartDialogANewWorldStartsWithItsDefaultNumbers) {
+  WorldManager::Hooks().showStartWorldDialog = nullptr;
+  WorldManager* wm = Launch();
+  std::string id = wm->GetAllWorlds()[0].worldId;
+  wm->LoadWorld(id);
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 20, 5, 5}}));
+  EXPECT_TRUE(wm->IsWorldRunning());
+  EXPECT_TRUE(DiskWorld(id).hasBeenInitialized);
+}
+
 TEST_F(WorldManagerTest, CancelledStartLeavesTheWorldNewAndItsRecordUntouched) {
   WorldManager* wm = Launch();
   std::string id = wm->GetAllWorlds()[0].worldId;
