@@ -43,6 +43,12 @@ BENCHMARK(BM_SaveRegistry)
     ->Args({20, 500})
     ->Unit(benchmark::kMillisecond);
 
+void BM_BuildRegistryJson(benchmark::State& state) {
+  WorldManagerData m = Registry(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) benchmark::DoNotOptimize(ToJson(m));
+}
+BENCHMARK(BM_BuildRegistryJson)->Args({20, 500})->Unit(benchmark::kMillisecond);
+
 void BM_SerializeRegistryOnly(benchmark::State& state) {
   WorldManagerData m = Registry(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) benchmark::DoNotOptimize(DumpJson(ToJson(m)));

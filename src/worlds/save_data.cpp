@@ -158,11 +158,36 @@ class Fields {
   std::string path_;
 };
 
+// Builds an object whose keys are distinct by construction: appending
+// skips the search for an existing key that Json's operator[] does, which
+// dominates the cost of a registry with thousands of saved creatures.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(size_t fields) : j_(Json::object()) {
+    j_.get_ref<Json::object_t&>().reserve(fields);
+  }
+  template <typename V>
+  ObjectWriter& Add(const char* key, V&& value) {
+    j_.get_ref<Json::object_t&>().emplace_back(key, Json(std::forward<V>(value)));
+    return *this;
+  }
+  Json Take() { return std::move(j_); }
+
+ private:
+  Json j_;
+};
+
 Json Vec2Json(Vector2 v) {
-  Json j = Json::object();
-  j["x"] = v.x;
-  j["y"] = v.y;
-  return j;
+  return ObjectWriter(2).Add("x", v.x).Add("y", v.y).Take();
+}
+
+template <typename T, typename F>
+Json ArrayOf(const std::vector<T>& items, F each) {
+  Json a = Json::array();
+  auto& raw = a.get_ref<Json::array_t&>();
+  raw.reserve(items.size());
+  for (const T& item : items) raw.push_back(each(item));
+  return a;
 }
 
 bool IsRecord(const Json& j, LoadIssues& issues, const std::string& path) {
@@ -314,21 +339,21 @@ Json ToJson(const WorldSize& r) {
 }
 
 Json ToJson(const CreatureData& r) {
-  Json j = Json::object();
-  j["type"] = static_cast<int32_t>(r.type);
-  j["position"] = Vec2Json(r.position);
-  j["health"] = r.health;
-  j["hunger"] = r.hunger;
-  j["stamina"] = r.stamina;
-  j["isMale"] = r.isMale;
-  return j;
+  return ObjectWriter(6)
+      .Add("type", static_cast<int32_t>(r.type))
+      .Add("position", Vec2Json(r.position))
+      .Add("health", r.health)
+      .Add("hunger", r.hunger)
+      .Add("stamina", r.stamina)
+      .Add("isMale", r.isMale)
+      .Take();
 }
 
 Json ToJson(const TreeData& r) {
-  Json j = Json::object();
-  j["position"] = Vec2Json(r.position);
-  j["nextFruitDropTime"] = r.nextFruitDropTime;
-  return j;
+  return ObjectWriter(2)
+      .Add("position", Vec2Json(r.position))
+      .Add("nextFruitDropTime", r.nextFruitDropTime)
+      .Take();
 }
 
 Json ToJson(const SkillTreeSaveData& r) {
@@ -370,18 +395,10 @@ Json ToJson(const WorldSaveData& r) {
   j["totalPlayTime"] = r.totalPlayTime;
   j["hasBeenInitialized"] = r.hasBeenInitialized;
   j["isExtinct"] = r.isExtinct;
-  Json creatures = Json::array();
-  for (const auto& c : r.creatures) creatures.push_back(ToJson(c));
-  j["creatures"] = std::move(creatures);
-  Json trees = Json::array();
-  for (const auto& t : r.trees) trees.push_back(ToJson(t));
-  j["trees"] = std::move(trees);
-  Json fruits = Json::array();
-  for (Vector2 p : r.fruits) fruits.push_back(Vec2Json(p));
-  j["fruits"] = std::move(fruits);
-  Json eggs = Json::array();
-  for (Vector2 p : r.eggs) eggs.push_back(Vec2Json(p));
-  j["eggs"] = std::move(eggs);
+  j["creatures"] = ArrayOf(r.creatures, [](const CreatureData& c) { return ToJson(c); });
+  j["trees"] = ArrayOf(r.trees, [](const TreeData& t) { return ToJson(t); });
+  j["fruits"] = ArrayOf(r.fruits, Vec2Json);
+  j["eggs"] = ArrayOf(r.eggs, Vec2Json);
   j["totalCreaturesBorn"] = r.totalCreaturesBorn;
   j["totalCreaturesDied"] = r.totalCreaturesDied;
   j["maxCreaturesAlive"] = r.maxCreaturesAlive;
