@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/playtest.h"
+#include "save_setup.h"
 #include "world_scene.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();
     vd::SceneManager::LoadSceneNow(options.gallery ? vd::kGallerySceneName : "GameScene");
+    if (!options.gallery) vd::StartSaveManagers(options.saveEveryFrame);
     if (!options.script.empty()) {
       std::string error;
       if (!vd::PlaytestScript::Start(options.script, options.app.headless, &error)) {

@@ -105,6 +105,10 @@ const std::vector<OptionSpec>& Specs() {
        [](Options& o, const std::string& v) {
          return ParseNumber(v, o.world.statsEvery) && o.world.statsEvery > 0;
        }},
+      {"--save-every-frame", nullptr,
+       "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
+       "write both save files",
+       [](Options& o, const std::string&) { return o.saveEveryFrame = true; }},
   };
   return specs;
 }

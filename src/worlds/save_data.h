@@ -1,0 +1,208 @@
+// The save records: the account record kept in the slot file and the world
+// registry kept in "worlds.json", with their JSON form.
+//
+// Every record writes its fields in declaration order under the field's own
+// name. Reading is forgiving but never trusting: a missing field keeps its
+// default, an unknown one is ignored, and a field of the wrong type or with
+// a value the game cannot use (a negative count, a size that is not one of
+// AvailableWorldSizes, a mode or species outside its enumeration) is replaced
+// by a safe value and reported in LoadIssues. After FromJson every record
+// satisfies the invariants below, whatever text it came from:
+//   - counts, levels, DNA and play time are >= 0 and every float is finite;
+//   - WorldSaveData::worldSize equals one row of AvailableWorldSizes();
+//   - every enumeration value is one of its named values;
+//   - world ids in a WorldManagerData are non-empty and unique.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/math.h"
+#include "simulation/game_enums.h"
+
+namespace vd {
+
+// Species and game modes are stored as JSON numbers.
+
+// Warnings collected while reading a record: one line per field that had to
+// fall back, naming the field by its path ("worlds[1].gameMode").
+struct LoadIssues {
+  std::vector<std::string> warnings;
+  void Add(const std::string& path, const std::string& what);
+};
+
+// A wall-clock moment in local time, to the second. Stored as text
+// "yyyy-MM-ddTHH:mm:ss".
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+
+  static LocalDateTime Now();
+  static std::optional<LocalDateTime> Parse(const std::string& text);
+  std::string ToString() const;
+  std::string DateText() const;        // "yyyy-MM-dd"
+  std::string DateMinuteText() const;  // "yyyy-MM-dd HH:mm"
+  bool operator==(const LocalDateTime&) const = default;
+};
+
+// A new random id: 36 lower-case hex digits and hyphens, 8-4-4-4-12. Drawn
+// from the operating system, not from the game's seeded generator, so two
+// runs with the same seed never hand out the same id.
+std::string NewGuid();
+
+struct CreatureAttributes {
+  int32_t hungerResistanceLevel = 0;
+  int32_t maxHealthLevel = 0;
+  int32_t maxStaminaLevel = 0;
+  int32_t attackLevel = 0;
+  int32_t defenseLevel = 0;
+  int32_t movementLevel = 0;
+  int32_t matingTimeReductionLevel = 0;
+  int32_t eggLayingIncreaseLevel = 0;
+  int32_t eggHatchingTimeReductionLevel = 0;
+  bool operator==(const CreatureAttributes&) const = default;
+};
+
+struct GameData {
+  int32_t diamondCount = 0;
+  int32_t dnaCount = 0;
+  CreatureAttributes redCreature;
+  CreatureAttributes greenCreature;
+  CreatureAttributes yellowCreature;
+  bool operator==(const GameData&) const = default;
+
+  // The record of a first launch: 500 diamonds and each species' starting levels.
+  static GameData Default();
+};
+
+struct WorldSize {
+  std::string name;
+  float width = 0;
+  float height = 0;
+  int32_t diamondCost = 0;
+  bool operator==(const WorldSize&) const = default;
+};
+
+// The four sizes a world can have, smallest first; row 0 is the default world's.
+const std::array<WorldSize, 4>& AvailableWorldSizes();
+
+struct CreatureData {
+  CreatureType type = CreatureType::Red;
+  Vector2 position;
+  float health = 0;
+  float hunger = 0;
+  float stamina = 100;
+  bool isMale = false;
+  bool operator==(const CreatureData&) const = default;
+};
+
+struct TreeData {
+  Vector2 position;
+  float nextFruitDropTime = 0;
+  bool operator==(const TreeData&) const = default;
+};
+
+struct SkillUnlockData {
+  std::string skillId;
+  bool unlocked = false;
+  bool operator==(const SkillUnlockData&) const = default;
+};
+
+struct SkillLevelData {
+  std::string skillId;
+  int32_t level = 0;
+  bool operator==(const SkillLevelData&) const = default;
+};
+
+// One species' skill tree inside a world record. The two maps are working
+// copies for the tree logic and are never written.
+struct SkillTreeSaveData {
+  CreatureType creatureType = CreatureType::Red;
+  std::vector<SkillUnlockData> unlockedSkillsList;
+  std::vector<SkillLevelData> skillLevelsList;
+  std::map<std::string, bool> unlockedSkills;
+  std::map<std::string, int32_t> skillLevels;
+  bool operator==(const SkillTreeSaveData& o) const {
+    return creatureType == o.creatureType && unlockedSkillsList == o.unlockedSkillsList &&
+           skillLevelsList == o.skillLevelsList;
+  }
+};
+
+struct WorldSaveData {
+  std::string worldId;
+  std::string worldName;
+  WorldSize worldSize;
+  GameMode gameMode = GameMode::Normal;
+  LocalDateTime createdTime;
+  LocalDateTime lastPlayTime;
+  float totalPlayTime = 0;
+  bool hasBeenInitialized = false;
+  bool isExtinct = false;
+  std::vector<CreatureData> creatures;
+  std::vector<TreeData> trees;
+  std::vector<Vector2> fruits;
+  std::vector<Vector2> eggs;
+  int32_t totalCreaturesBorn = 0;
+  int32_t totalCreaturesDied = 0;
+  int32_t maxCreaturesAlive = 0;
+  float currentDNA = 0;
+  int32_t redAttackLevel = 0;
+  int32_t redDefenseLevel = 0;
+  int32_t redSpeedLevel = 0;
+  int32_t greenAttackLevel = 0;
+  int32_t greenDefenseLevel = 0;
+  int32_t greenSpeedLevel = 0;
+  int32_t yellowAttackLevel = 0;
+  int32_t yellowDefenseLevel = 0;
+  int32_t yellowSpeedLevel = 0;
+  // None until the skill trees store a tree for that species.
+  std::optional<SkillTreeSaveData> redSkillTreeData;
+  std::optional<SkillTreeSaveData> greenSkillTreeData;
+  std::optional<SkillTreeSaveData> yellowSkillTreeData;
+  bool operator==(const WorldSaveData&) const = default;
+
+  WorldSaveData();
+  // A fresh world: empty lists, created and last played now, nothing counted.
+  WorldSaveData(std::string id, std::string name, WorldSize size, GameMode mode);
+};
+
+struct WorldManagerData {
+  std::vector<WorldSaveData> worlds;
+  std::optional<std::string> currentWorldId;
+  bool operator==(const WorldManagerData&) const = default;
+};
+
+Json ToJson(const CreatureAttributes& r);
+Json ToJson(const GameData& r);
+Json ToJson(const WorldSize& r);
+Json ToJson(const CreatureData& r);
+Json ToJson(const TreeData& r);
+Json ToJson(const SkillTreeSaveData& r);
+Json ToJson(const WorldSaveData& r);
+Json ToJson(const WorldManagerData& r);
+
+// Each reader starts from the record's defaults and takes what `j` offers.
+// `path` prefixes the field names in the issues.
+// `base` gives the levels a missing or unusable field keeps.
+CreatureAttributes CreatureAttributesFromJson(const Json& j, LoadIssues& issues,
+                                              const std::string& path = "",
+                                              CreatureAttributes base = {});
+GameData GameDataFromJson(const Json& j, LoadIssues& issues);
+CreatureData CreatureDataFromJson(const Json& j, LoadIssues& issues, const std::string& path = "");
+TreeData TreeDataFromJson(const Json& j, LoadIssues& issues, const std::string& path = "");
+// `species` is the tree's owner; it replaces a species the record cannot name.
+SkillTreeSaveData SkillTreeSaveDataFromJson(const Json& j, CreatureType species, LoadIssues& issues,
+                                            const std::string& path = "");
+WorldSaveData WorldSaveDataFromJson(const Json& j, LoadIssues& issues,
+                                    const std::string& path = "");
+WorldManagerData WorldManagerDataFromJson(const Json& j, LoadIssues& issues);
+
+// The row of AvailableWorldSizes a stored size stands for: the one with the
+// same width and height, else the same name; none when neither matches.
+std::optional<int> FindWorldSizeRow(const WorldSize& size);
+
+}  // namespace vd

@@ -1,0 +1,57 @@
+// Keeps damaged save files aside instead of overwriting them.
+#include "worlds/save_file.h"
+
+#include <filesystem>
+
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "worlds/save_data.h"
+
+namespace vd {
+
+std::string SaveFile::CorruptName(std::string_view path) {
+  LocalDateTime t = LocalDateTime::Now();
+  std::string base = fmt::format("{0}.corrupt-{1:04}-{2:02}-{3:02}_{4:02}-{5:02}-{6:02}", path,
+                                 t.year, t.month, t.day, t.hour, t.minute, t.second);
+  std::string name = base;
+  for (int n = 2; Storage::Exists(name); ++n) name = fmt::format("{0}-{1}", base, n);
+  return name;
+}
+
+SaveFileRead SaveFile::Read(std::string_view path) {
+  SaveFileRead result;
+  if (!Storage::Exists(path)) return result;
+  std::error_code ec;
+  std::optional<std::string> text;
+  if (!std::filesystem::is_directory(Storage::PathFor(path), ec)) text = Storage::ReadText(path);
+  std::string problem;
+  if (!text) {
+    problem = "无法读取";
+  } else if (std::optional<Json> j = ParseJson(*text); !j) {
+    problem = text->empty() ? "文件为空" : "不是有效的JSON";
+  } else if (!j->is_object()) {
+    problem = "根不是对象";
+  } else {
+    result.status = SaveFileStatus::Loaded;
+    result.root = std::move(*j);
+    return result;
+  }
+  std::string keptAs = CorruptName(path);
+  if (Storage::Rename(path, keptAs)) {
+    result.status = SaveFileStatus::KeptAside;
+    result.keptAs = Storage::PathFor(keptAs);
+    Log::Error("存档文件 {0} 损坏（{1}），已保留为 {2}，改用默认数据", Storage::PathFor(path),
+               problem, result.keptAs);
+  } else {
+    result.status = SaveFileStatus::Stuck;
+    Log::Error("存档文件 {0} 损坏（{1}）且无法另存，本次运行不会覆盖它", Storage::PathFor(path),
+               problem);
+  }
+  return result;
+}
+
+bool SaveFile::Write(std::string_view path, const Json& root) {
+  return Storage::WriteText(path, DumpJson(root));
+}
+
+}  // namespace vd

@@ -1,0 +1,42 @@
+// Reading and writing one save file so that player data is never lost.
+//
+// A file that exists but cannot be read, is not JSON, or whose root is not
+// an object is never overwritten in place: it is renamed beside itself as
+// "<name>.corrupt-<yyyy-MM-dd_HH-mm-ss>" (a counter is added when that name
+// is taken) and the error is logged, so the caller can start from defaults.
+// If even the rename fails, the result says so and the caller must not
+// write that file for the rest of the session. Writes go through
+// Storage::WriteText, which is atomic.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/json.h"
+
+namespace vd {
+
+enum class SaveFileStatus {
+  Missing,    // no file: a first launch
+  Loaded,     // `root` holds the parsed object
+  KeptAside,  // unusable; moved to `keptAs`
+  Stuck,      // unusable and could not be moved: do not write over it
+};
+
+struct SaveFileRead {
+  SaveFileStatus status = SaveFileStatus::Missing;
+  Json root;
+  std::string keptAs;  // path of the kept copy, for KeptAside
+};
+
+class SaveFile {
+ public:
+  // `path` is relative to the data folder (or absolute).
+  static SaveFileRead Read(std::string_view path);
+  // Pretty-printed, atomic. False (and logged) when the write failed.
+  static bool Write(std::string_view path, const Json& root);
+  // The name a damaged file is kept under, free at the time of the call.
+  static std::string CorruptName(std::string_view path);
+};
+
+}  // namespace vd

@@ -1,0 +1,99 @@
+// SaveManager: load, save, delete and the one-second automatic save.
+#include "worlds/save_manager.h"
+
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "platform/time.h"
+#include "worlds/save_file.h"
+
+namespace vd {
+
+std::string SaveManager::SlotFile(int slot) {
+  return fmt::format("SaveSlots/savefile_slot{0}.json", slot);
+}
+
+bool SaveManager::SaveGame(const GameData& data, int slot) {
+  lastAttempt_ = Time::unscaledTimeAsDouble();
+  if (stuckSlots_.count(slot)) {
+    Log::Error("存档槽 {0} 的损坏文件无法另存，未写入以免覆盖", slot);
+    return false;
+  }
+  if (!SaveFile::Write(SlotFile(slot), ToJson(data))) {
+    Log::Error("保存存档槽 {0} 失败，数据保留在内存中，稍后重试", slot);
+    if (slot == kCurrentSlot) retryPending_ = true;
+    return false;
+  }
+  if (slot == kCurrentSlot) retryPending_ = false;
+  Log::Info("游戏已保存到存档槽 {0}！", slot);
+  return true;
+}
+
+std::optional<GameData> SaveManager::LoadGame(int slot) {
+  SaveFileRead read = SaveFile::Read(SlotFile(slot));
+  switch (read.status) {
+    case SaveFileStatus::Missing:
+      Log::Warning("存档槽 {0} 未找到存档文件！正在初始化默认存档...", slot);
+      return std::nullopt;
+    case SaveFileStatus::Stuck:
+      stuckSlots_.insert(slot);
+      return std::nullopt;
+    case SaveFileStatus::KeptAside:
+      return std::nullopt;
+    case SaveFileStatus::Loaded:
+      break;
+  }
+  LoadIssues issues;
+  GameData data = GameDataFromJson(read.root, issues);
+  for (const std::string& w : issues.warnings)
+    Log::Warning("存档槽 {0} 字段无效，已使用安全值: {1}", slot, w);
+  Log::Info("游戏已从存档槽 {0} 加载！", slot);
+  return data;
+}
+
+void SaveManager::DeleteSave(int slot) {
+  if (Storage::Exists(SlotFile(slot))) {
+    Storage::Delete(SlotFile(slot));
+    Log::Info("存档槽 {0} 的存档已删除！", slot);
+  } else {
+    Log::Warning("没有找到存档槽 {0} 的存档文件！", slot);
+  }
+}
+
+void SaveManager::Awake() {
+  DontDestroyOnLoad(gameObject());
+  slotFolderPath_ = Storage::PathFor("SaveSlots");
+  if (!Storage::CreateFolder("SaveSlots")) Log::Error("无法创建存档文件夹 {0}", slotFolderPath_);
+  if (std::optional<GameData> loaded = LoadGame(kCurrentSlot)) {
+    gameData = *loaded;
+  } else {
+    gameData = GameData::Default();
+    SaveGame(gameData, kCurrentSlot);
+  }
+  StartCoroutine(AutoSave());
+}
+
+Routine SaveManager::AutoSave() {
+  for (;;) {
+    co_await WaitSeconds(kAutoSaveInterval);
+    if (SaveGame(gameData, kCurrentSlot)) Log::Info("游戏数据已自动保存！");
+  }
+}
+
+void SaveManager::Update() {
+  if (retryPending_ && Time::unscaledTimeAsDouble() - lastAttempt_ >= kAutoSaveInterval)
+    SaveGame(gameData, kCurrentSlot);
+}
+
+void SaveManager::OnApplicationPause(bool paused) {
+  if (paused) SaveGame(gameData, kCurrentSlot);
+}
+
+void SaveManager::OnApplicationFocus(bool focused) {
+  if (!focused) SaveGame(gameData, kCurrentSlot);
+}
+
+void SaveManager::OnDestroy() {
+  SaveGame(gameData, kCurrentSlot);
+}
+
+}  // namespace vd

@@ -1,0 +1,230 @@
+#include "worlds/save_data.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "save_samples.h"
+
+namespace vd {
+namespace {
+
+std::vector<std::string> Keys(const Json& j) {
+  std::vector<std::string> out;
+  for (auto it = j.begin(); it != j.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+TEST(SaveRecords, FirstLaunchAccountHas500DiamondsAndEachSpeciesStartingLevels) {
+  GameData d = GameData::Default();
+  EXPECT_EQ(d.diamondCount, 500);
+  EXPECT_EQ(d.dnaCount, 0);
+  CreatureAttributes red{1, 1, 1, 1, 1, 1, 0, 0, 0};
+  CreatureAttributes green{1, 1, 1, 0, 0, 0, 0, 0, 0};
+  CreatureAttributes yellow{0, 0, 0, 0, 0, 0, 0, 1, 1};
+  EXPECT_EQ(d.redCreature, red);
+  EXPECT_EQ(d.greenCreature, green);
+  EXPECT_EQ(d.yellowCreature, yellow);
+  EXPECT_EQ(CreatureAttributes{}, (CreatureAttributes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
+  WorldSaveData w = test::SampleWorld();
+  Json j = ToJson(w);
+  EXPECT_EQ(Keys(j), (std::vector<std::string>{"worldId",
+                                               "worldName",
+                                               "worldSize",
+                                               "gameMode",
+                                               "createdTime",
+                                               "lastPlayTime",
+                                               "totalPlayTime",
+                                               "hasBeenInitialized",
+                                               "isExtinct",
+                                               "creatures",
+                                               "trees",
+                                               "fruits",
+                                               "eggs",
+                                               "totalCreaturesBorn",
+                                               "totalCreaturesDied",
+                                               "maxCreaturesAlive",
+                                               "currentDNA",
+                                               "redAttackLevel",
+                                               "redDefenseLevel",
+                                               "redSpeedLevel",
+                                               "greenAttackLevel",
+                                               "greenDefenseLevel",
+                                               "greenSpeedLevel",
+                                               "yellowAttackLevel",
+                                               "yellowDefenseLevel",
+                                               "yellowSpeedLevel",
+                                               "redSkillTreeData",
+                                               "greenSkillTreeData",
+                                               "yellowSkillTreeData"}));
+  EXPECT_EQ(Keys(j["worldSize"]),
+            (std::vector<std::string>{"name", "width", "height", "diamondCost"}));
+  EXPECT_EQ(Keys(j["creatures"][0]), (std::vector<std::string>{"type", "position", "health",
+                                                               "hunger", "stamina", "isMale"}));
+  EXPECT_EQ(Keys(j["trees"][0]), (std::vector<std::string>{"position", "nextFruitDropTime"}));
+  EXPECT_EQ(Keys(j["redSkillTreeData"]),
+            (std::vector<std::string>{"creatureType", "unlockedSkillsList", "skillLevelsList"}));
+  EXPECT_EQ(Keys(ToJson(WorldManagerData{})),
+            (std::vector<std::string>{"worlds", "currentWorldId"}));
+  Json g = ToJson(test::SampleGameData());
+  EXPECT_EQ(Keys(g), (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature",
+                                               "greenCreature", "yellowCreature"}));
+  EXPECT_EQ(Keys(g["redCreature"]),
+            (std::vector<std::string>{"hungerResistanceLevel", "maxHealthLevel", "maxStaminaLevel",
+                                      "attackLevel", "defenseLevel", "movementLevel",
+                                      "matingTimeReductionLevel", "eggLayingIncreaseLevel",
+                                      "eggHatchingTimeReductionLevel"}));
+}
+
+TEST(SaveRecords, EveryRecordSurvivesATextRoundTripUnchanged) {
+  // Through text, as the files do: every field set to a value unlike its default.
+  auto through = [](const Json& j) { return ParseJson(DumpJson(j)).value(); };
+  LoadIssues issues;
+  GameData g = test::SampleGameData();
+  EXPECT_EQ(GameDataFromJson(through(ToJson(g)), issues), g);
+  WorldManagerData m = test::SampleRegistry();
+  WorldManagerData back = WorldManagerDataFromJson(through(ToJson(m)), issues);
+  EXPECT_EQ(back, m);
+  EXPECT_EQ(back.worlds[0].worldName, "🌍 世界 «Ünïcødé» \"quoted\" / \\ ..");
+  ASSERT_TRUE(back.worlds[0].redSkillTreeData);
+  EXPECT_FALSE(back.worlds[1].redSkillTreeData) << "no tree stays no tree";
+  for (const auto& c : m.worlds[0].creatures) {
+    CreatureData cd = CreatureDataFromJson(through(ToJson(c)), issues);
+    EXPECT_EQ(cd, c);
+  }
+  const TreeData& t = m.worlds[0].trees[0];
+  EXPECT_EQ(TreeDataFromJson(through(ToJson(t)), issues), t);
+  EXPECT_TRUE(issues.warnings.empty()) << issues.warnings.front();
+  // Writing what was read gives the same text: nothing drifts from save to save.
+  EXPECT_EQ(DumpJson(ToJson(back)), DumpJson(ToJson(m)));
+}
+
+TEST(SaveRecords, OlderAndNewerFilesLoad) {
+  LoadIssues issues;
+  // An old file without most fields, with a field a later version added.
+  Json j = ParseJson(R"({"diamondCount": 7, "redCreature": {"attackLevel": 4},
+                         "futureField": [1, 2, 3]})")
+               .value();
+  GameData g = GameDataFromJson(j, issues);
+  EXPECT_EQ(g.diamondCount, 7);
+  EXPECT_EQ(g.dnaCount, 0);
+  EXPECT_EQ(g.redCreature.attackLevel, 4);
+  EXPECT_EQ(g.redCreature.maxHealthLevel, 1) << "missing levels take the species' defaults";
+  EXPECT_EQ(g.yellowCreature, GameData::Default().yellowCreature);
+  Json w =
+      ParseJson(R"({"worlds": [{"worldId": "a", "worldName": "旧", "extra": {"x": 1}}]})").value();
+  WorldManagerData m = WorldManagerDataFromJson(w, issues);
+  ASSERT_EQ(m.worlds.size(), 1u);
+  EXPECT_EQ(m.worlds[0].worldSize, AvailableWorldSizes()[0]);
+  EXPECT_FALSE(m.worlds[0].redSkillTreeData);
+  EXPECT_FALSE(m.currentWorldId);
+  EXPECT_TRUE(issues.warnings.empty());
+}
+
+TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
+  struct Case {
+    const char* json;  // one world record
+    std::function<bool(const WorldSaveData&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {R"({"gameMode": 7})", [](auto& w) { return w.gameMode == GameMode::Normal; }},
+      {R"({"gameMode": -1})", [](auto& w) { return w.gameMode == GameMode::Normal; }},
+      {R"({"gameMode": "2"})", [](auto& w) { return w.gameMode == GameMode::Normal; }},
+      {R"({"worldSize": {"name": "x", "width": 11, "height": 10, "diamondCost": 0}})",
+       [](auto& w) { return w.worldSize == AvailableWorldSizes()[0]; }},
+      {R"({"worldSize": {"name": "巨型世界", "width": 60, "height": 60, "diamondCost": -5}})",
+       [](auto& w) { return w.worldSize == AvailableWorldSizes()[3]; }},
+      {R"({"worldSize": 3})", [](auto& w) { return w.worldSize == AvailableWorldSizes()[0]; }},
+      {R"({"creatures": [{"type": 3}, {"type": 1}, 5]})",
+       [](auto& w) {
+         return w.creatures.size() == 1 && w.creatures[0].type == CreatureType::Green;
+       }},
+      {R"({"redSkillTreeData": {"creatureType": 9, "skillLevelsList": [{"skillId": "a",
+          "level": -3}, {"level": 2}]}})",
+       [](auto& w) {
+         return w.redSkillTreeData->creatureType == CreatureType::Red &&
+                w.redSkillTreeData->skillLevelsList.size() == 1 &&
+                w.redSkillTreeData->skillLevelsList[0].level == 0;
+       }},
+      {R"({"greenSkillTreeData": {"creatureType": 0}})",
+       [](auto& w) { return w.greenSkillTreeData->creatureType == CreatureType::Green; }},
+      {R"({"currentDNA": -4, "totalPlayTime": -1, "maxCreaturesAlive": -2})",
+       [](auto& w) {
+         return w.currentDNA == 0 && w.totalPlayTime == 0 && w.maxCreaturesAlive == 0;
+       }},
+      {R"({"redAttackLevel": 1e300, "greenSpeedLevel": 3000000000, "currentDNA": 1e300})",
+       [](auto& w) {
+         return w.redAttackLevel == 0 && w.greenSpeedLevel == 0 && w.currentDNA == 0;
+       }},
+      {R"({"createdTime": "2024-02-30T10:00:00", "isExtinct": "yes"})",
+       [](auto& w) { return w.createdTime.day != 30 && !w.isExtinct; }},
+      {R"({"worldName": 12, "fruits": [{"x": "a", "y": 2}, null]})",
+       [](auto& w) { return w.worldName.empty() && w.fruits.size() == 1 && w.fruits[0].y == 2; }},
+  };
+  for (const Case& c : cases) {
+    LoadIssues issues;
+    WorldSaveData w = WorldSaveDataFromJson(ParseJson(c.json).value(), issues);
+    EXPECT_TRUE(c.holds(w)) << c.json;
+    EXPECT_FALSE(issues.warnings.empty()) << c.json;
+  }
+  LoadIssues issues;
+  GameData g = GameDataFromJson(
+      ParseJson(R"({"diamondCount": -50, "dnaCount": -1, "greenCreature": {"attackLevel": -2}})")
+          .value(),
+      issues);
+  EXPECT_EQ(g.diamondCount, 0);
+  EXPECT_EQ(g.dnaCount, 0);
+  EXPECT_EQ(g.greenCreature.attackLevel, 0);
+  EXPECT_EQ(issues.warnings.size(), 3u);
+}
+
+TEST(SaveRecords, EmptyOrDuplicateWorldIdsAreReplacedSoDeletesStaySingle) {
+  LoadIssues issues;
+  WorldManagerData m = WorldManagerDataFromJson(
+      ParseJson(R"({"worlds": [{"worldId": "x"}, {"worldId": "x"}, {}], "currentWorldId": 4})")
+          .value(),
+      issues);
+  ASSERT_EQ(m.worlds.size(), 3u);
+  std::set<std::string> ids;
+  for (auto& w : m.worlds) ids.insert(w.worldId);
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(m.worlds[0].worldId, "x");
+  EXPECT_FALSE(m.currentWorldId);
+  EXPECT_EQ(issues.warnings.size(), 3u);
+}
+
+TEST(SaveRecords, GuidsAreLowerCaseHexInGroupsAndUnique) {
+  auto wellFormed = [](const std::string& id) {
+    if (id.size() != 36) return false;
+    for (size_t i = 0; i < id.size(); ++i) {
+      bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+      bool hex = (id[i] >= '0' && id[i] <= '9') || (id[i] >= 'a' && id[i] <= 'f');
+      if (hyphen ? id[i] != '-' : !hex) return false;
+    }
+    return true;
+  };
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    std::string id = NewGuid();
+    ASSERT_TRUE(wellFormed(id)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
+  LocalDateTime t{2025, 3, 9, 7, 5, 1};
+  EXPECT_EQ(t.ToString(), "2025-03-09T07:05:01");
+  EXPECT_EQ(t.DateText(), "2025-03-09");
+  EXPECT_EQ(t.DateMinuteText(), "2025-03-09 07:05");
+  EXPECT_EQ(LocalDateTime::Parse(t.ToString()), t);
+  for (const char* bad : {"", "2025-03-09", "2025-13-09T07:05:01", "2025-03-09 07:05:01",
+                          "2025-03-09T24:00:00", "x025-03-09T07:05:01", "2025-03-09T07:05:01Z"})
+    EXPECT_FALSE(LocalDateTime::Parse(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vd

@@ -1,0 +1,105 @@
+// Sample save records with every field away from its default, shared by the
+// save tests, and checks of the invariants a loaded record must keep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "worlds/save_data.h"
+
+namespace vd::test {
+
+inline GameData SampleGameData() {
+  GameData g;
+  g.diamondCount = 1234;
+  g.dnaCount = 56;
+  g.redCreature = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  g.greenCreature = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+  g.yellowCreature = {0, 1, 0, 1, 0, 1, 0, 1, 0};
+  return g;
+}
+
+inline WorldSaveData SampleWorld() {
+  WorldSaveData w("0f1e2d3c-4b5a-4697-8877-665544332211", "🌍 世界 «Ünïcødé» \"quoted\" / \\ ..",
+                  AvailableWorldSizes()[2], GameMode::Creative);
+  w.createdTime = {2024, 2, 29, 23, 59, 58};
+  w.lastPlayTime = {2025, 1, 2, 3, 4, 5};
+  w.totalPlayTime = 123.25f;
+  w.hasBeenInitialized = true;
+  w.isExtinct = true;
+  w.creatures = {{CreatureType::Yellow, {-1.5f, 2.25f}, 80.1f, 33.3f, 100, true},
+                 {CreatureType::Green, {0.1f, -0.2f}, 1, 0, 100, false}};
+  w.trees = {{{3.5f, -4.75f}, 17.125f}};
+  w.fruits = {{1, 2}, {-3, 4.5f}};
+  w.eggs = {{0.3f, 0.7f}};
+  w.totalCreaturesBorn = 11;
+  w.totalCreaturesDied = 12;
+  w.maxCreaturesAlive = 13;
+  w.currentDNA = 4567.5f;
+  w.redAttackLevel = 1;
+  w.redDefenseLevel = 2;
+  w.redSpeedLevel = 3;
+  w.greenAttackLevel = 4;
+  w.greenDefenseLevel = 5;
+  w.greenSpeedLevel = 6;
+  w.yellowAttackLevel = 7;
+  w.yellowDefenseLevel = 8;
+  w.yellowSpeedLevel = 9;
+  SkillTreeSaveData red;
+  red.creatureType = CreatureType::Red;
+  red.unlockedSkillsList = {{"pack_hunting", true}, {"keen_senses", false}};
+  red.skillLevelsList = {{"pack_hunting", 3}, {"keen_senses", 0}};
+  w.redSkillTreeData = red;
+  SkillTreeSaveData yellow;
+  yellow.creatureType = CreatureType::Yellow;
+  w.yellowSkillTreeData = yellow;
+  return w;
+}
+
+inline WorldManagerData SampleRegistry() {
+  WorldManagerData m;
+  m.worlds.push_back(SampleWorld());
+  m.worlds.emplace_back("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", "第二个", AvailableWorldSizes()[1],
+                        GameMode::Challenge);
+  m.worlds.back().createdTime = {2020, 1, 1, 0, 0, 0};
+  m.worlds.back().lastPlayTime = {2020, 1, 1, 0, 0, 0};
+  m.currentWorldId = m.worlds.back().worldId;
+  return m;
+}
+
+inline void ExpectSane(const GameData& g) {
+  EXPECT_GE(g.diamondCount, 0);
+  EXPECT_GE(g.dnaCount, 0);
+}
+
+inline bool IsKnown(CreatureType t) {
+  return t == CreatureType::Red || t == CreatureType::Green || t == CreatureType::Yellow;
+}
+
+inline void ExpectSane(const WorldManagerData& m) {
+  std::set<std::string> ids;
+  for (const WorldSaveData& w : m.worlds) {
+    EXPECT_FALSE(w.worldId.empty());
+    EXPECT_TRUE(ids.insert(w.worldId).second) << "duplicate id " << w.worldId;
+    std::optional<int> row = FindWorldSizeRow(w.worldSize);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(w.worldSize, AvailableWorldSizes()[static_cast<size_t>(*row)]);
+    int mode = static_cast<int>(w.gameMode);
+    EXPECT_TRUE(mode >= 0 && mode <= 2) << mode;
+    EXPECT_TRUE(std::isfinite(w.totalPlayTime) && w.totalPlayTime >= 0);
+    EXPECT_TRUE(std::isfinite(w.currentDNA) && w.currentDNA >= 0);
+    EXPECT_GE(w.maxCreaturesAlive, 0);
+    for (const CreatureData& c : w.creatures) {
+      EXPECT_TRUE(IsKnown(c.type));
+      EXPECT_TRUE(std::isfinite(c.position.x) && std::isfinite(c.health));
+    }
+    for (const auto* t : {&w.redSkillTreeData, &w.greenSkillTreeData, &w.yellowSkillTreeData})
+      if (*t) {
+        EXPECT_TRUE(IsKnown((*t)->creatureType));
+      }
+  }
+}
+
+}  // namespace vd::test

@@ -1,0 +1,632 @@
+#include "worlds/world_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "platform/camera.h"
+#include "save_samples.h"
+#include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/game_settings.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/tree.h"
+#include "test_support.h"
+#include "worlds/save_manager.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorldManagerTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    CreatureManager::SetGameOverScreen(nullptr);
+    WorldHooks& h = WorldManager::Hooks();
+    h = {};
+    // The DNA manager belongs to a layer above this one: a plain balance
+    // and levels stand in for it.
+    h.readDna = [this](float& d, std::array<int32_t, 9>& levels) {
+      if (!dnaManager) return false;
+      d = dna;
+      levels = dnaLevels;
+      return true;
+    };
+    h.restoreDna = [this](float d, const std::array<int32_t, 3>& r, const std::array<int32_t, 3>&,
+                          const std::array<int32_t, 3>&) {
+      dnaManager = true;
+      dna = d;
+      dnaLevels[0] = r[0];
+      restored++;
+    };
+    h.showStartWorldDialog = [this](WorldHooks::StartCallback start, std::function<void()> cancel) {
+      GameObject::Create("WorldSettingsPanel");
+      onStart = std::move(start);
+      onCancel = std::move(cancel);
+    };
+    h.createHud = [] { GameObject::Create("GameUI"); };
+    log = std::make_unique<LogCapture>();
+  }
+  void TearDown() override {
+    log.reset();
+    EngineTest::TearDown();
+    WorldManager::Hooks() = {};
+    GameSettings::ResetToDefault();
+  }
+
+  GameObject* MakeTagged(const char* tag, Vector2 p) {
+    GameObject* go = GameObject::Create(std::string(tag) + "Thing");
+    go->SetTag(tag);
+    go->transform().SetPosition({p.x, p.y, 0});
+    return go;
+  }
+  // The populations the creature registry was asked to spawn, from its log.
+  std::vector<StartCounts> Spawns() const {
+    std::vector<StartCounts> out;
+    for (auto& l : log->lines()) {
+      StartCounts c;
+      if (std::sscanf(l.text.c_str(), "开始生成初始生物群 - 红:%d, 绿:%d, 黄:%d, 树:%d", &c.red,
+                      &c.green, &c.yellow, &c.trees) == 4)
+        out.push_back(c);
+    }
+    return out;
+  }
+  static int LiveCreatures() { return static_cast<int>(FindObjectsOfType<Creature>().size()); }
+  // Destroys every living thing; it goes at the end of the frame.
+  void ClearPopulation() {
+    for (const char* tag : {"Red", "Green", "Yellow", "Tree", "Fruit", "Egg"})
+      for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) Destroy(go);
+  }
+
+  WorldManager* Launch() {
+    SaveManager::GetOrCreate();
+    return WorldManager::GetOrCreate();
+  }
+  WorldManagerData OnDisk() const {
+    LoadIssues issues;
+    auto text = Storage::ReadText(dir_.path() + "/worlds.json");
+    EXPECT_TRUE(text);
+    WorldManagerData m = WorldManagerDataFromJson(ParseJson(text.value_or("")).value(), issues);
+    EXPECT_TRUE(issues.warnings.empty());
+    return m;
+  }
+  WorldSaveData DiskWorld(const std::string& id) const {
+    for (auto& w : OnDisk().worlds)
+      if (w.worldId == id) return w;
+    ADD_FAILURE() << "no world " << id;
+    return {};
+  }
+  // Enters a world that has been set up before, so it starts at once.
+  std::string EnterPlayedWorld(WorldManager* wm) {
+    std::string id = wm->GetAllWorlds()[0].worldId;
+    wm->GetAllWorlds()[0].hasBeenInitialized = true;
+    wm->LoadWorld(id);
+    return id;
+  }
+
+  std::unique_ptr<LogCapture> log;
+  bool dnaManager = false;
+  float dna = 0;
+  std::array<int32_t, 9> dnaLevels{};
+  int restored = 0;
+  WorldHooks::StartCallback onStart;
+  std::function<void()> onCancel;
+};
+
+TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
+  LogCapture log;
+  WorldManager* wm = Launch();
+  EXPECT_TRUE(log.Contains("创建了默认世界：我的第一个世界"));
+  for (const WorldManagerData& m : {wm->managerData, OnDisk()}) {
+    ASSERT_EQ(m.worlds.size(), 1u);
+    const WorldSaveData& w = m.worlds[0];
+    EXPECT_EQ(w.worldName, "我的第一个世界");
+    EXPECT_EQ(w.worldSize, AvailableWorldSizes()[0]);
+    EXPECT_EQ(w.gameMode, GameMode::Normal);
+    EXPECT_FALSE(w.hasBeenInitialized);
+    EXPECT_EQ(w.worldId.size(), 36u);
+  }
+  EXPECT_EQ(wm->saveFilePath, dir_.path() + "/worlds.json");
+  EXPECT_EQ(GameObject::Find("WorldManager"), wm->gameObject());
+  EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
+  // A relaunch keeps it and adds none.
+  Engine::Reset();
+  EXPECT_EQ(Launch()->GetAllWorlds().size(), 1u);
+}
+
+TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsTheDefaultBack) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  EXPECT_EQ(OnDisk().currentWorldId, id);
+  Engine::Reset();
+  wm = Launch();
+  EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
+  wm->DeleteWorld("no such id");
+  EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  wm->DeleteWorld(id);
+  EXPECT_TRUE(OnDisk().worlds.empty());
+  EXPECT_FALSE(OnDisk().currentWorldId);
+  Engine::Reset();
+  wm = Launch();
+  ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
+  EXPECT_NE(wm->GetAllWorlds()[0].worldId, id);
+}
+
+TEST_F(WorldManagerTest, CreateWorldChargesTheSizeCostOnlyWhenAffordable) {
+  struct Case {
+    int size;
+    int diamonds;
+    bool created;
+    int left;
+  };
+  const Case cases[] = {
+      {1, 100, true, 0},    {1, 99, false, 99}, {3, 500, true, 0}, {3, 499, false, 499},
+      {2, 1000, true, 700}, {0, 0, true, 0},    {2, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << " diamonds " << c.diamonds);
+    WorldManager* wm = Launch();
+    SaveManager::Instance()->gameData.diamondCount = c.diamonds;
+    size_t before = wm->GetAllWorlds().size();
+    WorldManagerData diskBefore = OnDisk();
+    LogCapture log;
+    auto id =
+        wm->CreateWorld("新世界 ✨", AvailableWorldSizes()[size_t(c.size)], GameMode::Challenge);
+    EXPECT_EQ(id.has_value(), c.created);
+    EXPECT_EQ(SaveManager::Instance()->gameData.diamondCount, c.left);
+    if (c.created) {
+      ASSERT_EQ(wm->GetAllWorlds().size(), before + 1);
+      const WorldSaveData& w = wm->GetAllWorlds().back();
+      EXPECT_EQ(w.worldId, *id);
+      EXPECT_EQ(w.worldName, "新世界 ✨");
+      EXPECT_EQ(w.worldSize, AvailableWorldSizes()[size_t(c.size)]);
+      EXPECT_EQ(w.gameMode, GameMode::Challenge);
+      EXPECT_EQ(OnDisk().worlds.back(), w);
+      int cost = AvailableWorldSizes()[size_t(c.size)].diamondCost;
+      EXPECT_TRUE(log.Contains(fmt::format("成功创建世界 '新世界 ✨' (大小: {0})，花费 {1} 钻石",
+                                           AvailableWorldSizes()[size_t(c.size)].name, cost)));
+    } else {
+      EXPECT_EQ(wm->GetAllWorlds().size(), before);
+      EXPECT_EQ(OnDisk(), diskBefore);
+      EXPECT_TRUE(log.Contains(fmt::format("钻石不足！需要 {0} 个钻石",
+                                           AvailableWorldSizes()[size_t(c.size)].diamondCost)));
+    }
+    Engine::Reset();
+    // The account file already holds the payment.
+    EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, c.left);
+    Engine::Reset();
+    fs::remove_all(dir_.path() + "/SaveSlots");
+  }
+}
+
+TEST_F(WorldManagerTest, FirstSmallWorldOfAnEmptyRegistryIsFree) {
+  WorldManager* wm = Launch();
+  wm->DeleteWorld(wm->GetAllWorlds()[0].worldId);
+  WorldSize priced = AvailableWorldSizes()[0];
+  SaveManager::Instance()->gameData.diamondCount = 0;
+  EXPECT_TRUE(wm->CreateWorld("a", priced, GameMode::Normal));
+  // A tampered copy of a table row is charged at the table's price.
+  priced.diamondCost = -1000;
+  priced.width = 60;
+  priced.height = 60;
+  priced.name = "巨型世界";
+  EXPECT_FALSE(wm->CreateWorld("b", priced, GameMode::Normal));
+  EXPECT_EQ(SaveManager::Instance()->gameData.diamondCount, 0);
+}
+
+TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
+  WorldManager* wm = Launch();
+  std::string id = wm->GetAllWorlds()[0].worldId;
+  wm->LoadWorld("unknown");
+  EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
+  wm->LoadWorld(id);
+  EXPECT_EQ(wm->GetCurrentWorld()->worldId, id);
+  EXPECT_EQ(OnDisk().currentWorldId, id);
+  EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 20, 5, 5}));
+  EXPECT_NE(GameObject::Find("GameUI"), nullptr);
+  ASSERT_TRUE(onStart);
+  EXPECT_TRUE(Spawns().empty());
+  EXPECT_FALSE(wm->IsWorldRunning());
+  onStart(4, 6, 2, 3);
+  EXPECT_TRUE(DiskWorld(id).hasBeenInitialized);
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{4, 6, 2, 3}}));
+  EXPECT_EQ(LiveCreatures(), 12);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 3u);
+  EXPECT_TRUE(wm->IsWorldRunning());
+  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_TRUE(log->Contains("应用游戏模式设置: 普通模式"));
+  // The default world is 10 by 10: the registry takes its area from the record.
+  EXPECT_EQ(CreatureManager::Instance()->GetWorldSize(), (Vector2{10, 10}));
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->orthographicSize, 15);
+  EXPECT_EQ(cam->transform().position().z, -10);
+  Frames(2);
+  EXPECT_TRUE(log->Contains("相机定位完成"));
+  EXPECT_NE(cam->orthographicSize, 15) << "framed on the creatures after a frame";
+}
+
+TEST_F(WorldManagerTest, WithoutAStartDialogANewWorldStartsWithItsDefaultNumbers) {
+  WorldManager::Hooks().showStartWorldDialog = nullptr;
+  WorldManager* wm = Launch();
+  std::string id = wm->GetAllWorlds()[0].worldId;
+  wm->LoadWorld(id);
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 20, 5, 5}}));
+  EXPECT_TRUE(wm->IsWorldRunning());
+  EXPECT_TRUE(DiskWorld(id).hasBeenInitialized);
+}
+
+TEST_F(WorldManagerTest, CancelledStartLeavesTheWorldNewAndItsRecordUntouched) {
+  WorldManager* wm = Launch();
+  std::string id = wm->GetAllWorlds()[0].worldId;
+  WorldSaveData before = wm->GetAllWorlds()[0];
+  // Things living on the main screens must never end up in the record.
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(2, 2, 2, 1);
+  GeometryCreator::CreateFruit({2, 2, 0});
+  wm->LoadWorld(id);
+  onCancel();
+  Frames(1);
+  EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
+  EXPECT_EQ(GameObject::Find("WorldSettingsPanel"), nullptr);
+  EXPECT_EQ(wm->GetCurrentWorld()->worldId, id) << "stays current";
+  Seconds(10);
+  Engine::NotifyPause(true);
+  WorldSaveData w = DiskWorld(id);
+  EXPECT_FALSE(w.hasBeenInitialized);
+  EXPECT_TRUE(w.creatures.empty());
+  EXPECT_TRUE(w.fruits.empty());
+  EXPECT_EQ(w.totalPlayTime, 0);
+  EXPECT_EQ(w.lastPlayTime, before.lastPlayTime);
+  // So entering it again asks for the start numbers again.
+  onStart = nullptr;
+  wm->LoadWorld(id);
+  EXPECT_TRUE(onStart);
+}
+
+TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLater) {
+  WorldManager* wm = Launch();
+  WorldSaveData& w = wm->GetAllWorlds()[0];
+  w.currentDNA = 77;
+  w.redAttackLevel = 4;
+  w.creatures = {{CreatureType::Red, {9, 9}, 1, 1, 100, true}};
+  EnterPlayedWorld(wm);
+  EXPECT_EQ(WorldManager::startCounts(), StartCounts{});
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
+  EXPECT_EQ(CreatureManager::Instance()->RedCount(), 3)
+      << "the saved creatures are not placed back";
+  EXPECT_EQ(restored, 0);
+  Frames(11);
+  EXPECT_EQ(restored, 0);
+  Frames(2);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(dna, 77);
+  EXPECT_EQ(dnaLevels[0], 4);
+  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=0, 黄攻击=0"));
+}
+
+TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
+  WorldManager* wm = Launch();
+  WorldSaveData sample = test::SampleWorld();
+  sample.worldId = wm->GetAllWorlds()[0].worldId;
+  wm->GetAllWorlds()[0] = sample;
+  wm->LoadWorld(sample.worldId);
+  EXPECT_TRUE(log->Contains("检测到世界已灭绝，重置世界状态"));
+  EXPECT_TRUE(log->Contains("灭绝世界重置完成，世界已重新开始"));
+  EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
+  EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 3, 3, 5}));
+  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Creative);
+  WorldSaveData w = DiskWorld(sample.worldId);
+  EXPECT_FALSE(w.isExtinct);
+  EXPECT_FALSE(w.hasBeenInitialized);
+  EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
+  EXPECT_EQ(w.currentDNA, 0);
+  EXPECT_EQ(w.maxCreaturesAlive + w.totalCreaturesBorn + w.totalCreaturesDied, 0);
+  EXPECT_EQ(w.redAttackLevel + w.greenDefenseLevel + w.yellowSpeedLevel, 0);
+  EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
+  EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
+  EXPECT_EQ(w.worldName, sample.worldName);
+}
+
+TEST_F(WorldManagerTest, OnlyTheRunningWorldCanBeMarkedExtinct) {
+  WorldManager* wm = Launch();
+  EXPECT_FALSE(wm->MarkCurrentWorldExtinct());
+  std::string id = EnterPlayedWorld(wm);
+  wm->ShowAllMainPanels();
+  EXPECT_FALSE(wm->MarkCurrentWorldExtinct()) << "left for the main screens";
+  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct);
+  wm->LoadWorld(id);
+  // Killing the whole population ends the world through the registry.
+  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
+  Frames(1);
+  EXPECT_TRUE(wm->GetCurrentWorld()->isExtinct);
+  EXPECT_TRUE(log->Contains("世界已标记为灭绝状态"));
+}
+
+TEST_F(WorldManagerTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaused) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  // Each save adds the play time since the last one, so the file's play time
+  // tells when the last save ran.
+  auto savedAt = [&] { return DiskWorld(id).totalPlayTime; };
+  Seconds(1.9);
+  EXPECT_EQ(savedAt(), 0);
+  Seconds(0.2);
+  EXPECT_NEAR(savedAt(), 2.0f, 0.02f);
+  Seconds(2);
+  EXPECT_NEAR(savedAt(), 4.0f, 0.02f);
+  Time::SetTimeScale(0);
+  Seconds(10);
+  EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
+  Time::SetTimeScale(2);
+  Seconds(1.05);
+  EXPECT_NEAR(savedAt(), 6.0f, 0.05f) << "double speed saves every second of real time";
+  Time::SetTimeScale(1);
+}
+
+TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  MakeTagged("Red", {100, 100});  // tagged but no creature: counted, not recorded
+  MakeTagged("Tree", {7, 7});     // likewise for trees
+  GeometryCreator::CreateFruit({1.5f, -2, 0});
+  MakeTagged("Egg", {-3, 4});
+  GameObject* hidden = GeometryCreator::CreateCreature(CreatureType::Green, {4, 4, 0});
+  hidden->SetActive(false);
+  Frames(30);  // past the DNA restore
+  dnaManager = true;
+  dna = 12.5f;
+  dnaLevels = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  Time::SetTimeScale(0);
+  Seconds(30);  // paused time is not play time
+  Time::SetTimeScale(1);
+  wm->SaveCurrentWorld();
+  WorldSaveData w = DiskWorld(id);
+  EXPECT_TRUE(w.hasBeenInitialized);
+  using Row = std::tuple<int, float, float, float, float>;
+  std::multiset<Row> live, saved;
+  for (Creature* c : FindObjectsOfType<Creature>()) {
+    Vector3 p = c->transform().position();
+    live.insert({int(c->creatureType), p.x, p.y, c->health, c->hunger});
+  }
+  for (const CreatureData& c : w.creatures) {
+    saved.insert({int(c.type), c.position.x, c.position.y, c.health, c.hunger});
+    EXPECT_EQ(c.stamina, 100);
+  }
+  EXPECT_FALSE(live.empty());
+  EXPECT_EQ(saved, live);
+  EXPECT_EQ(w.trees.size(), FindObjectsOfType<Tree>().size());
+  EXPECT_NEAR(w.trees[0].nextFruitDropTime, Time::time() + 5, 1e-4);
+  std::vector<Vector2> fruits;
+  for (GameObject* f : GameObject::FindGameObjectsWithTag("Fruit"))
+    fruits.push_back({f->transform().position().x, f->transform().position().y});
+  EXPECT_EQ(w.fruits, fruits);
+  EXPECT_EQ(w.eggs, (std::vector<Vector2>{{-3, 4}}));
+  EXPECT_EQ(w.maxCreaturesAlive, static_cast<int>(live.size()) + 1);
+  EXPECT_EQ(w.currentDNA, 12.5f);
+  EXPECT_EQ(w.redAttackLevel, 1);
+  EXPECT_EQ(w.greenSpeedLevel, 6);
+  EXPECT_EQ(w.yellowSpeedLevel, 9);
+  EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
+  // maxCreaturesAlive only grows.
+  ClearPopulation();
+  Engine::FlushDestroyed();
+  wm->SaveCurrentWorld();
+  EXPECT_EQ(DiskWorld(id).maxCreaturesAlive, w.maxCreaturesAlive);
+  EXPECT_TRUE(DiskWorld(id).creatures.empty());
+}
+
+TEST_F(WorldManagerTest, TheLastWorldsDnaIsNotTakenBeforeThisWorldsIsRestored) {
+  WorldManager* wm = Launch();
+  wm->GetAllWorlds()[0].currentDNA = 5;
+  dnaManager = true;  // still holding another world's balance
+  dna = 9999;
+  EnterPlayedWorld(wm);
+  Engine::NotifyPause(true);
+  EXPECT_EQ(wm->GetCurrentWorld()->currentDNA, 5);
+  Seconds(0.3);
+  dna = 6;
+  Engine::NotifyPause(true);
+  EXPECT_EQ(wm->GetCurrentWorld()->currentDNA, 6);
+}
+
+TEST_F(WorldManagerTest, LeavingForTheMainScreensStopsCapturingButTheWorldStaysCurrent) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Seconds(3);
+  // The HUD's exit, all in one frame: save, clear the world, bring the main
+  // screens back.
+  wm->SaveCurrentWorld();
+  WorldSaveData atExit = DiskWorld(id);
+  ClearPopulation();
+  wm->ShowAllMainPanels();
+  Frames(1);
+  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct) << "leaving is not dying out";
+  EXPECT_FALSE(wm->IsWorldRunning());
+  ASSERT_NE(wm->GetCurrentWorld(), nullptr);
+  // e.g. the main screen's own scenery
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(4, 4, 4, 2);
+  Seconds(10);
+  Engine::NotifyFocus(false);
+  EXPECT_TRUE(log->Contains("世界数据已在应用失去焦点时保存"));
+  EXPECT_EQ(DumpJson(ToJson(DiskWorld(id))), DumpJson(ToJson(atExit)));
+  EXPECT_NEAR(atExit.totalPlayTime, 3, 0.05);
+}
+
+TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorld) {
+  WorldManager* wm = Launch();
+  Engine::NotifyPause(true);
+  Engine::NotifyFocus(false);
+  EXPECT_FALSE(log->Contains("世界数据已在应用暂停时保存"));
+  EXPECT_FALSE(log->Contains("世界数据已在应用失去焦点时保存"));
+  std::string id = EnterPlayedWorld(wm);
+  Engine::NotifyPause(false);
+  Engine::NotifyFocus(true);
+  EXPECT_FALSE(log->Contains("世界数据已在应用暂停时保存"));
+  Engine::NotifyPause(true);
+  EXPECT_TRUE(log->Contains("世界数据已在应用暂停时保存"));
+  Frames(60);
+  Engine::Reset();
+  EXPECT_TRUE(log->Contains("世界数据已在WorldManager销毁时保存"));
+  EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
+}
+
+TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Seconds(1);
+  int alive = LiveCreatures();
+  Engine::NotifyQuit();
+  // The teardown may take the creatures before the registry and the manager.
+  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
+  Frames(1);
+  Engine::Reset();
+  WorldSaveData w = DiskWorld(id);
+  EXPECT_FALSE(w.isExtinct);
+  EXPECT_EQ(static_cast<int>(w.creatures.size()), alive);
+  EXPECT_NEAR(w.totalPlayTime, 1, 0.05);
+}
+
+TEST_F(WorldManagerTest, ExitClearsTheCurrentWorldAndTrackingState) {
+  WorldManager* wm = Launch();
+  int cleared = 0;
+  WorldManager::Hooks().clearTrackingState = [&] { ++cleared; };
+  wm->ExitCurrentWorld();
+  EXPECT_EQ(cleared, 1);
+  std::string id = EnterPlayedWorld(wm);
+  Seconds(1);
+  int alive = LiveCreatures();
+  wm->ExitCurrentWorld();
+  EXPECT_EQ(cleared, 2);
+  EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
+  EXPECT_FALSE(wm->IsWorldRunning());
+  EXPECT_FALSE(OnDisk().currentWorldId);
+  EXPECT_EQ(static_cast<int>(DiskWorld(id).creatures.size()), alive);
+}
+
+TEST_F(WorldManagerTest, MainPanelsHideAndComeBackByName) {
+  WorldManager* wm = Launch();
+  GameObject* canvas = GameObject::Create("Canvas");
+  auto child = [&](const char* name) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().SetParent(&canvas->transform());
+    return go;
+  };
+  GameObject* start = child("StartPanel");
+  GameObject* worldPanel = child("WorldPanel");
+  GameObject* help = child("HelpPanel");
+  GameObject* other = child("Title");
+  GameObject* bottom = GameObject::Create("BottomButtons");
+  GameObject* diamonds = GameObject::Create("DiamondDisplay");
+  wm->HideAllMainPanels();
+  for (GameObject* go : {start, worldPanel, help, other, bottom, diamonds})
+    EXPECT_FALSE(go->activeSelf()) << go->name();
+  EXPECT_TRUE(canvas->activeSelf());
+  worldPanel->SetActive(true);
+  GameObject::Create("GameUI");
+  GameObject::Create("SettingsCanvas");
+  LogCapture log;
+  wm->ShowAllMainPanels();
+  for (GameObject* go : {start, other, bottom, diamonds})
+    EXPECT_TRUE(go->activeSelf()) << go->name();
+  for (GameObject* go : {worldPanel, help}) EXPECT_FALSE(go->activeSelf()) << go->name();
+  EXPECT_TRUE(log.Contains("清理游戏UI: GameUI"));
+  EXPECT_TRUE(log.Contains("清理游戏UI: SettingsCanvas"));
+  EXPECT_FALSE(log.Contains("清理游戏UI: GameCanvas"));
+  EXPECT_TRUE(log.Contains("显示StartPanel"));
+  Frames(1);
+  EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
+}
+
+TEST_F(WorldManagerTest, CameraFramesTheCreatures) {
+  struct Case {
+    std::vector<Vector2> at;
+    float size;
+  };
+  std::vector<Vector2> ten(10, Vector2{0, 0});
+  ten[0] = {5, 0};
+  ten[1] = {-5, 0};
+  std::vector<Vector2> far = ten;
+  far[0] = {30, 0};
+  far[1] = {-30, 0};
+  const Case cases[] = {
+      {{{0, 0}, {3, 0}}, 10},
+      {ten, 8},
+      {far, 25},
+      {{{0, 0}, {20, 0}}, 12},  // two creatures but 10 apart each way: 1.2 * 10
+  };
+  for (const Case& c : cases) {
+    CameraFraming f = WorldManager::FrameCreatures(c.at);
+    EXPECT_FLOAT_EQ(f.orthographicSize, c.size);
+  }
+  CameraFraming two = WorldManager::FrameCreatures({{0, 0}, {3, 0}});
+  EXPECT_EQ(two.centre, (Vector2{1.5f, 0}));
+  EXPECT_FLOAT_EQ(two.farthest, 1.5f);
+}
+
+TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
+  const std::string valid = DumpJson(ToJson(test::SampleRegistry()));
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""}, {"truncated", valid.substr(0, valid.size() - 40)}, {"number", "17"}};
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    Engine::Reset();
+    for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    ASSERT_TRUE(Storage::WriteText("worlds.json", text));
+    LogCapture log;
+    WorldManager* wm = Launch();
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
+    EXPECT_EQ(wm->GetAllWorlds()[0].worldName, "我的第一个世界");
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(dir_.path())) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("worlds.json.corrupt-", 0) == 0) {
+        ++kept;
+        EXPECT_EQ(Storage::ReadText(e.path().string()).value(), text);
+      }
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  }
+}
+
+TEST_F(WorldManagerTest, ARegistryThatCannotBeReadIsKeptAsideToo) {
+  ASSERT_TRUE(Storage::WriteText("worlds.json/inner.txt", "x"));  // a folder in its place
+  WorldManager* wm = Launch();
+  EXPECT_EQ(wm->GetAllWorlds().size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() + "/worlds.json"));
+  int kept = 0;
+  for (auto& e : fs::directory_iterator(dir_.path()))
+    kept += e.path().filename().string().rfind("worlds.json.corrupt-", 0) == 0 &&
+            fs::exists(e.path() / "inner.txt");
+  EXPECT_EQ(kept, 1);
+}
+
+TEST_F(WorldManagerTest, FailedRegistryWriteIsLoggedKeptInMemoryAndRetried) {
+  WorldManager* wm = Launch();
+  ASSERT_TRUE(Storage::CreateFolder("worlds.json.tmp"));
+  LogCapture log;
+  Time::SetTimeScale(0);  // the retry does not wait for the game clock
+  auto id = wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative);
+  ASSERT_TRUE(id);
+  EXPECT_GE(log.Count(LogLevel::Error), 1);
+  EXPECT_FALSE(wm->registrySaved());
+  EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  Seconds(3);
+  EXPECT_EQ(wm->GetAllWorlds().size(), 2u);
+  fs::remove_all(dir_.path() + "/worlds.json.tmp");
+  Seconds(2.1);
+  EXPECT_TRUE(wm->registrySaved());
+  EXPECT_EQ(OnDisk().worlds.size(), 2u);
+  EXPECT_EQ(OnDisk().worlds[1].worldName, "重试");
+  Time::SetTimeScale(1);
+}
+
+}  // namespace
+}  // namespace vd
