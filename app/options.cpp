@@ -67,6 +67,24 @@ const std::vector<OptionSpec>& Specs() {
          o.app.dataDir = v;
          return !v.empty();
        }},
+      {"--window", "WxH", "open a window of W by H points (default 1280x720)",
+       [](Options& o, const std::string& v) {
+         size_t x = v.find_first_of("xX");
+         if (x == std::string::npos) return false;
+         int w = 0, h = 0;
+         if (!ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h)) return false;
+         if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+         o.app.windowWidth = w;
+         o.app.windowHeight = h;
+         return true;
+       }},
+      {"--touch", nullptr, "the mouse acts as a finger (touch testing on a desktop)",
+       [](Options& o, const std::string&) { return o.app.touch = true; }},
+      {"--screenshot", "FILE", "write the last frame to FILE (PNG) when the run ends",
+       [](Options& o, const std::string& v) {
+         o.app.screenshot = v;
+         return !v.empty();
+       }},
       // The starting world.
       {"--red", "N", "red creatures to spawn (default 10)",
        [](Options& o, const std::string& v) { return ParseCount(v, o.world.red); }},

@@ -1,10 +1,21 @@
+// Application::Run: start-up, the headless and the windowed main loops.
+//
+// Windowed: events are read, then as many fixed 60 Hz logic frames run as
+// real time owes (at most kMaxCatchUp per displayed frame; the rest of a
+// long stall is dropped, so a slow frame never snowballs), then one frame is
+// drawn. The loop waits for the display's refresh, or sleeps to it when
+// presenting does not wait. Headless: logic frames back to back, drawing
+// only what is looked at.
 #include "platform/application.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/storage.h"
@@ -14,9 +25,51 @@ namespace vd {
 namespace {
 AppConfig g_config;
 int g_exitCode = 0;
+
+constexpr int kMaxCatchUp = 5;
+constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
+
+void RunWindowed(int64_t limit) {
+  using Clock = std::chrono::steady_clock;
+  using Seconds = std::chrono::duration<double>;
+  const double step = Time::kFixedFrame;
+  double owed = 0;
+  int64_t frames = 0;
+  auto last = Clock::now();
+  while (limit < 0 || frames < limit) {
+    const auto frameStart = Clock::now();
+    Display::PumpEvents();
+    if (Display::closeRequested() || Engine::quitRequested()) return;
+    double elapsed = Seconds(frameStart - last).count();
+    last = frameStart;
+    if (Display::paused()) {
+      // Nothing is shown and the app counts as paused: logic waits too.
+      owed = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    owed += std::min(elapsed, kMaxElapsed);
+    int steps = 0;
+    while (owed >= step && steps < kMaxCatchUp && (limit < 0 || frames < limit)) {
+      Engine::Step();
+      owed -= step;
+      ++steps;
+      ++frames;
+      if (Engine::quitRequested()) return;
+    }
+    if (owed >= step) owed = std::fmod(owed, step);
+    Graphics::RenderNow();
+    auto due = frameStart +
+               std::chrono::duration_cast<Clock::duration>(Seconds(Display::refreshInterval()));
+    if (Clock::now() < due) std::this_thread::sleep_until(due);
+  }
+}
+
 }  // namespace
 
-const AppConfig& Application::config() { return g_config; }
+const AppConfig& Application::config() {
+  return g_config;
+}
 
 int64_t Application::FrameLimit(const AppConfig& c) {
   if (c.frames) return *c.frames;
@@ -24,8 +77,12 @@ int64_t Application::FrameLimit(const AppConfig& c) {
   return -1;
 }
 
-void Application::SetExitCode(int code) { g_exitCode = code; }
-int Application::exitCode() { return g_exitCode; }
+void Application::SetExitCode(int code) {
+  g_exitCode = code;
+}
+int Application::exitCode() {
+  return g_exitCode;
+}
 void Application::Quit(int code) {
   if (code != 0) g_exitCode = code;
   Engine::RequestQuit();
@@ -36,31 +93,36 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   g_exitCode = 0;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
-  Random::InitState(config.hasSeed ? config.seed
-                                   : static_cast<uint64_t>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+  Random::InitState(
+      config.hasSeed
+          ? config.seed
+          : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
+  if (!Display::Open(config) && !config.headless) return 1;
+  Input::Reset();
+  // First hook of the frame: everything after it sees this frame's input.
+  Engine::AddPreFrameHook(Input::BeginFrame);
   setup();
 
   const int64_t limit = FrameLimit(config);
-  using Clock = std::chrono::steady_clock;
-  const auto frame = std::chrono::duration<double>(Time::kFixedFrame);
-  auto next = Clock::now();
-  for (int64_t n = 0; limit < 0 || n < limit; ++n) {
-    if (Engine::quitRequested()) break;
-    Engine::Step();
-    if (!config.headless) {
-      // Without a window, pace frames in real time.
-      next += std::chrono::duration_cast<Clock::duration>(frame);
-      auto now = Clock::now();
-      if (next > now)
-        std::this_thread::sleep_until(next);
-      else if (now - next > std::chrono::milliseconds(250))
-        next = now;  // fell far behind: do not try to catch up
+  if (config.headless) {
+    for (int64_t n = 0; limit < 0 || n < limit; ++n) {
+      if (Engine::quitRequested()) break;
+      Engine::Step();
     }
+  } else {
+    RunWindowed(limit);
+  }
+  if (!config.screenshot.empty()) {
+    if (Graphics::SaveScreenshot(config.screenshot))
+      Log::Info("截图已保存: {0}", config.screenshot);
+    else if (g_exitCode == 0)
+      g_exitCode = 1;
   }
   Engine::NotifyQuit();
   Engine::Reset();
+  Input::Reset();
+  Display::Close();
   return g_exitCode;
 }
 

@@ -1,9 +1,13 @@
 // Sound: clips made from PCM samples in memory, and sources that play them.
 //
 // Works without a sound device (SDL's dummy driver), so tests and headless
-// runs exercise the same code.
+// runs exercise the same code; when no device opens at all, nothing plays and
+// nothing reports playing. A clip is converted to the device's format the
+// first time it plays and keeps that copy. Volumes are 0..1 (clamped), times
+// the listener's global volume. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,30 +39,59 @@ class AudioClip {
   std::unique_ptr<Impl> impl_;
 };
 
+// One source: `clip` through Play/Stop, plus any number of overlapping
+// one-shots. The first Play starts the sound system if nobody did.
 class AudioSource : public Component {
  public:
   std::shared_ptr<AudioClip> clip;
   float volume = 1;
   bool loop = false;
 
+  // (Re)starts `clip` from its beginning.
   void Play();
+  // Stops the clip and this source's one-shots.
   void Stop();
+  // Plays once at volume × volumeScale, on top of whatever this source plays.
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
+  // The clip or a one-shot is still sounding.
   bool isPlaying() const;
+  void OnDisable() override;
   void OnDestroy() override;
   void Update() override;  // keeps the mixer's volume in step with `volume`
 
  private:
+  struct OneShot {
+    int channel;
+    uint64_t serial;
+    float scale;
+    std::shared_ptr<AudioClip> clip;  // kept alive while it sounds
+  };
   int channel_ = -1;
+  uint64_t serial_ = 0;
+  std::vector<OneShot> oneShots_;
+};
+
+// The global volume every source is multiplied by.
+class AudioListener : public Component {
+ public:
+  static float volume();
+  static void SetVolume(float volume);  // clamped to 0..1
 };
 
 class AudioSystem {
  public:
   // Opens the device, falling back to the dummy driver. Safe to call twice.
   static bool Init();
+  // Tries only these drivers, in order ("" is SDL's own choice).
+  static bool Init(const std::vector<std::string>& drivers);
   static void Shutdown();
   static bool available();
   static const std::string& driverName();
+
+  // The mixed output as the device gets it: the largest absolute sample since
+  // the last call (0..1), and the number of sample frames mixed so far.
+  static float TakeMixPeak();
+  static uint64_t mixedFrames();
 };
 
 }  // namespace vd

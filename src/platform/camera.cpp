@@ -7,7 +7,9 @@
 namespace vd {
 
 Camera* Camera::main() {
-  std::vector<GameObject*> tagged;
+  // Asked several times a frame: reuse the buffer instead of allocating.
+  static std::vector<GameObject*> tagged;
+  tagged.clear();
   GameObject::FindGameObjectsWithTag("MainCamera", tagged);
   for (GameObject* go : tagged)
     if (auto* c = go->GetComponent<Camera>(); c && c->enabled()) return c;

@@ -30,6 +30,7 @@ struct EngineState {
   std::vector<Component*> lateList;
   std::vector<Component*> pendingAdd;
   std::vector<Component*> startQueue;
+  std::vector<Component*> startScratch;
   std::vector<Object*> destroyQueue;
   std::vector<std::unique_ptr<Component>> deadComponents;
   std::vector<GameObject*> deadObjects;
@@ -348,8 +349,10 @@ void Engine::Step() {
     s.pendingAdd.clear();
   }
   if (!s.startQueue.empty()) {
-    std::vector<Component*> queue;
+    // Two buffers swapped back and forth so a steady frame allocates nothing.
+    std::vector<Component*>& queue = s.startScratch;
     queue.swap(s.startQueue);
+    s.startQueue.clear();
     for (Component* c : queue) {
       if (c->handle().isNull() || c->started_) continue;
       if (c->awoken_ && c->isActiveAndEnabled() && !c->destroyPending()) {
@@ -359,6 +362,7 @@ void Engine::Step() {
         s.startQueue.push_back(c);  // starts when it first becomes active
       }
     }
+    queue.clear();
   }
   for (size_t i = 0, n = s.updateList.size(); i < n; ++i) {
     Component* c = s.updateList[i];

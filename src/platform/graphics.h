@@ -6,13 +6,14 @@
 // issue screen-space quads (pixels, origin bottom-left) with DrawQuad and
 // may clip with PushClip/PopClip. Quads are batched by texture.
 //
-// Headless runs draw only the frames somebody looks at: RequestScreenshot,
-// or RenderNow from a playtest step. Windowed runs draw once per displayed
-// frame.
+// Headless runs draw only the frames somebody looks at: a screenshot, a
+// capture, or RenderNow from a playtest step. Windowed runs draw once per
+// displayed frame.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/texture.h"
 
@@ -22,8 +23,10 @@ struct FrameStats {
   int drawCalls = 0;
   int sprites = 0;
   int quads = 0;
-  double buildMs = 0;   // CPU time to build and submit the frame
-  double totalMs = 0;   // including rasterising and read-back
+  double buildMs = 0;   // CPU time to sort sprites and build the vertex batches
+  double submitMs = 0;  // handing the batches to the renderer (rasterising, when
+                        // the renderer draws as it is given work)
+  double totalMs = 0;   // the whole frame, present or read-back included
 };
 
 class Graphics {
@@ -43,9 +46,13 @@ class Graphics {
   static void RemoveOverlayDrawer(int id);
 
   // --- frames and screenshots ---
-  // Writes the next drawn frame (or, at the end of a run, the last one) to a
-  // PNG file. Returns false when it cannot be written.
+  // Draws the current state and writes it to a PNG file (the picture the
+  // next displayed frame shows). Returns false, with a log line, when there
+  // is no renderer or the file cannot be written.
   static bool SaveScreenshot(const std::string& path);
+  // Draws the current state and reads it back: width * height pixels, bottom
+  // row first (like Texture2D). Returns false when there is no renderer.
+  static bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height);
   // Draws a frame now (headless playtests use it before a screenshot).
   static void RenderNow();
   static const FrameStats& lastFrameStats();
@@ -59,6 +66,10 @@ class Graphics {
     virtual void RenderFrame() = 0;
     virtual bool SaveScreenshot(const std::string& path) = 0;
     virtual const FrameStats& stats() const = 0;
+    virtual bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) {
+      (void)pixels, (void)width, (void)height;
+      return false;
+    }
   };
   static void SetBackend(Backend* backend);
   static Backend* backend();

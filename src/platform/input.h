@@ -4,9 +4,14 @@
 // before each logic frame, turns them into this frame's state, so "pressed
 // this frame" and "released this frame" hold for exactly one frame each,
 // even when a press and its release both arrived between two frames.
+// A release that arrives in the same gap as its press is held back one frame,
+// so code that polls GetKey/GetMouseButton still sees the press.
 // Positions are screen pixels with the origin at the bottom-left. The first
 // finger down is also the primary pointer (mouse button 0 and position), as
-// phones report it.
+// phones report it; it stays the primary until it lifts, and only a finger
+// that goes down after that can become the next one.
+// Text input is off until a text field asks for it (StartTextInput), so
+// typing into the game does not raise an on-screen keyboard or an IME.
 #pragma once
 
 #include <string>
@@ -58,6 +63,11 @@ class Input {
 
   // Text typed this frame (IME included), UTF-8.
   static const std::string& inputString();
+  // A text field has focus: deliver typed text (and show the IME / on-screen
+  // keyboard where there is one).
+  static void StartTextInput();
+  static void StopTextInput();
+  static bool textInputActive();
 
   // Backend and playtest side.
   static void FeedKey(KeyCode k, bool down);
@@ -68,6 +78,8 @@ class Input {
   static void FeedText(const std::string& utf8);
   static void BeginFrame();
   static void Reset();
+  // The backend switches the platform's text input on and off through this.
+  static void SetTextInputHandler(void (*handler)(bool active));
 };
 
 }  // namespace vd

@@ -11,10 +11,17 @@ std::vector<Collider2D*>& List() {
   return list;
 }
 
+// The offset lives in the object's own frame: it scales and turns with it.
 Vector2 Center(const Collider2D& c) {
-  Vector3 s = c.gameObject()->transform().lossyScale();
+  const Transform& t = c.gameObject()->transform();
+  Vector3 s = t.lossyScale();
   Vector2 off{c.offset.x * s.x, c.offset.y * s.y};
-  return c.gameObject()->transform().position().xy() + off;
+  float rot = t.rotation() * Mathf::Deg2Rad;
+  if (rot != 0 && (off.x != 0 || off.y != 0)) {
+    float cs = std::cos(rot), sn = std::sin(rot);
+    off = {off.x * cs - off.y * sn, off.x * sn + off.y * cs};
+  }
+  return t.position().xy() + off;
 }
 float MaxScale(const Collider2D& c) {
   Vector3 s = c.gameObject()->transform().lossyScale();

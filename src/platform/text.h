@@ -8,8 +8,14 @@
 //
 // RenderLine returns the line as pieces, one per run of a single font,
 // positioned from x = 0 on a shared baseline. Pieces are cached by font and
-// text; white glyph pieces are meant to be tinted, colour (emoji) pieces are
-// drawn with only the tint's alpha.
+// text (least recently used lines go first, CacheCapacity() lines at most);
+// white glyph pieces are meant to be tinted, colour (emoji) pieces are drawn
+// with only the tint's alpha. The returned vector stays valid until its line
+// is evicted: copy it (the textures are shared) to keep it longer.
+//
+// FontIds never expire. Metrics cover both the primary and the Chinese face,
+// so a line of either fits. Main thread only; SDL_ttf starts on first use and
+// needs no window.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +38,7 @@ struct FontMetrics {
 
 struct TextPiece {
   std::shared_ptr<Texture2D> texture;  // white glyphs on transparent, or colour emoji
-  float x = 0;                          // left edge from the start of the line
+  float x = 0;                         // left edge from the start of the line
   float width = 0;
   float height = 0;
   float top = 0;  // distance from the baseline up to the piece's top edge
@@ -50,7 +56,10 @@ class TextEngine {
   static bool HasGlyph(FontId font, char32_t codepoint);
   // Drops cached pieces (for tests and memory pressure).
   static void ClearCache();
-  static size_t CacheSize();
+  static size_t CacheSize();  // rendered lines held
+  static size_t CacheCapacity();
+  // Also bounds the cache of drawn runs below the lines (twice as many).
+  static void SetCacheCapacity(size_t lines);
 };
 
 }  // namespace vd

@@ -3,7 +3,8 @@
 // Pixel (0, 0) is the bottom-left corner. Pixels live in memory as RGBA8;
 // Apply() marks them for upload, and the renderer uploads each texture once
 // per Apply (not per frame). Textures are shared values (shared_ptr): many
-// sprites and renderers may show the same one.
+// sprites and renderers may show the same one; the renderer watches them
+// through weak_ptrs to free the GPU copy of a texture that died.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
-class Texture2D {
+class Texture2D : public std::enable_shared_from_this<Texture2D> {
  public:
   Texture2D(int width, int height);
   static std::shared_ptr<Texture2D> Create(int width, int height) {

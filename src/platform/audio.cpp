@@ -1,0 +1,161 @@
+// AudioClip, AudioSource, AudioListener and AudioSystem over the mixer seam in
+// backend/audio_backend.h.
+//
+// A clip's device copy is made lazily and remade when the device was
+// reopened. A source owns at most one clip voice and a list of one-shot
+// voices; voices that ended are dropped on the next Update or Play.
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend/audio_backend.h"
+#include "platform/log.h"
+
+namespace vd {
+
+namespace ab = audio_backend;
+
+struct AudioClip::Impl {
+  std::shared_ptr<ab::Sound> sound;
+};
+
+namespace {
+
+bool g_initAttempted = false;
+
+float Clamp01(float v) {
+  return v > 0 ? std::min(v, 1.0f) : 0.0f;
+}
+
+const ab::Sound* SoundFor(const AudioClip& clip) {
+  if (!g_initAttempted) AudioSystem::Init();
+  if (!ab::IsOpen()) return nullptr;
+  AudioClip::Impl* impl = clip.impl();
+  if (impl->sound == nullptr || ab::GenerationOf(*impl->sound) != ab::DeviceGeneration()) {
+    impl->sound = ab::Prepare(clip.samples(), clip.channels(), clip.frequency());
+  }
+  return impl->sound.get();
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
+                                             int channels, int frequency) {
+  std::shared_ptr<AudioClip> clip(new AudioClip);
+  if (channels < 1 || channels > 8 || frequency <= 0) {
+    Log::Warning("AudioClip {0}: {1} channels at {2} Hz cannot play", name, channels, frequency);
+  }
+  if (channels >= 1 && samples.size() % static_cast<size_t>(channels) != 0) {
+    samples.resize(samples.size() - samples.size() % static_cast<size_t>(channels));
+  }
+  clip->name_ = std::move(name);
+  clip->samples_ = std::move(samples);
+  clip->channels_ = channels;
+  clip->frequency_ = frequency;
+  clip->impl_ = std::make_unique<Impl>();
+  return clip;
+}
+
+float AudioClip::length() const {
+  if (channels_ < 1 || frequency_ <= 0) return 0;
+  return static_cast<float>(samples_.size() / static_cast<size_t>(channels_)) /
+         static_cast<float>(frequency_);
+}
+
+AudioClip::~AudioClip() = default;
+
+void AudioSource::Play() {
+  ab::Stop({channel_, serial_});
+  channel_ = -1;
+  serial_ = 0;
+  if (clip == nullptr) return;
+  const ab::Sound* sound = SoundFor(*clip);
+  if (sound == nullptr) return;
+  ab::Voice v = ab::Play(*sound, loop, Clamp01(volume));
+  channel_ = v.channel;
+  serial_ = v.serial;
+}
+
+void AudioSource::Stop() {
+  ab::Stop({channel_, serial_});
+  channel_ = -1;
+  serial_ = 0;
+  for (const OneShot& o : oneShots_) ab::Stop({o.channel, o.serial});
+  oneShots_.clear();
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+  if (oneShot == nullptr) return;
+  const ab::Sound* sound = SoundFor(*oneShot);
+  if (sound == nullptr) return;
+  std::erase_if(oneShots_, [](const OneShot& o) { return !ab::IsPlaying({o.channel, o.serial}); });
+  const float scale = Clamp01(volumeScale);
+  ab::Voice v = ab::Play(*sound, false, Clamp01(volume) * scale);
+  if (v.channel >= 0) oneShots_.push_back({v.channel, v.serial, scale, oneShot});
+}
+
+bool AudioSource::isPlaying() const {
+  if (ab::IsPlaying({channel_, serial_})) return true;
+  return std::any_of(oneShots_.begin(), oneShots_.end(), [](const OneShot& o) {
+    return ab::IsPlaying({o.channel, o.serial});
+  });
+}
+
+void AudioSource::OnDisable() {
+  Stop();
+}
+
+void AudioSource::OnDestroy() {
+  Stop();
+}
+
+void AudioSource::Update() {
+  const float v = Clamp01(volume);
+  ab::SetVolume({channel_, serial_}, v);
+  std::erase_if(oneShots_, [](const OneShot& o) { return !ab::IsPlaying({o.channel, o.serial}); });
+  for (const OneShot& o : oneShots_) ab::SetVolume({o.channel, o.serial}, v * o.scale);
+}
+
+float AudioListener::volume() {
+  return ab::MasterVolume();
+}
+
+void AudioListener::SetVolume(float volume) {
+  ab::SetMasterVolume(Clamp01(volume));
+}
+
+bool AudioSystem::Init() {
+  return Init({"", "dummy"});
+}
+
+bool AudioSystem::Init(const std::vector<std::string>& drivers) {
+  g_initAttempted = true;
+  if (ab::IsOpen()) return true;
+  if (ab::Open(drivers)) return true;
+  Log::Warning("AudioSystem: no sound device could be opened; the game stays silent");
+  return false;
+}
+
+void AudioSystem::Shutdown() {
+  ab::Close();
+  g_initAttempted = false;
+}
+
+bool AudioSystem::available() {
+  return ab::IsOpen();
+}
+
+const std::string& AudioSystem::driverName() {
+  return ab::DriverName();
+}
+
+float AudioSystem::TakeMixPeak() {
+  return ab::TakePeak();
+}
+
+uint64_t AudioSystem::mixedFrames() {
+  return ab::MixedFrames();
+}
+
+}  // namespace vd

@@ -1,0 +1,50 @@
+// The seam between the sound components (AudioClip, AudioSource) and the
+// mixer library.
+//
+// A Sound is a clip converted once to the open device's format. A Voice is
+// one playback on one mixer channel; the serial tells a voice from a later
+// playback that reused its channel, so a finished voice stays finished.
+// Every call is safe while no device is open: nothing plays, nothing is
+// playing. Main thread only, except that the mix meter is fed by the audio
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vd::audio_backend {
+
+struct Sound;
+
+struct Voice {
+  int channel = -1;
+  uint64_t serial = 0;
+};
+
+// Tries the drivers in order ("" is SDL's own choice); true when one opened.
+bool Open(const std::vector<std::string>& drivers);
+void Close();
+bool IsOpen();
+const std::string& DriverName();
+// Changes with every successful Open: sounds made for an older device are stale.
+uint64_t DeviceGeneration();
+
+// Null when no device is open or the samples cannot be converted.
+std::shared_ptr<Sound> Prepare(const std::vector<float>& samples, int channels, int frequency);
+uint64_t GenerationOf(const Sound& sound);
+
+Voice Play(const Sound& sound, bool loop, float volume);
+void Stop(Voice voice);
+bool IsPlaying(Voice voice);
+void SetVolume(Voice voice, float volume);  // 0..1, times the master volume
+void SetMasterVolume(float volume);
+float MasterVolume();
+
+// Largest absolute sample mixed since the last call, 0..1.
+float TakePeak();
+// Sample frames handed to the device so far.
+uint64_t MixedFrames();
+
+}  // namespace vd::audio_backend

@@ -1,0 +1,264 @@
+// Display on SDL: the window (or the headless software surface), its
+// renderer and the event pump.
+//
+// Headless uses SDL's dummy video driver and a software renderer drawing
+// into a 1920x1080 RGBA32 surface, so pictures are identical from run to
+// run. The pause and focus notifications reach the engine once per change,
+// however many window events repeat them. Only the video and event
+// subsystems are started and stopped here; sound keeps its own.
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/backend/sdl/input_events.h"
+#include "platform/backend/sdl/renderer.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/screen.h"
+
+namespace vd {
+namespace {
+
+struct DisplayState {
+  bool open = false;
+  bool headless = false;
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<SdlRenderer> graphics;
+  std::unique_ptr<SdlInputEvents> input;
+  bool closeRequested = false;
+  bool paused = false;
+  bool focused = true;
+  bool fullscreen = false;
+  bool vsync = false;
+  double refreshInterval = 1.0 / 60.0;
+};
+
+DisplayState& D() {
+  static DisplayState d;
+  return d;
+}
+
+void SetTextInput(bool active) {
+  if (active)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+void UpdateSizes() {
+  DisplayState& d = D();
+  int dw = 0, dh = 0;
+  SDL_GetRendererOutputSize(d.renderer, &dw, &dh);
+  Screen::SetSize(dw, dh);
+  if (d.window && d.input) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(d.window, &ww, &wh);
+    d.input->SetSizes(ww, wh, dw, dh);
+  }
+}
+
+void SetPaused(bool paused) {
+  DisplayState& d = D();
+  if (d.paused == paused) return;
+  d.paused = paused;
+  Engine::NotifyPause(paused);
+}
+
+void SetFocused(bool focused) {
+  DisplayState& d = D();
+  if (d.focused == focused) return;
+  d.focused = focused;
+  Engine::NotifyFocus(focused);
+}
+
+bool OpenHeadless() {
+  DisplayState& d = D();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  // The software renderer needs no video device; the subsystem only makes
+  // the rest of SDL behave as in a windowed run.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    Log::Warning("无法启动视频子系统: {0}", SDL_GetError());
+  d.surface = SDL_CreateRGBSurfaceWithFormat(0, Screen::kReferenceWidth, Screen::kReferenceHeight,
+                                             32, SDL_PIXELFORMAT_RGBA32);
+  if (!d.surface) return false;
+  d.renderer = SDL_CreateSoftwareRenderer(d.surface);
+  return d.renderer != nullptr;
+}
+
+bool OpenWindow(const AppConfig& config) {
+  DisplayState& d = D();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a headless run before may have forced "dummy"
+  // Touch and mouse stay apart: Input makes the first finger the pointer.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Forcing a render driver switches batching off unless asked for.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  d.window = SDL_CreateWindow("Verdalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              config.windowWidth, config.windowHeight,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!d.window) return false;
+  d.renderer =
+      SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
+  if (!d.renderer) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(d.renderer, &info);
+  d.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  SDL_DisplayMode mode{};
+  int index = SDL_GetWindowDisplayIndex(d.window);
+  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+    d.refreshInterval = 1.0 / mode.refresh_rate;
+  Log::Info("渲染器: {0}, 垂直同步: {1}", info.name ? info.name : "?", d.vsync ? "开" : "关");
+  d.input = std::make_unique<SdlInputEvents>(config.touch);
+  return true;
+}
+
+void Release() {
+  DisplayState& d = D();
+  Graphics::SetBackend(nullptr);
+  Input::SetTextInputHandler(nullptr);
+  d.graphics.reset();
+  d.input.reset();
+  if (d.renderer) SDL_DestroyRenderer(d.renderer);
+  if (d.window) SDL_DestroyWindow(d.window);
+  if (d.surface) SDL_FreeSurface(d.surface);
+  d.renderer = nullptr, d.window = nullptr, d.surface = nullptr;
+}
+
+}  // namespace
+
+bool Display::Open(const AppConfig& config) {
+  DisplayState& d = D();
+  if (d.open) Close();
+  d = DisplayState{};
+  d.headless = config.headless;
+  bool ok = config.headless ? OpenHeadless() : OpenWindow(config);
+  if (!ok) {
+    if (config.headless)
+      Log::Error("无法创建离屏画面: {0}", SDL_GetError());
+    else
+      Log::Error("无法创建窗口: {0}", SDL_GetError());
+    Release();
+    if (config.headless)
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    else
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  d.open = true;
+  d.graphics = std::make_unique<SdlRenderer>(d.renderer, !config.headless);
+  Graphics::SetBackend(d.graphics.get());
+  // Typing into the game must not raise an IME until a text field asks.
+  SDL_StopTextInput();
+  Input::SetTextInputHandler(SetTextInput);
+  UpdateSizes();
+  return true;
+}
+
+void Display::Close() {
+  DisplayState& d = D();
+  if (!d.open) return;
+  bool headless = d.headless;
+  Release();
+  if (headless)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  else
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  d = DisplayState{};
+  Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
+}
+
+bool Display::isOpen() {
+  return D().open;
+}
+bool Display::headless() {
+  return D().headless;
+}
+bool Display::closeRequested() {
+  return D().closeRequested;
+}
+bool Display::paused() {
+  return D().paused;
+}
+bool Display::fullscreen() {
+  return D().fullscreen;
+}
+double Display::refreshInterval() {
+  return D().refreshInterval;
+}
+bool Display::vsync() {
+  return D().vsync;
+}
+
+void Display::SetFullscreen(bool on) {
+  DisplayState& d = D();
+  if (!d.window || d.fullscreen == on) return;
+  if (SDL_SetWindowFullscreen(d.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("无法切换全屏: {0}", SDL_GetError());
+    return;
+  }
+  d.fullscreen = on;
+  UpdateSizes();
+}
+
+void Display::PumpEvents() {
+  DisplayState& d = D();
+  if (!d.open || d.headless) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        d.closeRequested = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        SetPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        SetPaused(false);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateSizes();
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            SetPaused(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            SetPaused(false);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetFocused(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetFocused(false);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            d.closeRequested = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!d.fullscreen);
+        d.input->Handle(e);
+        break;
+      default:
+        d.input->Handle(e);
+        break;
+    }
+  }
+}
+
+}  // namespace vd

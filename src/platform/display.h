@@ -1,0 +1,36 @@
+// The surface frames are drawn to, and the platform's event pump.
+//
+// Open installs the Graphics backend and sets Screen to the drawable size in
+// pixels. Headless: an offscreen 1920x1080 software surface whose pixels are
+// identical from run to run, no events. Windowed: a resizable, high-DPI
+// aware window; PumpEvents feeds Input and turns window changes into the
+// engine's pause and focus notifications. One display at a time.
+#pragma once
+
+#include "platform/application.h"
+
+namespace vd {
+
+class Display {
+ public:
+  // Returns false, with a log line, when no surface could be made.
+  static bool Open(const AppConfig& config);
+  static void Close();
+  static bool isOpen();
+  static bool headless();
+
+  // Windowed: handles every pending platform event. Headless: nothing.
+  static void PumpEvents();
+  // The window's close button (or the system) asked the app to quit.
+  static bool closeRequested();
+  // Minimised or hidden: nothing is shown, the app counts as paused.
+  static bool paused();
+  static void SetFullscreen(bool on);
+  static bool fullscreen();
+  // Seconds per displayed frame (from the display's refresh rate).
+  static double refreshInterval();
+  // True when presenting a frame waits for the display's refresh.
+  static bool vsync();
+};
+
+}  // namespace vd

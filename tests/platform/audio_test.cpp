@@ -1,0 +1,232 @@
+// Sound on SDL's dummy device, which mixes in real time: tests wait for the
+// mixer to have produced enough frames (bounded polling) and read the mixed
+// output through the mix meter, so levels and overlaps are checked on what a
+// speaker would get.
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<AudioClip> Constant(float seconds, float level, int channels = 1,
+                                    int frequency = 44100) {
+  auto frames = static_cast<size_t>(seconds * static_cast<float>(frequency));
+  return AudioClip::Create("constant", std::vector<float>(frames * channels, level), channels,
+                           frequency);
+}
+
+// Polls until pred holds; the bound only guards against a hung mixer.
+bool Eventually(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+bool MixFrames(uint64_t frames) {
+  const uint64_t target = AudioSystem::mixedFrames() + frames;
+  return Eventually([&] { return AudioSystem::mixedFrames() >= target; });
+}
+
+// The level of what is mixed from now on, after the mixer caught up with
+// volume changes made before the call.
+float SteadyLevel() {
+  AudioSystem::TakeMixPeak();
+  EXPECT_TRUE(MixFrames(2048));
+  AudioSystem::TakeMixPeak();
+  EXPECT_TRUE(MixFrames(3072));
+  return AudioSystem::TakeMixPeak();
+}
+
+class AudioTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(AudioSystem::Init());
+    AudioListener::SetVolume(1);
+  }
+  void TearDown() override {
+    AudioListener::SetVolume(1);
+    EngineTest::TearDown();
+  }
+  AudioSource* NewSource(std::shared_ptr<AudioClip> clip, bool loop) {
+    auto* s = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    s->clip = std::move(clip);
+    s->loop = loop;
+    return s;
+  }
+};
+
+TEST_F(AudioTest, OpensTheDummyDeviceHere) {
+  EXPECT_TRUE(AudioSystem::available());
+  EXPECT_EQ(AudioSystem::driverName(), "dummy");
+  EXPECT_TRUE(AudioSystem::Init()) << "a second Init keeps the open device";
+}
+
+TEST_F(AudioTest, ClipPlaysStopsAndEndsOnItsOwn) {
+  struct Case {
+    int channels, frequency;
+    float tolerance;  // resampling a step rings a little past it
+  };
+  for (Case c :
+       {Case{1, 44100, 0.02f}, Case{2, 44100, 0.02f}, Case{1, 22050, 0.1f}, Case{2, 48000, 0.1f}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.frequency << " Hz");
+    auto clip = Constant(0.1f, 0.5f, c.channels, c.frequency);
+    EXPECT_NEAR(clip->length(), 0.1f, 1e-3f);
+    AudioSource* source = NewSource(clip, false);
+    EXPECT_FALSE(source->isPlaying());
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    source->Stop();
+    EXPECT_FALSE(source->isPlaying());
+
+    source->Play();
+    AudioSystem::TakeMixPeak();
+    const uint64_t start = AudioSystem::mixedFrames();
+    ASSERT_TRUE(Eventually([&] { return !source->isPlaying(); }));
+    // It ended because it was played through: about 4410 frames went out.
+    EXPECT_GE(AudioSystem::mixedFrames() - start, 3000u);
+    EXPECT_NEAR(AudioSystem::TakeMixPeak(), 0.5f, c.tolerance) << "conversion keeps the level";
+    Destroy(source->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(AudioTest, LoopingClipKeepsPlayingUntilStopped) {
+  AudioSource* source = NewSource(Constant(0.05f, 0.5f), true);
+  source->Play();
+  ASSERT_TRUE(MixFrames(20 * 2205));  // twenty times the clip's length
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_NEAR(SteadyLevel(), 0.5f, 0.02f);
+  source->Stop();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(SteadyLevel(), 0.0f);
+}
+
+TEST_F(AudioTest, OneShotsOverlapEachOtherAndTheClip) {
+  auto shot = Constant(5, 0.25f);
+  AudioSource* source = NewSource(Constant(0.05f, 0.2f), true);
+  source->Play();
+  source->PlayOneShot(shot);
+  source->PlayOneShot(shot);
+  EXPECT_NEAR(SteadyLevel(), 0.7f, 0.02f);
+  source->Play();  // restarting the clip leaves the one-shots alone
+  EXPECT_NEAR(SteadyLevel(), 0.7f, 0.02f);
+  source->Stop();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(SteadyLevel(), 0.0f);
+
+  // More voices than the mixer starts with: channels are added, none is cut.
+  auto quiet = Constant(5, 0.02f);
+  for (int i = 0; i < 40; ++i) source->PlayOneShot(quiet);
+  EXPECT_NEAR(SteadyLevel(), 0.8f, 0.02f);
+  source->Stop();
+
+  // Still playing while only a one-shot sounds.
+  source->PlayOneShot(Constant(0.05f, 0.2f));
+  EXPECT_TRUE(source->isPlaying());
+  ASSERT_TRUE(Eventually([&] { return !source->isPlaying(); }));
+}
+
+TEST_F(AudioTest, VolumeFollowsTheFieldEachFrame) {
+  struct Case {
+    float volume, level;
+  };
+  AudioSource* source = NewSource(Constant(0.05f, 0.8f), true);
+  source->Play();
+  Frames(1);
+  for (Case c : {Case{1, 0.8f}, Case{0.5f, 0.4f}, Case{0.25f, 0.2f}, Case{0, 0}, Case{1.5f, 0.8f},
+                 Case{-1, 0}}) {
+    SCOPED_TRACE(c.volume);
+    source->volume = c.volume;
+    Frames(1);
+    EXPECT_NEAR(SteadyLevel(), c.level, 0.01f);
+  }
+  source->volume = 1;
+  Frames(1);
+  AudioListener::SetVolume(0.5f);
+  EXPECT_NEAR(SteadyLevel(), 0.4f, 0.01f);
+  AudioListener::SetVolume(1);
+  source->Stop();
+
+  // A one-shot plays at the source's volume times its scale, and follows the source.
+  source->volume = 0.5f;
+  source->PlayOneShot(Constant(5, 0.8f), 0.5f);
+  EXPECT_NEAR(SteadyLevel(), 0.2f, 0.01f);
+  source->volume = 1;
+  Frames(1);
+  EXPECT_NEAR(SteadyLevel(), 0.4f, 0.01f);
+}
+
+TEST_F(AudioTest, DestroyingTheSourceOrTheClipSilencesIt) {
+  AudioSource* source = NewSource(Constant(0.05f, 0.5f), true);
+  source->Play();
+  source->PlayOneShot(Constant(5, 0.3f));
+  EXPECT_GT(SteadyLevel(), 0.7f);
+  Destroy(source->gameObject());
+  Frames(1);
+  EXPECT_EQ(SteadyLevel(), 0.0f);
+
+  AudioSource* other = NewSource(Constant(0.05f, 0.5f), true);
+  other->Play();
+  EXPECT_TRUE(other->isPlaying());
+  other->clip.reset();  // the last owner: the converted samples go with it
+  EXPECT_FALSE(other->isPlaying());
+  EXPECT_EQ(SteadyLevel(), 0.0f);
+  other->Play();  // no clip: nothing to play
+  EXPECT_FALSE(other->isPlaying());
+}
+
+TEST_F(AudioTest, WithoutAnyDeviceNothingPlaysAndNothingBreaks) {
+  AudioSystem::Shutdown();
+  EXPECT_FALSE(AudioSystem::available());
+  {
+    LogCapture log;
+    EXPECT_FALSE(AudioSystem::Init({"no-such-driver"}));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no sound device"));
+  }
+  EXPECT_FALSE(AudioSystem::available());
+  auto clip = Constant(0.5f, 0.5f);
+  AudioSource* source = NewSource(clip, true);
+  source->Play();
+  source->PlayOneShot(clip);
+  Frames(2);
+  EXPECT_FALSE(source->isPlaying());
+  source->Stop();
+
+  // Once a device opens, the same clip is converted for it and plays.
+  ASSERT_TRUE(AudioSystem::Init());
+  source->Play();
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_NEAR(SteadyLevel(), 0.5f, 0.02f);
+}
+
+TEST_F(AudioTest, UnplayableClipsAreRefusedQuietly) {
+  LogCapture log;
+  auto bad = AudioClip::Create("bad", std::vector<float>(100, 0.5f), 0, 44100);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "cannot play"));
+  EXPECT_EQ(bad->length(), 0);
+  auto empty = AudioClip::Create("empty", {}, 1, 44100);
+  auto odd = AudioClip::Create("odd", std::vector<float>(101, 0.5f), 2, 44100);
+  EXPECT_EQ(odd->samples().size(), 100u) << "a stereo clip holds whole frames";
+  for (const auto& clip : {bad, empty}) {
+    AudioSource* source = NewSource(clip, false);
+    source->Play();
+    source->PlayOneShot(clip);
+    EXPECT_FALSE(source->isPlaying());
+  }
+}
+
+}  // namespace
+}  // namespace vd
