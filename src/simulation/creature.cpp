@@ -358,8 +358,9 @@ void Creature::Bite(Creature& target) {
   const float now = Time::time();
   float damage = kBaseDamage;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
-    damage = kBaseDamage * (1 + kDamageBoostPerLevel *
-                                    static_cast<float>(dna->GetAttributeBoost(creatureType).damageBoost));
+    damage = kBaseDamage *
+             (1 + kDamageBoostPerLevel *
+                      static_cast<float>(dna->GetAttributeBoost(creatureType).damageBoost));
   target.health -= damage;
   lastAttackTime = now;
   target.currentAttacker = this;
@@ -412,15 +413,15 @@ int Creature::FindFruit() {
 }
 
 int Creature::FindFruitByScan() {
-  return ObjectCache::NearestByScan(ObjectCache::GetOrCreate()->GetFruits(),
-                                    transform().position(), kFoodSearchRange,
-                                    [](const GameObject&) { return true; });
+  return ObjectCache::NearestByScan(ObjectCache::GetOrCreate()->GetFruits(), transform().position(),
+                                    kFoodSearchRange, [](const GameObject&) { return true; });
 }
 
 void Creature::SeekFruit() {
   const int found = FindFruit();
   if (found < 0) return;
-  const Ref<GameObject> fruitRef = ObjectCache::GetOrCreate()->GetFruits()[static_cast<size_t>(found)];
+  const Ref<GameObject> fruitRef =
+      ObjectCache::GetOrCreate()->GetFruits()[static_cast<size_t>(found)];
   GameObject* fruit = fruitRef.Get();
   const Vector3 at = transform().position();
   const Vector3 to = fruit->transform().position();
@@ -494,8 +495,7 @@ void Creature::CheckBreeding() {
 bool Creature::IsPartner(const Creature& other) const {
   return &other != this && !other.isDead() && other.creatureType == creatureType &&
          other.health > kBreedingHealth && other.hunger < kBreedingHunger &&
-         Vector3::Distance(transform().position(), other.transform().position()) <
-             kMatingDistance;
+         Vector3::Distance(transform().position(), other.transform().position()) < kMatingDistance;
 }
 
 int Creature::FindPartner() {

@@ -31,8 +31,7 @@ class CreatureTally {
 
   // Red creatures of the snapshot other than `hunter` whose target is `target`.
   static int OtherHunters(ObjectCache& cache, const Creature& target, const Creature& hunter);
-  static int OtherHuntersByScan(ObjectCache& cache, const Creature& target,
-                                const Creature& hunter);
+  static int OtherHuntersByScan(ObjectCache& cache, const Creature& target, const Creature& hunter);
 
   // Snapshot indices of one species, as of the last Sync (entries may have
   // gone missing since).
