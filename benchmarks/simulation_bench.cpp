@@ -1,0 +1,55 @@
+// Simulation cost: one logic frame of N wandering creatures, and the nearest
+// search through the snapshot grid against the plain scan.
+#include <benchmark/benchmark.h>
+
+#include "platform/engine.h"
+#include "platform/random.h"
+#include "platform/time.h"
+#include "simulation/creature_manager.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/object_cache.h"
+
+namespace vd {
+namespace {
+
+void SpawnWorld(int n) {
+  Engine::Reset();
+  Random::InitState(1);
+  CreatureManager* m = CreatureManager::GetOrCreate();
+  m->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), 0);
+  // Nobody starves during the measurement.
+  for (const Ref<Creature>& c : m->allCreatures) c->health = 1e9f;
+  for (int i = 0; i < 40; ++i) Engine::Step();  // past the first snapshot
+}
+
+void BM_SimulationFrame(benchmark::State& state) {
+  SpawnWorld(static_cast<int>(state.range(0)));
+  for (auto _ : state) Engine::Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Engine::Reset();
+}
+BENCHMARK(BM_SimulationFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_NearestCreature(benchmark::State& state) {
+  SpawnWorld(static_cast<int>(state.range(0)));
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  const bool fast = state.range(1) != 0;
+  auto prey = [](const Creature& c) { return c.creatureType != CreatureType::Red; };
+  int found = 0;
+  for (auto _ : state) {
+    Vector3 from{Random::Range(-50.0f, 50.0f), Random::Range(-50.0f, 50.0f), 0};
+    int i = fast ? cache->FindNearestCreature(from, 100, prey)
+                 : ObjectCache::NearestByScan(cache->GetCreatures(), from, 100, prey);
+    found += i >= 0;
+  }
+  benchmark::DoNotOptimize(found);
+  Engine::Reset();
+}
+BENCHMARK(BM_NearestCreature)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->ArgNames({"creatures", "grid"})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vd

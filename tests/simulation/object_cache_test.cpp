@@ -1,0 +1,215 @@
+#include "simulation/object_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/random.h"
+#include "sim_fixture.h"
+#include "simulation/egg.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/object_pool.h"
+#include "simulation/reference_manager.h"
+
+namespace vd {
+namespace {
+
+using test::SimTest;
+
+class Cache : public SimTest {
+ protected:
+  ObjectCache* cache() { return ObjectCache::GetOrCreate(); }
+};
+
+TEST_F(Cache, SnapshotStaysTheSameForHalfASecondEvenAfterADeath) {
+  MakeRegistry()->SpawnInitialCreatures(2, 2, 2, 3);
+  Seconds(0.6);
+  const auto& first = cache()->GetCreatures();
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(cache()->GetTrees().size(), 3u);
+  Creature* victim = first[2].Get();
+  victim->Die();
+  Seconds(0.4);
+  const auto& again = cache()->GetCreatures();
+  ASSERT_EQ(again.size(), 6u);
+  EXPECT_EQ(again[2].Get(), victim) << "still listed, inactive, until the next rebuild";
+  EXPECT_FALSE(victim->gameObject()->activeInHierarchy());
+  Seconds(0.2);
+  EXPECT_EQ(cache()->GetCreatures().size(), 5u);
+}
+
+TEST_F(Cache, PoolHandoutsMarkFruitAndEggSnapshotsStale) {
+  Seconds(0.6);
+  EXPECT_TRUE(cache()->GetFruits().empty());
+  GeometryCreator::CreateFruit({});  // built outside the pool: nobody tells the cache
+  EXPECT_TRUE(cache()->GetFruits().empty());
+  GameObject* pooled = ObjectPool::GetOrCreate()->GetFruit({1, 0, 0});
+  EXPECT_EQ(cache()->GetFruits().size(), 2u);
+  ObjectPool::GetOrCreate()->ReturnFruit(pooled);
+  EXPECT_EQ(cache()->GetFruits().size(), 1u);
+
+  ObjectPool::GetOrCreate()->GetEgg(CreatureType::Red, {});
+  EXPECT_EQ(cache()->GetEggs().size(), 1u);
+
+  EXPECT_TRUE(cache()->GetTrees().empty());
+  GeometryCreator::CreateTree({});
+  cache()->NotifyObjectCreated("Tree");
+  EXPECT_TRUE(cache()->GetTrees().empty()) << "only fruit and egg snapshots are marked";
+  Seconds(0.6);
+  EXPECT_EQ(cache()->GetTrees().size(), 1u);
+}
+
+TEST_F(Cache, SecondCacheRemovesItself) {
+  ObjectCache* first = cache();
+  GameObject::Create("ObjectCache")->AddComponent<ObjectCache>();
+  Frames(1);
+  EXPECT_EQ(ObjectCache::Instance(), first);
+}
+
+// Probes the fast searches against the plain scan from inside the update
+// pass, between creature moves, deaths and destructions.
+class SearchProbe : public Component {
+ public:
+  int queries = 0, found = 0, mismatches = 0;
+  void Update() override {
+    ObjectCache* cache = ObjectCache::GetOrCreate();
+    static constexpr float kRadii[] = {0.3f, 2, 8, 100, 200};
+    for (int q = 0; q < 12; ++q) {
+      Vector3 from{Random::Range(-36.0f, 36.0f), Random::Range(-36.0f, 36.0f), 0};
+      if (q == 0) from = {5, 5, 0};     // the spot several creatures share
+      if (q == 1) from = {0.1f, 0, 0};  // where the dead are parked
+      const float radius = kRadii[Random::Range(0, 5)];
+      const int filter = q % 3;
+      auto accept = [filter](const Creature& c) {
+        if (filter == 0) return true;
+        if (filter == 1) return c.creatureType != CreatureType::Red && c.health > 0;
+        return c.creatureType == CreatureType::Green && c.hunger > 100.2f;
+      };
+      Check(cache->FindNearestCreature(from, radius, accept),
+            ObjectCache::NearestByScan(cache->GetCreatures(), from, radius, accept));
+      auto anyObject = [](const GameObject&) { return true; };
+      Check(cache->FindNearestFruit(from, radius, anyObject),
+            ObjectCache::NearestByScan(cache->GetFruits(), from, radius, anyObject));
+      auto redEgg = [](const GameObject& go) {
+        const Egg* e = go.GetComponent<Egg>();
+        return e && e->eggType == CreatureType::Red;
+      };
+      Check(cache->FindNearestEgg(from, radius, redEgg),
+            ObjectCache::NearestByScan(cache->GetEggs(), from, radius, redEgg));
+    }
+    // Deaths park creatures at the origin; destructions leave missing entries.
+    const auto& snapshot = cache->GetCreatures();
+    if (!snapshot.empty() && Random::value() < 0.04f)
+      if (Creature* c =
+              snapshot[static_cast<size_t>(Random::Range(0, static_cast<int>(snapshot.size())))]
+                  .Get();
+          c && !c->isDead())
+        c->Die();
+    if (!snapshot.empty() && Random::value() < 0.03f)
+      if (Creature* c =
+              snapshot[static_cast<size_t>(Random::Range(0, static_cast<int>(snapshot.size())))]
+                  .Get())
+        Destroy(c->gameObject());
+  }
+  void Check(int fast, int reference) {
+    ++queries;
+    found += reference >= 0;
+    mismatches += fast != reference;
+  }
+};
+
+TEST_F(Cache, FastSearchesMatchThePlainScanOnSeededWorlds) {
+  // Odd seeds run at the normal speed, even ones with runners fast enough to
+  // cross grid cells between two searches of one frame.
+  for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    const float topSpeed = seed % 2 ? 1.0f : 300.0f;
+    Engine::Reset();
+    Random::InitState(seed);
+    MakeWorld(60, 60);
+    MakeRegistry();
+    std::vector<SearchProbe*> probes;
+    for (int i = 0; i < 240; ++i) {
+      Vector3 at{Random::Range(-28.5f, 28.5f), Random::Range(-28.5f, 28.5f), 0};
+      if (i % 40 == 0) at = {5, 5, 0};
+      GameObject* go = GeometryCreator::CreateCreature(
+          kAllCreatureTypes[static_cast<size_t>(Random::Range(0, 3))], at);
+      auto* c = go->GetComponent<Creature>();
+      c->moveSpeed = Random::Range(0.0f, topSpeed);
+      c->wanderRadius = 1000;
+      c->hunger = 0;  // fed: no hunt or meal overrides the speeds or empties the world
+      if (i % 30 == 0) probes.push_back(GameObject::Create("Probe")->AddComponent<SearchProbe>());
+    }
+    ObjectPool* pool = ObjectPool::GetOrCreate();
+    for (int i = 0; i < 40; ++i)
+      pool->GetFruit({Random::Range(-30.0f, 30.0f), Random::Range(-30.0f, 30.0f), 0});
+    for (int i = 0; i < 30; ++i)
+      pool->GetEgg(kAllCreatureTypes[static_cast<size_t>(i % 3)],
+                   {Random::Range(-30.0f, 30.0f), Random::Range(-30.0f, 30.0f), 0});
+    Seconds(2.5);
+    int queries = 0, found = 0, mismatches = 0;
+    for (SearchProbe* p : probes) {
+      queries += p->queries;
+      found += p->found;
+      mismatches += p->mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(queries, 10000);
+    EXPECT_GT(found, queries / 3) << "the searches must find things to be a real comparison";
+  }
+}
+
+TEST_F(Cache, NearestTiesGoToTheFirstInSnapshotOrder) {
+  MakeRegistry();
+  for (int i = 0; i < 5; ++i)
+    GeometryCreator::CreateCreature(CreatureType::Green, {i < 4 ? 2.0f : -2.0f, 0, 0})
+        ->GetComponent<Creature>()
+        ->moveSpeed = 0;
+  Seconds(0.6);
+  auto all = [](const Creature&) { return true; };
+  EXPECT_EQ(cache()->FindNearestCreature({0, 0, 0}, 100, all), 0);
+  EXPECT_EQ(ObjectCache::NearestByScan(cache()->GetCreatures(), {0, 0, 0}, 100, all), 0);
+  auto notFirst = [&](const Creature& c) { return &c != cache()->GetCreatures()[0].Get(); };
+  EXPECT_EQ(cache()->FindNearestCreature({0, 0, 0}, 100, notFirst), 1);
+  EXPECT_EQ(cache()->FindNearestCreature({0, 0, 0}, 2.0f, all), -1) << "the limit is exclusive";
+}
+
+TEST_F(Cache, ADeathBetweenTwoSearchesOfOneFrameIsSeen) {
+  MakeRegistry();
+  std::vector<Creature*> all;
+  for (int i = 0; i < 50; ++i)
+    all.push_back(GeometryCreator::CreateCreature(CreatureType::Green,
+                                                  {static_cast<float>(i % 10) * 5 - 22.5f,
+                                                   static_cast<float>(i / 10) * 5 - 12.5f, 0})
+                      ->GetComponent<Creature>());
+  Seconds(0.6);
+  auto any = [](const Creature&) { return true; };
+  const auto& snapshot = cache()->GetCreatures();
+  const Vector3 origin{0.1f, 0, 0};
+  int before = cache()->FindNearestCreature(origin, 100, any);
+  ASSERT_GE(before, 0);
+  Creature* far = all.back();  // about 30 units away
+  ASSERT_GT(Vector3::Distance(far->transform().position(), origin), 20);
+  far->Die();  // parked at the origin, still listed
+  int fast = cache()->FindNearestCreature(origin, 100, any);
+  EXPECT_EQ(fast, ObjectCache::NearestByScan(snapshot, origin, 100, any));
+  ASSERT_GE(fast, 0);
+  EXPECT_EQ(snapshot[static_cast<size_t>(fast)].Get(), far);
+}
+
+TEST_F(Cache, ReferenceManagerAnswersOnlyOnceItExists) {
+  CreatureManager* m = MakeRegistry();
+  EXPECT_EQ(ReferenceManager::Get<CreatureManager>(), nullptr);
+  GameObject* refs = GameObject::Create("ReferenceManager");
+  refs->AddComponent<ReferenceManager>();
+  EXPECT_EQ(ReferenceManager::GetCreatureManager(), m);
+  Destroy(m->gameObject());
+  Frames(1);
+  EXPECT_EQ(ReferenceManager::GetCreatureManager(), nullptr);
+  CreatureManager* next = MakeRegistry();
+  EXPECT_EQ(ReferenceManager::GetCreatureManager(), next);
+  Destroy(refs);
+  Frames(1);
+  EXPECT_EQ(ReferenceManager::GetCreatureManager(), nullptr);
+}
+
+}  // namespace
+}  // namespace vd
