@@ -8,6 +8,7 @@
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
 
 namespace vd {
 
@@ -21,6 +22,8 @@ std::string StatsLine(double gameTime) {
     else
       line += c;
   }
+  line += " | ";
+  line += FoodChainStats::Line();
   return line;
 }
 

@@ -21,7 +21,8 @@ struct WorldSceneOptions {
 // Builds the scene's objects; call from a scene builder.
 void BuildWorldScene(const WorldSceneOptions& options);
 
-// The registry's statistics text on one line, with the game time.
+// The registry's statistics text on one line, with the game time and the
+// food chain's running totals.
 std::string StatsLine(double gameTime);
 
 // Prints StatsLine every `interval` seconds of game time.

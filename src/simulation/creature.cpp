@@ -5,8 +5,12 @@
 #include "platform/random.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
+#include "simulation/creature_tally.h"
+#include "simulation/egg.h"
+#include "simulation/food_chain_stats.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
+#include "simulation/tree.h"
 
 namespace vd {
 namespace {
@@ -72,6 +76,7 @@ void Creature::InstallGroupBehavior() {
   GroupBehaviorInstaller::Installed installed = g_groupInstaller->Install(*this);
   groupCoordinator = installed.coordinator;
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
+  groupSignals_ = installed.coordinator ? installed.signals : nullptr;
 }
 
 void Creature::ChooseNewDirection() {
@@ -225,13 +230,14 @@ void Creature::Die() {
   for (const Ref<Creature>& ref : ObjectCache::GetOrCreate()->GetCreatures()) {
     Creature* other = ref.Get();
     if (!other) continue;
-    if (other->currentTarget == this) other->currentTarget.Reset();
+    if (other->currentTarget == this) other->SetCurrentTarget(nullptr);
     if (other->currentAttacker == this) other->currentAttacker.Reset();
   }
   ObjectPool::GetOrCreate()->ReturnCreature(gameObject());
 }
 
 void Creature::OnDestroy() {
+  CreatureTally::HunterDestroyed(*this);
   // A dead creature left the registry when it died; only a living one that is
   // destroyed outright (a world being cleared) still has to leave it.
   if (dead_) return;
@@ -240,14 +246,290 @@ void Creature::OnDestroy() {
 }
 
 // ---- Actions started by the decision step.
-// Hunting, biting and flight, egg and fruit seeking and breeding are not built
-// yet. Until they are, a creature that would act keeps to its wandering, so
-// hungry creatures starve and every population shrinks.
 
-void Creature::Flee() {}
-void Creature::SeekEgg() {}
-void Creature::SeekFruit() {}
-void Creature::Hunt() {}
-void Creature::CheckBreeding() {}
+namespace {
+
+// Combat.
+constexpr float kBaseDamage = 25;
+constexpr float kDamageBoostPerLevel = 0.15f;
+constexpr float kStunDuration = 0.2f;
+constexpr float kAttackDistance = 1.5f;
+constexpr float kHuntSearchRange = 100;
+constexpr float kExtremeHungerSearchRange = 200;
+constexpr float kDropTargetDistance = 150;
+constexpr float kSignalRadius = 15;
+constexpr float kEscapeDistance = 15;
+
+// Breeding and food.
+constexpr float kBaseReproductionChance = 0.002f;
+constexpr float kReproductionBoostPerLevel = 0.25f;
+constexpr float kBreedingBoostFactor = 2;
+constexpr float kBreedingHealth = 40;
+constexpr float kBreedingHunger = 50;
+constexpr float kMatingDistance = 100;
+constexpr float kMatingSuccessChance = 0.5f;
+constexpr float kPartnerEggChance = 0.3f;
+constexpr float kEggOffset = 0.5f;
+constexpr float kFoodSearchRange = 100;
+constexpr float kEatDistance = 0.5f;
+constexpr float kFoodSatisfaction = 50;
+constexpr float kOwnEggHunger = 80;
+
+Vector3 Rotated(Vector3 v, float degrees) {
+  const float a = degrees * Mathf::Deg2Rad;
+  const float c = std::cos(a), s = std::sin(a);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, 0};
+}
+
+}  // namespace
+
+void Creature::SetCurrentTarget(Creature* target) {
+  CreatureTally::TargetChanged(*this, target);
+  currentTarget = target;
+}
+
+bool Creature::IsPrey(const Creature& other) const {
+  // A dead creature waits in the pool until the next rebuild drops it from
+  // the snapshot; one that died of age still has health left.
+  return &other != this && other.creatureType != CreatureType::Red && other.health > 0 &&
+         !other.isDead();
+}
+
+int Creature::OtherHuntersOf(const Creature& target) {
+  return CreatureTally::OtherHunters(*ObjectCache::GetOrCreate(), target, *this);
+}
+
+int Creature::FindPrey(float radius) {
+  return ObjectCache::GetOrCreate()->FindNearestCreature(
+      transform().position(), radius, [this](const Creature& c) { return IsPrey(c); });
+}
+
+int Creature::FindPreyByScan(float radius) {
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  return ObjectCache::NearestByScan(cache->GetCreatures(), transform().position(), radius,
+                                    [this](const Creature& c) { return IsPrey(c); });
+}
+
+void Creature::Hunt() {
+  Creature* target = currentTarget.Get();
+  if (target && target->isDead()) target = nullptr;
+  if (target && target->health > 0) {
+    Chase(*target);
+    return;
+  }
+  SetCurrentTarget(nullptr);
+  const float radius = hunger > 80 ? kExtremeHungerSearchRange : kHuntSearchRange;
+  const int found = FindPrey(radius);
+  if (found < 0) {
+    moveSpeed = 1;
+    return;
+  }
+  // The chase starts next frame.
+  SetCurrentTarget(ObjectCache::GetOrCreate()->GetCreatures()[static_cast<size_t>(found)].Get());
+  FoodChainStats::Counts().chasesStarted++;
+}
+
+void Creature::Chase(Creature& target) {
+  const Vector3 from = transform().position();
+  const Vector3 at = target.transform().position();
+  const float d = Vector3::Distance(from, at);
+  if (d > kDropTargetDistance) {
+    SetCurrentTarget(nullptr);
+    moveSpeed = 1;
+    return;
+  }
+  // Lead a running prey by half a second of its travel.
+  Vector3 aim = at;
+  if (d > 2 && target.moveSpeed > 0.1f) aim = aim + target.moveDirection * target.moveSpeed * 0.5f;
+  const int others = OtherHuntersOf(target);
+  Vector3 u = (aim - from).normalized();
+  // A pack fans out instead of queueing behind one another.
+  if (others >= 1) {
+    const float spread = others == 1 ? 30.0f : 45.0f;
+    u = Rotated(u, Random::Range(-spread, spread));
+  }
+  moveDirection = u;
+  moveSpeed = d < 5 ? 3.0f : (d < 20 ? 2.5f : 2.0f);
+  if (hunger > 80) moveSpeed += 0.5f;
+  if (d < kAttackDistance && Time::time() - lastAttackTime > attackCooldown) Bite(target);
+}
+
+void Creature::Bite(Creature& target) {
+  const float now = Time::time();
+  float damage = kBaseDamage;
+  if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
+    damage = kBaseDamage *
+             (1 + kDamageBoostPerLevel *
+                      static_cast<float>(dna->GetAttributeBoost(creatureType).damageBoost));
+  target.health -= damage;
+  lastAttackTime = now;
+  target.currentAttacker = this;
+  target.lastAttackedTime = now;
+  target.stunEndTime = now + kStunDuration;
+  if (GroupSignalSender* signals = groupSignals())
+    signals->SendGroupSignal(GroupSignalType::Hunt, target.transform().position(), kSignalRadius);
+  Log::Info("红色生物攻击了{0}生物！剩余血量：{1}", ToString(target.creatureType), target.health);
+  FoodChainStats::Counts().bites++;
+  if (target.health > 0) {
+    // One bite caps even a boosted hunter at 100.
+    health = std::min(health + 5, 100.0f);
+    hunger = std::max(hunger - 15, 0.0f);
+    return;
+  }
+  hunger = std::max(hunger - 80, 0.0f);
+  Log::Info("红色生物成功猎杀了{0}生物！", ToString(target.creatureType));
+  FoodChainStats::Counts().kills++;
+  target.Die();
+  SetCurrentTarget(nullptr);
+  moveSpeed = 1;
+}
+
+void Creature::Flee() {
+  Creature* attacker = currentAttacker.Get();
+  if (!attacker) return;
+  const Vector3 from = attacker->transform().position();
+  const Vector3 at = transform().position();
+  // An attacker that died of age sits in the pool; there is nothing to flee.
+  if (!attacker->isDead()) {
+    moveDirection = (at - from).normalized();
+    if (GroupSignalSender* signals = groupSignals())
+      signals->SendGroupSignal(GroupSignalType::Danger, from, kSignalRadius);
+    moveSpeed = health > 75 ? 1.5f : (health > 50 ? 1.2f : (health > 25 ? 0.9f : 0.5f));
+  }
+  if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
+      attacker->health <= 0) {
+    currentAttacker.Reset();
+    moveSpeed = 1;
+    if (GroupSteering* g = groupSteering(); g && g->CurrentGroupState() == GroupState::Fleeing)
+      g->SetGroupState(GroupState::Wandering);
+  }
+}
+
+// ---- Fruit and eggs.
+
+int Creature::FindFruit() {
+  return ObjectCache::GetOrCreate()->FindNearestFruit(transform().position(), kFoodSearchRange,
+                                                      [](const GameObject&) { return true; });
+}
+
+int Creature::FindFruitByScan() {
+  return ObjectCache::NearestByScan(ObjectCache::GetOrCreate()->GetFruits(), transform().position(),
+                                    kFoodSearchRange, [](const GameObject&) { return true; });
+}
+
+void Creature::SeekFruit() {
+  const int found = FindFruit();
+  if (found < 0) return;
+  const Ref<GameObject> fruitRef =
+      ObjectCache::GetOrCreate()->GetFruits()[static_cast<size_t>(found)];
+  GameObject* fruit = fruitRef.Get();
+  const Vector3 at = transform().position();
+  const Vector3 to = fruit->transform().position();
+  moveDirection = (to - at).normalized();
+  if (Vector3::Distance(at, to) >= kEatDistance) return;
+  if (Transform* parent = fruit->transform().parent())
+    if (Tree* tree = parent->gameObject()->GetComponent<Tree>()) tree->ConsumeFruit();
+  fruit->transform().SetParent(nullptr);
+  ObjectPool::GetOrCreate()->ReturnFruit(fruit);
+  hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
+  Log::Info("绿色生物吃了一个果实！");
+  FoodChainStats::Counts().fruitsEaten++;
+}
+
+bool Creature::MayEat(const GameObject& object) const {
+  const Egg* egg = object.GetComponent<Egg>();
+  // Their own species' eggs only when starving.
+  return egg && (egg->eggType != CreatureType::Yellow || hunger > kOwnEggHunger);
+}
+
+int Creature::FindEgg() {
+  return ObjectCache::GetOrCreate()->FindNearestEgg(
+      transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); });
+}
+
+int Creature::FindEggByScan() {
+  return ObjectCache::NearestByScan(ObjectCache::GetOrCreate()->GetEggs(), transform().position(),
+                                    kFoodSearchRange,
+                                    [this](const GameObject& e) { return MayEat(e); });
+}
+
+void Creature::SeekEgg() {
+  const int found = FindEgg();
+  if (found < 0) return;
+  GameObject* egg = ObjectCache::GetOrCreate()->GetEggs()[static_cast<size_t>(found)].Get();
+  const Vector3 at = transform().position();
+  const Vector3 to = egg->transform().position();
+  moveDirection = (to - at).normalized();
+  if (Vector3::Distance(at, to) >= kEatDistance) return;
+  ObjectPool::GetOrCreate()->ReturnEgg(egg);
+  hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
+  Log::Info("黄色生物吃了一个其他生物的蛋！");
+  FoodChainStats::Counts().eggsEaten++;
+}
+
+// ---- Breeding.
+
+float Creature::BreedingChance() const {
+  float p = kBaseReproductionChance;
+  if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
+    p = kBaseReproductionChance *
+        (1 + kReproductionBoostPerLevel *
+                 static_cast<float>(dna->GetAttributeBoost(creatureType).reproductionBoost));
+  if (const EcoEventSource* events = Service<EcoEventSource>::Get())
+    if (auto strength = events->ActiveEffectStrength(EcoEventType::BabyBoom)) p *= *strength;
+  if (const BreedingBoostSource* shop = Service<BreedingBoostSource>::Get();
+      shop && shop->IsBreedingBoostActive())
+    p *= kBreedingBoostFactor;
+  return p;
+}
+
+void Creature::CheckBreeding() {
+  if (Time::time() - lastBreedTime < breedCooldown) return;
+  // The draw comes before the health and hunger tests, so it happens on every
+  // frame past the cooldown.
+  const float p = BreedingChance();
+  if (!(Random::value() < p)) return;
+  if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
+}
+
+bool Creature::IsPartner(const Creature& other) const {
+  return &other != this && !other.isDead() && other.creatureType == creatureType &&
+         other.health > kBreedingHealth && other.hunger < kBreedingHunger &&
+         Vector3::Distance(transform().position(), other.transform().position()) < kMatingDistance;
+}
+
+int Creature::FindPartner() {
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
+  for (int i : CreatureTally::SpeciesEntries(*cache, creatureType))
+    if (const Creature* c = snapshot[static_cast<size_t>(i)].Get(); c && IsPartner(*c)) return i;
+  return -1;
+}
+
+int Creature::FindPartnerByScan() {
+  const std::vector<Ref<Creature>>& snapshot = ObjectCache::GetOrCreate()->GetCreatures();
+  for (size_t i = 0; i < snapshot.size(); ++i)
+    if (const Creature* c = snapshot[i].Get(); c && IsPartner(*c)) return static_cast<int>(i);
+  return -1;
+}
+
+void Creature::TryReproduce() {
+  const int found = FindPartner();
+  if (found < 0) return;
+  Creature* partner = ObjectCache::GetOrCreate()->GetCreatures()[static_cast<size_t>(found)].Get();
+  if (!(Random::value() < kMatingSuccessChance)) return;
+  LayEgg();
+  if (Random::value() < kPartnerEggChance) partner->LayEgg();
+}
+
+void Creature::LayEgg() {
+  const float dx = Random::Range(-kEggOffset, kEggOffset);
+  const float dy = Random::Range(-kEggOffset, kEggOffset);
+  ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
+  lastBreedTime = Time::time();
+  Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
+  FoodChainStats::Counts().eggsLaid++;
+  if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();
+}
 
 }  // namespace vd

@@ -6,10 +6,17 @@
 // decides what to do and checks for breeding, until it dies. Death hands the
 // object to the ObjectPool; a dead creature is never brought back.
 //
+// The decision step starts the food chain: red creatures hunt green and
+// yellow ones, the bitten flee, green creatures eat fruit, yellow ones eat
+// eggs, and every species breeds. The searches behind these actions answer
+// exactly as a scan of the cached snapshots would (the *ByScan versions are
+// that scan), through spatial indexes and running counts.
+//
 // Invariants: `hunger` never drops below 0; a creature that dies during a
 // step does nothing more in that frame; `moveDirection` has length 1 or 0.
 // Fields are public because other rules (DNA boosts, skill effects, events,
-// combat) write them directly.
+// combat) write them directly, except `currentTarget`, which is read freely
+// but written only through SetCurrentTarget (hunter counts follow it).
 #pragma once
 
 #include "platform/component.h"
@@ -56,6 +63,11 @@ class Creature : public Component {
   float GetBaseSpeed() const { return baseSpeed; }
   // The steering view of the group coordinator, while it exists.
   GroupSteering* groupSteering() const { return groupCoordinator.Get() ? groupSteering_ : nullptr; }
+  // The signal view of the group coordinator, while it exists.
+  GroupSignalSender* groupSignals() const {
+    return groupCoordinator.Get() ? groupSignals_ : nullptr;
+  }
+  void SetCurrentTarget(Creature* target);
   // True from death on (the object then sits in the pool or is destroyed).
   bool isDead() const { return dead_; }
 
@@ -90,13 +102,48 @@ class Creature : public Component {
   void Hunt();
   void CheckBreeding();
 
+  // Breeding, in the check's order: the chance of this frame, then the attempt
+  // (a partner and the eggs), then one egg laid.
+  float BreedingChance() const;
+  void TryReproduce();
+  void LayEgg();
+
+  // The searches of the actions, each returning a snapshot index or -1: the
+  // nearest living green or yellow creature below `radius` (prey); the first
+  // creature of the species fit to breed below 100 (partner); the nearest
+  // fruit below 100; the nearest egg below 100 this creature may eat.
+  int FindPrey(float radius);
+  int FindPartner();
+  int FindFruit();
+  int FindEgg();
+  int FindPreyByScan(float radius);
+  int FindPartnerByScan();
+  int FindFruitByScan();
+  int FindEggByScan();
+  // Red creatures of the snapshot other than this one chasing `target`.
+  int OtherHuntersOf(const Creature& target);
+
  private:
   friend class CreatureManager;
+  friend class CreatureTally;
   void InstallGroupBehavior();
+  void Chase(Creature& target);
+  void Bite(Creature& target);
+  bool IsPrey(const Creature& other) const;
+  bool IsPartner(const Creature& other) const;
+  bool MayEat(const GameObject& egg) const;
   Handle registeredWith_;  // the registry whose lists hold this creature
   bool initialized_ = false;
   bool dead_ = false;
   GroupSteering* groupSteering_ = nullptr;
+  GroupSignalSender* groupSignals_ = nullptr;
+  // Hunter counts (CreatureTally): the tally epoch in which this red creature
+  // is listed and the target it is counted for; the hunters counted on this
+  // creature and the epoch of that count.
+  uint64_t tallyEpoch_ = 0;
+  Ref<Creature> countedTarget_;
+  uint64_t huntersEpoch_ = 0;
+  int huntersOnMe_ = 0;
 };
 
 }  // namespace vd

@@ -1,9 +1,11 @@
 // Egg: the component that makes an object an egg of one species.
 //
 // Eggs are built by GeometryCreator::CreateEgg and kept by the ObjectPool
-// under "Egg_{species}"; the pool resets `hatchTimer` each time it hands one
-// out. Incubation and hatching are not built yet: for now an egg only
-// carries its species and timers.
+// under "Egg_{species}". Each time the egg object becomes active (built or
+// reused) it starts a fresh incubation of 8 to 12 seconds, drawn again on its
+// very first frame; over the last 30 % of it the egg wiggles, and when it is
+// over the egg hatches into a new creature of its species and goes back to
+// the pool. Being eaten (the pool takes it back) ends the incubation too.
 #pragma once
 
 #include "platform/component.h"
@@ -13,9 +15,22 @@ namespace vd {
 
 class Egg : public Component {
  public:
+  static constexpr float kMinHatchTime = 8;
+  static constexpr float kMaxHatchTime = 12;
+  static constexpr float kWiggleStart = 0.7f;   // share of hatchTime
+  static constexpr float kWiggleSpeed = 10;     // radians per second
+  static constexpr float kWiggleAmount = 0.1f;  // degrees
+
   CreatureType eggType = CreatureType::Red;
   float hatchTime = 10;
   float hatchTimer = 0;
+
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+
+  // Builds the creature and hands the egg back to the pool.
+  void Hatch();
 };
 
 }  // namespace vd

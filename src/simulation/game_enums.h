@@ -1,5 +1,5 @@
 // The vocabulary every part of the game shares: species, game modes, group
-// states and the kinds of ecological event.
+// states and signals, and the kinds of ecological event.
 //
 // Values are fixed (they are saved and compared as numbers). The species
 // names are also used as text: object names, tags, pool keys and log lines.
@@ -38,6 +38,9 @@ enum class GroupState : int32_t {
   Flocking = 4,
   Migrating = 5
 };
+
+// What a group member tells the others of its species nearby.
+enum class GroupSignalType : int32_t { Danger = 0, Food = 1, Rally = 2, Hunt = 3 };
 
 // The random ecological events; creatures read the active one every frame.
 enum class EcoEventType : int32_t {

@@ -69,6 +69,9 @@ class ObjectCache : public Manager<ObjectCache> {
   static void NoteMoved(float distance);
   static void NoteObjectTeleported();
 
+  // Grows by one with every rebuild of the creature snapshot.
+  uint64_t creatureSnapshotVersion() const { return creatureIndex_.version; }
+
  private:
   struct Indexed {
     SnapshotIndex grid;

@@ -82,6 +82,20 @@ class EcoEventSource {
   virtual std::optional<float> ActiveEffectStrength(EcoEventType type) const = 0;
 };
 
+// The world shop: whether its breeding boost is running.
+class BreedingBoostSource {
+ public:
+  virtual ~BreedingBoostSource() = default;
+  virtual bool IsBreedingBoostActive() const = 0;
+};
+
+// The missions: told once for every egg a creature lays.
+class BreedingListener {
+ public:
+  virtual ~BreedingListener() = default;
+  virtual void OnCreatureBred() = 0;
+};
+
 // The simulation speed controller.
 class SimulationSpeedSource {
  public:
@@ -103,15 +117,24 @@ class GroupSteering {
   virtual int GroupSize() const = 0;
 };
 
+// A creature's group coordinator, as combat sees it: the creature reports
+// bites and flight steps to the members of its species within `radius`.
+class GroupSignalSender {
+ public:
+  virtual ~GroupSignalSender() = default;
+  virtual void SendGroupSignal(GroupSignalType signalType, Vector3 signalSource, float radius) = 0;
+};
+
 // Adds the group coordinator and the species' group behaviour to a creature's
-// object and returns the coordinator (a component) with its steering view.
-// Installed once by the group layer.
+// object and returns the coordinator (a component) with its steering and signal
+// views. Installed once by the group layer.
 class GroupBehaviorInstaller {
  public:
   virtual ~GroupBehaviorInstaller() = default;
   struct Installed {
     Component* coordinator = nullptr;
     GroupSteering* steering = nullptr;
+    GroupSignalSender* signals = nullptr;
   };
   virtual Installed Install(Creature& creature) = 0;
 };

@@ -1,27 +1,44 @@
-// Tree: the component that marks a tree object and holds its fruit count.
+// Tree: grows fruit, one every `fruitGrowTime` seconds, up to `maxFruits`.
 //
-// The tree snapshot of the ObjectCache lists these. What a tree holds is
-// here; growing fruit over time is not built yet, so for now a tree bears
-// none and `currentFruits` changes only through ConsumeFruit.
+// Growth pauses while the tree holds `maxFruits` uneaten fruits; the timer was
+// reset when the last one grew, so the next fruit comes a full growth time
+// after a place is freed. A fruit grown here is a child of the tree's object
+// (eating it finds its tree that way) and hops from the top of the tree to a
+// spot within 0.8 on each axis, kept 0.3 inside the world border. The timer
+// starts at a random point of the first growth time so that trees planted
+// together do not fruit in step.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/component.h"
+#include "platform/math.h"
 
 namespace vd {
 
 class Tree : public Component {
  public:
+  static constexpr float kSpawnRadius = 0.8f;
+  static constexpr float kBorderMargin = 0.3f;
+  static constexpr int kPlacementAttempts = 10;
+
   float fruitGrowTime = 5;
   int32_t maxFruits = 8;
   float currentGrowTime = 0;
   int32_t currentFruits = 0;
 
+  void Start() override;
+  void Update() override;
+
   // One fruit of this tree was eaten.
   void ConsumeFruit() {
     if (currentFruits > 0) --currentFruits;
   }
+
+  void GrowFruit();
+  // Where the next fruit lands: a random spot near the tree that keeps the
+  // margin to the border, or the tree's own position when none was found.
+  Vector3 FruitLandingSpot() const;
 };
 
 }  // namespace vd

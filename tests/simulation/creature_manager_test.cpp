@@ -116,7 +116,9 @@ TEST_F(Registry, DeathsWhileOneSpeciesLivesOnLogTheExtinctOnesAndPlayContinues) 
 TEST_F(Registry, StarvingWorldEndsWhenTheLastCreatureDies) {
   test::TestWorld* world = MakeWorld(20, 20);
   CreatureManager* m = MakeRegistry();
-  m->SpawnInitialCreatures(2, 2, 2, 1);
+  // Nothing to eat: no trees for the green creatures, no eggs for the yellow
+  // ones (nobody is fed enough to breed) and no hunters to feed on them.
+  m->SpawnInitialCreatures(0, 3, 3, 0);
   for (int i = 0; i < 60 * 40 && Time::timeScale() > 0; ++i) Engine::Step();
   EXPECT_EQ(m->GetTotalCreatureCount(), 0);
   EXPECT_EQ(screensShown, 1);
@@ -263,9 +265,11 @@ TEST_F(Registry, StatsTextHasEightLines) {
       "红色生物: 0\n绿色生物: 0\n黄色生物: 0\n树木: 0\n红色蛋: 0\n绿色蛋: 0\n黄色蛋: 0\n果实: 0");
 
   Make(CreatureType::Red);
-  Make(CreatureType::Yellow);
-  Make(CreatureType::Yellow);
-  GeometryCreator::CreateTree({3, 3, 0});
+  // Fed, so they leave the eggs alone.
+  Make(CreatureType::Yellow)->hunger = 0;
+  Make(CreatureType::Yellow)->hunger = 0;
+  // A tree that bears nothing within the test.
+  GeometryCreator::CreateTree({3, 3, 0})->GetComponent<Tree>()->fruitGrowTime = 1e6f;
   ObjectPool* pool = ObjectPool::GetOrCreate();
   pool->GetEgg(CreatureType::Green, {});
   pool->GetEgg(CreatureType::Green, {});

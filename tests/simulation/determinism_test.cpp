@@ -61,8 +61,9 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
   const uint64_t b = RunWorld(42, 1500);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, RunWorld(43, 1500)) << "the hash must see the world";
-  // Recorded from this build; a change of the rules changes it on purpose.
-  EXPECT_EQ(a, 0x2fc8c6f0d9716bb8ull) << std::hex << a;
+  // Recorded from this build; a change of the rules changes it on purpose
+  // (last: hunting, feeding and breeding joined the frame).
+  EXPECT_EQ(a, 0x17ae3bfa436e062bull) << std::hex << a;
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ TEST_F(Cache, FastSearchesMatchThePlainScanOnSeededWorlds) {
       auto* c = go->GetComponent<Creature>();
       c->moveSpeed = Random::Range(0.0f, topSpeed);
       c->wanderRadius = 1000;
+      c->hunger = 0;  // fed: no hunt or meal overrides the speeds or empties the world
       if (i % 30 == 0) probes.push_back(GameObject::Create("Probe")->AddComponent<SearchProbe>());
     }
     ObjectPool* pool = ObjectPool::GetOrCreate();

@@ -1,0 +1,39 @@
+#include "simulation/egg.h"
+
+#include <cmath>
+
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/time.h"
+#include "simulation/food_chain_stats.h"
+#include "simulation/geometry_creator.h"
+#include "simulation/object_pool.h"
+
+namespace vd {
+
+void Egg::OnEnable() {
+  hatchTimer = 0;
+  transform().SetLocalRotation(0);
+  hatchTime = Random::Range(kMinHatchTime, kMaxHatchTime);
+}
+
+void Egg::Start() {
+  hatchTime = Random::Range(kMinHatchTime, kMaxHatchTime);
+}
+
+void Egg::Update() {
+  hatchTimer += Time::deltaTime();
+  if (hatchTimer > kWiggleStart * hatchTime)
+    transform().SetRotation(std::sin(Time::time() * kWiggleSpeed) * kWiggleAmount);
+  if (hatchTimer >= hatchTime) Hatch();
+}
+
+void Egg::Hatch() {
+  GeometryCreator::CreateCreature(eggType, transform().position());
+  Log::Info("{0} 蛋孵化了！", ToString(eggType));
+  FoodChainStats::Counts().eggsHatched++;
+  ObjectPool::GetOrCreate()->ReturnEgg(gameObject());
+}
+
+}  // namespace vd

@@ -1,0 +1,57 @@
+#include "simulation/tree.h"
+
+#include <cmath>
+
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/time.h"
+#include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
+#include "simulation/fruit_animation.h"
+#include "simulation/object_pool.h"
+
+namespace vd {
+
+void Tree::Start() {
+  currentGrowTime = Random::Range(0.0f, fruitGrowTime);
+}
+
+void Tree::Update() {
+  if (currentFruits >= maxFruits) return;
+  currentGrowTime += Time::deltaTime();
+  if (currentGrowTime >= fruitGrowTime) {
+    GrowFruit();
+    currentGrowTime = 0;
+  }
+}
+
+Vector3 Tree::FruitLandingSpot() const {
+  const Vector3 p = transform().position();
+  Vector2 bounds{50, 50};
+  if (const CreatureManager* registry = CreatureManager::Instance())
+    bounds = registry->GetWorldBounds();
+  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+    const float ox = Random::Range(-kSpawnRadius, kSpawnRadius);
+    const float oy = Random::Range(-kSpawnRadius, kSpawnRadius);
+    if (std::fabs(p.x + ox) <= bounds.x - kBorderMargin &&
+        std::fabs(p.y + oy) <= bounds.y - kBorderMargin)
+      return {p.x + ox, p.y + oy, p.z};
+  }
+  return p;
+}
+
+void Tree::GrowFruit() {
+  const Vector3 p = transform().position();
+  const Vector3 landing = FruitLandingSpot();
+  GameObject* fruit = ObjectPool::GetOrCreate()->GetFruit(p);
+  fruit->transform().SetParent(&transform());
+  FruitAnimation* hop = fruit->GetComponent<FruitAnimation>();
+  if (!hop) hop = fruit->AddComponent<FruitAnimation>();
+  hop->StartFruitAnimation(p, landing);
+  ++currentFruits;
+  Log::Info("树长出了果实！当前果实数：{0}", currentFruits);
+  FoodChainStats::Counts().fruitsGrown++;
+}
+
+}  // namespace vd
