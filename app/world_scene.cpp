@@ -52,7 +52,7 @@ void StatsPrinter::Update() {
 
 bool EnterFirstWorld(WorldManager& worlds) {
   if (worlds.GetAllWorlds().empty()) return false;
-  // A copy: entering the world rewrites the registry the id lives in.
+  // A copy, not a reference into the registry that entering the world works on.
   std::string id = worlds.GetAllWorlds().front().worldId;
   worlds.LoadWorld(id);
   return true;
