@@ -1,4 +1,5 @@
-// Entry point: parses the command line, starts the engine and the first scene.
+// Entry point: parses the command line, starts the engine and the first scene
+// (the game world, or the control gallery).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/playtest.h"
-#include "save_setup.h"
 #include "world_scene.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
     vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();
     vd::SceneManager::LoadSceneNow(options.gallery ? vd::kGallerySceneName : "GameScene");
-    if (!options.gallery) vd::StartSaveManagers(options.saveEveryFrame);
     if (!options.script.empty()) {
       std::string error;
       if (!vd::PlaytestScript::Start(options.script, options.app.headless, &error)) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace vd {
 namespace {
@@ -25,8 +26,11 @@ bool ParseNumber(const std::string& s, T& out) {
   }
 }
 
-bool ParseCount(const std::string& s, int32_t& out) {
-  return ParseNumber(s, out) && out >= 0;
+bool ParseCount(const std::string& s, std::optional<int>& out) {
+  int n = 0;
+  if (!ParseNumber(s, n) || n < 0) return false;
+  out = n;
+  return true;
 }
 
 struct OptionSpec {
@@ -92,15 +96,16 @@ const std::vector<OptionSpec>& Specs() {
        }},
       {"--gallery", nullptr, "show the UI control gallery instead of the game",
        [](Options& o, const std::string&) { return o.gallery = true; }},
-      // The starting world.
-      {"--red", "N", "red creatures to spawn (default 10)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.red); }},
-      {"--green", "N", "green creatures to spawn (default 10)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.green); }},
-      {"--yellow", "N", "yellow creatures to spawn (default 10)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.yellow); }},
-      {"--trees", "N", "trees to spawn (default 10)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.trees); }},
+      // The world entered at launch spawns the numbers its world manager
+      // picks; each of these replaces one of them.
+      {"--red", "N", "red creatures to spawn (default: the world's own number)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.red); }},
+      {"--green", "N", "green creatures to spawn (default: the world's own number)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.green); }},
+      {"--yellow", "N", "yellow creatures to spawn (default: the world's own number)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.yellow); }},
+      {"--trees", "N", "trees to spawn (default: the world's own number)",
+       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.trees); }},
       {"--stats-every", "S", "print the world statistics every S seconds of game time",
        [](Options& o, const std::string& v) {
          return ParseNumber(v, o.world.statsEvery) && o.world.statsEvery > 0;
@@ -108,7 +113,7 @@ const std::vector<OptionSpec>& Specs() {
       {"--save-every-frame", nullptr,
        "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
        "write both save files",
-       [](Options& o, const std::string&) { return o.saveEveryFrame = true; }},
+       [](Options& o, const std::string&) { return o.world.saveEveryFrame = true; }},
   };
   return specs;
 }

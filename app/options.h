@@ -14,7 +14,6 @@ struct Options {
   std::string script;    // --script FILE: a playtest run against the game
   bool gallery = false;  // --gallery: the control gallery instead of the game
   WorldSceneOptions world;
-  bool saveEveryFrame = false;  // crash-safety testing of the save files
 };
 
 struct ParseResult {

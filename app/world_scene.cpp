@@ -7,8 +7,11 @@
 #include "platform/camera.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
+#include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
+#include "simulation/game_over_screen.h"
+#include "world_exit.h"
 
 namespace vd {
 
@@ -50,17 +53,31 @@ void StatsPrinter::Update() {
   }
 }
 
+bool EnterFirstWorld(WorldManager& worlds) {
+  if (worlds.GetAllWorlds().empty()) return false;
+  // A copy, not a reference into the registry that entering the world works on.
+  std::string id = worlds.GetAllWorlds().front().worldId;
+  worlds.LoadWorld(id);
+  return true;
+}
+
 void BuildWorldScene(const WorldSceneOptions& options) {
   if (!Camera::main()) {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->SetTag("MainCamera");
     cam->AddComponent<Camera>();
   }
-  CreatureManager* registry = CreatureManager::GetOrCreate();
-  registry->SpawnInitialCreatures(options.red, options.green, options.yellow, options.trees);
+  StartSaveManagers(options.saveEveryFrame);
+  CreatureManager::SetGameOverScreen([] { GameOverScreen::Show(); });
+  WorldHooks& hooks = WorldManager::Hooks();
+  if (!hooks.createHud) hooks.createHud = CreateWorldExitHud;
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;
+  }
+  if (WorldManager* worlds = WorldManager::Instance()) {
+    worlds->startOverrides = options.counts;
+    EnterFirstWorld(*worlds);
   }
 }
 

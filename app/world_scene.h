@@ -1,25 +1,29 @@
-// The world scene of a plain run: a camera, the creature registry and a
-// freshly spawned population, with an optional statistics line printed to
-// standard output every few seconds of game time.
+// The game scene of a plain run: a camera, the save managers, and the first
+// world of the registry entered at once (a new one with the numbers its
+// world manager picks, unless the command line replaces them), with an
+// optional statistics line printed to standard output every few seconds of
+// game time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/component.h"
+#include "worlds/world_manager.h"
 
 namespace vd {
 
 struct WorldSceneOptions {
-  int32_t red = 10;
-  int32_t green = 10;
-  int32_t yellow = 10;
-  int32_t trees = 10;
-  double statsEvery = 0;  // seconds of game time; 0 prints nothing
+  StartOverrides counts;        // --red, --green, --yellow, --trees
+  double statsEvery = 0;        // seconds of game time; 0 prints nothing
+  bool saveEveryFrame = false;  // crash-safety testing of the save files
 };
 
-// Builds the scene's objects; call from a scene builder.
+// Builds the scene's objects and enters the first world; call from a scene
+// builder.
 void BuildWorldScene(const WorldSceneOptions& options);
+// Enters the first world of the registry; false when it holds none.
+bool EnterFirstWorld(WorldManager& worlds);
 
 // The registry's statistics text on one line, with the game time and the
 // food chain's running totals.

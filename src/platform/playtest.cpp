@@ -45,7 +45,8 @@ constexpr Spec kSpecs[] = {
     {"expect-active", 0, true, false},  {"expect-inactive", 0, true, false},
     {"expect-text", 0, true, true},     {"screenshot", 0, false, true},
     {"dump-ui", 0, false, false},       {"log", 0, false, true},
-    {"quit", 0, false, false},
+    {"quit", 0, false, false},          {"expect-missing", 0, true, false},
+    {"wait-for", 1, true, false},
 };
 
 std::string Unescape(std::string_view s) {
@@ -141,6 +142,9 @@ struct Runner {
   std::vector<Command> commands;
   size_t next = 0;
   int64_t waitFrames = 0;
+  // wait-for: the command waiting for its object and the frames it has left.
+  const Command* waitingFor = nullptr;
+  int64_t waitForFrames = 0;
   std::deque<std::function<void()>> steps;  // one per frame
   bool quitAtEnd = true;
   int hook = -1;
@@ -227,6 +231,18 @@ bool Execute(const Command& c) {
   if (n == "frames") {
     r.waitFrames = std::llround(num(0));
     return r.waitFrames == 0;
+  }
+  if (n == "wait-for") {
+    GameObject* go = PlaytestScript::FindPath(c.args[1]);
+    if (go && go->activeInHierarchy()) return true;
+    r.waitingFor = &c;
+    r.waitForFrames = std::llround(num(0) * 60.0);
+    return false;
+  }
+  if (n == "expect-missing") {
+    if (PlaytestScript::FindPath(c.args[0]))
+      return Fail(c, fmt::format("'{}' exists", c.args[0])), false;
+    return true;
   }
   if (n == "click") {
     GameObject* go = PlaytestScript::FindPath(c.args[0]);
@@ -317,6 +333,17 @@ bool Execute(const Command& c) {
 void Tick() {
   Runner& r = R();
   if (!r.active) return;
+  if (r.waitingFor) {
+    const Command& c = *r.waitingFor;
+    GameObject* go = PlaytestScript::FindPath(c.args[1]);
+    if (!go || !go->activeInHierarchy()) {
+      if (--r.waitForFrames > 0) return;
+      r.waitingFor = nullptr;
+      Fail(c, fmt::format("'{}' did not appear within {} s", c.args[1], c.args[0]));
+      return;
+    }
+    r.waitingFor = nullptr;
+  }
   if (r.waitFrames > 0) {
     --r.waitFrames;
     if (r.waitFrames > 0) return;
@@ -373,6 +400,7 @@ bool PlaytestScript::StartText(const std::string& text, const std::string& name,
   }
   r.next = 0;
   r.waitFrames = 0;
+  r.waitingFor = nullptr;
   r.steps.clear();
   r.quitAtEnd = quitAtEnd;
   r.active = true;
@@ -400,6 +428,7 @@ void PlaytestScript::Stop() {
   r.active = false;
   r.steps.clear();
   r.waitFrames = 0;
+  r.waitingFor = nullptr;
 }
 
 GameObject* PlaytestScript::FindPath(const std::string& path) {

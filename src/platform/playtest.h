@@ -8,6 +8,8 @@
 // a finger's: Input, the event system, the controls.
 //
 //   wait SECONDS                 unscaled seconds of frames
+//   wait-for SECONDS PATH        frames until an active object is at PATH;
+//                                fails when none is there after SECONDS
 //   frames N
 //   click PATH                   a finger tap at the centre of the object
 //   tap X Y
@@ -17,6 +19,8 @@
 //   key NAME                     press and release (KeyCodeFromName names)
 //   type TEXT
 //   expect-exists PATH | expect-active PATH | expect-inactive PATH
+//   expect-missing PATH          nothing at PATH (objects being destroyed
+//                                count as gone)
 //   expect-text PATH TEXT        the object's text or its first text child's
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text

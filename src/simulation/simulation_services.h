@@ -104,6 +104,15 @@ class SimulationSpeedSource {
   virtual void PauseForSystem() = 0;
 };
 
+// The in-world HUD's way out of the world: normal time, the world saved and
+// torn down, the main screens back. Provided by whatever holds the HUD; the
+// game-over screen's return button skips it when nothing does.
+class WorldExitSource {
+ public:
+  virtual ~WorldExitSource() = default;
+  virtual void ExitWorld() = 0;
+};
+
 // One creature's group behaviour, as movement sees it.
 class GroupSteering {
  public:

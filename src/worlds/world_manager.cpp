@@ -241,8 +241,7 @@ void WorldManager::StartGameWorld() {
   dnaRestored_ = false;
   playClockMark_ = Time::timeAsDouble();
   if (StartCounts c = startCounts(); c.any()) {
-    if (CreatureManager* cm = CreatureManager::Instance())
-      cm->SpawnInitialCreatures(c.red, c.green, c.yellow, c.trees);
+    SpawnPopulation(c);
   } else {
     RestoreWorldFromSave();
   }
@@ -259,8 +258,7 @@ void WorldManager::RestoreWorldFromSave() {
   if (!world->isExtinct) {
     // The saved population is kept for the record only; each visit starts
     // from a fresh one.
-    cm->SpawnInitialCreatures(kRestartCounts.red, kRestartCounts.green, kRestartCounts.yellow,
-                              kRestartCounts.trees);
+    SpawnPopulation(kRestartCounts);
     return;
   }
   Log::Info("检测到世界已灭绝，重置世界状态");
@@ -285,10 +283,14 @@ void WorldManager::ResetExtinctWorld() {
   w->lastPlayTime = LocalDateTime::Now();
   SaveWorldManagerData();
   SetStartCounts(kRestartCounts);
-  if (CreatureManager* cm = CreatureManager::Instance())
-    cm->SpawnInitialCreatures(kRestartCounts.red, kRestartCounts.green, kRestartCounts.yellow,
-                              kRestartCounts.trees);
+  SpawnPopulation(kRestartCounts);
   Log::Info("灭绝世界重置完成，世界已重新开始");
+}
+
+void WorldManager::SpawnPopulation(StartCounts counts) {
+  StartCounts c = startOverrides.Apply(counts);
+  if (CreatureManager* cm = CreatureManager::Instance())
+    cm->SpawnInitialCreatures(c.red, c.green, c.yellow, c.trees);
 }
 
 void WorldManager::SetUpCamera() {

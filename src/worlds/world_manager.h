@@ -41,6 +41,17 @@ struct StartCounts {
   bool operator==(const StartCounts&) const = default;
 };
 
+// Start numbers given from outside the game (the command line). Each one
+// that is set replaces its count whenever a world's population is spawned,
+// new, restarted or reset alike; unset ones keep the world's own.
+struct StartOverrides {
+  std::optional<int> red, green, yellow, trees;
+  StartCounts Apply(StartCounts c) const {
+    return {red.value_or(c.red), green.value_or(c.green), yellow.value_or(c.yellow),
+            trees.value_or(c.trees)};
+  }
+};
+
 struct WorldHooks {
   using StartCallback = std::function<void(int red, int green, int yellow, int trees)>;
 
@@ -84,6 +95,7 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   std::string saveFilePath;
   float autoSaveInterval = 2;
   float lastSaveTime = 0;
+  StartOverrides startOverrides;
 
   static WorldHooks& Hooks();
 
@@ -130,6 +142,7 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   void StartGameWorld();
   void RestoreWorldFromSave();
   void ResetExtinctWorld();
+  void SpawnPopulation(StartCounts counts);
   static void SetStartCounts(StartCounts counts);
   void ApplyGameMode(GameMode mode);
   void SetUpCamera();

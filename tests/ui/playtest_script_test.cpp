@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/json.h"
 #include "test_support.h"
 
 namespace vd {
@@ -41,6 +42,43 @@ TEST(PlaytestScript, GalleryClickScriptPasses) {
   RunResult r = RunGame("--gallery --data-dir " + dir.path() + " --script " + VD_SOURCE_DIR +
                         "/tests/ui/scripts/gallery_click.txt");
   EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST(PlaytestScript, LoneRedStarvesAndTheGameOverButtonLeavesTheWorld) {
+  test::TempDir dir;
+  RunResult r = RunGame("--data-dir " + dir.path() +
+                        " --seed 1 --red 1 --green 0 --yellow 0 --seconds 120 --script " +
+                        VD_SOURCE_DIR + "/tests/ui/scripts/game_over_return.txt");
+  EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+  EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:0, 黄:0, 树:5"), std::string::npos);
+  EXPECT_NE(r.output.find("世界已标记为灭绝状态"), std::string::npos);
+  // Left for the main screens, the world stays marked for a reset on the
+  // next visit.
+  auto text = Storage::ReadText(dir.path() + "/worlds.json");
+  ASSERT_TRUE(text);
+  auto registry = ParseJson(*text);
+  ASSERT_TRUE(registry);
+  EXPECT_EQ((*registry)["worlds"][0]["isExtinct"], true);
+  EXPECT_TRUE((*registry)["worlds"][0]["creatures"].empty());
+}
+
+TEST(PlaytestScript, WaitForAndExpectMissingFailWithTheirReason) {
+  test::TempDir dir;
+  RunResult late =
+      RunGame("--gallery --data-dir " + dir.path() + " --script " +
+              WriteScript(dir, "wait-for 0.5 Canvas/Buttons\nwait-for 0.5 Canvas/Nowhere\n"));
+  EXPECT_EQ(late.exitCode, 1);
+  EXPECT_NE(late.output.find(":2: wait-for: 'Canvas/Nowhere' did not appear within 0.5 s"),
+            std::string::npos)
+      << late.output;
+  RunResult there = RunGame("--gallery --data-dir " + dir.path() + " --script " +
+                            WriteScript(dir,
+                                        "expect-missing Canvas/Nowhere\n"
+                                        "expect-missing Canvas/Buttons/ClickButton\n"));
+  EXPECT_EQ(there.exitCode, 1);
+  EXPECT_NE(there.output.find(":2: expect-missing: 'Canvas/Buttons/ClickButton' exists"),
+            std::string::npos)
+      << there.output;
 }
 
 TEST(PlaytestScript, FailedExpectationNamesTheLineAndExitsWithOne) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -51,8 +52,13 @@ std::optional<int> SavedDna(const std::string& dir) {
 
 class SaveCrashTest : public test::EngineTest {};
 
-TEST_F(SaveCrashTest, FirstLaunchOfTheGameLeavesBothFiles) {
+TEST_F(SaveCrashTest, FirstLaunchesOfTheGameLeaveBothFilesWithTheWorldPlayed) {
+  // The launch enters the first world: a new one starts with 3 red, 20 green,
+  // 5 yellow and 5 trees, a played one with 3 of each and 5 trees. Quitting
+  // records whoever lives then.
+  const std::array<std::array<int, 3>, 2> spawned = {{{3, 20, 5}, {3, 3, 3}}};
   for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
     pid_t pid = SpawnGame(dir_.path(), false);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -65,8 +71,18 @@ TEST_F(SaveCrashTest, FirstLaunchOfTheGameLeavesBothFiles) {
     ASSERT_EQ(reg.status, SaveFileStatus::Loaded);
     WorldManagerData worlds = WorldManagerDataFromJson(reg.root, issues);
     ASSERT_EQ(worlds.worlds.size(), 1u) << "a second launch adds no world";
-    EXPECT_EQ(worlds.worlds[0].worldName, "我的第一个世界");
-    EXPECT_FALSE(worlds.worlds[0].hasBeenInitialized);
+    const WorldSaveData& w = worlds.worlds[0];
+    EXPECT_EQ(w.worldName, "我的第一个世界");
+    EXPECT_EQ(worlds.currentWorldId, w.worldId);
+    EXPECT_TRUE(w.hasBeenInitialized);
+    EXPECT_FALSE(w.isExtinct);
+    std::array<int, 3> alive{};
+    for (const CreatureData& c : w.creatures) ++alive[static_cast<size_t>(c.type)];
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_LE(alive[i], spawned[static_cast<size_t>(run)][i]) << "species " << i;
+    EXPECT_GT(w.creatures.size(), 0u) << "1.5 s is too short for the world to die out";
+    EXPECT_EQ(w.trees.size(), 5u);
+    EXPECT_GT(w.totalPlayTime, 1.4f);
     EXPECT_TRUE(issues.warnings.empty());
   }
 }

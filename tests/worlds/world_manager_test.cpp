@@ -310,6 +310,126 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=0, 黄攻击=0"));
 }
 
+TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists) {
+  struct Case {
+    const char* what;
+    std::vector<CreatureData> creatures;
+    size_t trees, fruits, eggs;
+  };
+  const Case cases[] = {
+      {"empty lists", {}, 0, 0, 0},
+      {"a crowded record",
+       std::vector<CreatureData>(40, CreatureData{CreatureType::Red, {1, 1}, 50, 10, 100, true}),
+       12, 7, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::Reset();
+    WorldManager* wm = Launch();
+    WorldSaveData& w = wm->GetAllWorlds()[0];
+    w.creatures = c.creatures;
+    w.trees.assign(c.trees, TreeData{{2, 2}, 5});
+    w.fruits.assign(c.fruits, Vector2{1, 0});
+    w.eggs.assign(c.eggs, Vector2{0, 1});
+    EnterPlayedWorld(wm);
+    CreatureManager* cm = CreatureManager::Instance();
+    ASSERT_NE(cm, nullptr);
+    EXPECT_EQ(Spawns().back(), (StartCounts{3, 3, 3, 5}));
+    EXPECT_EQ(cm->RedCount(), 3);
+    EXPECT_EQ(cm->GreenCount(), 3);
+    EXPECT_EQ(cm->YellowCount(), 3);
+    EXPECT_EQ(GameObject::CountWithTag("Tree"), 5u);
+    EXPECT_EQ(GameObject::CountWithTag("Fruit"), 0u);
+    EXPECT_EQ(GameObject::CountWithTag("Egg"), 0u);
+    // The next save records what lives now, not what was listed.
+    wm->SaveCurrentWorld();
+    WorldSaveData saved = DiskWorld(w.worldId);
+    EXPECT_EQ(saved.creatures.size(), 9u);
+    EXPECT_EQ(saved.trees.size(), 5u);
+    EXPECT_TRUE(saved.fruits.empty() && saved.eggs.empty());
+  }
+}
+
+TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart) {
+  WorldManager::Hooks().showStartWorldDialog = nullptr;
+  enum class Kind { New, Played, Extinct };
+  struct Case {
+    Kind kind;
+    StartOverrides overrides;
+    StartCounts spawned;
+  };
+  const Case cases[] = {
+      {Kind::New, {}, {3, 20, 5, 5}},
+      {Kind::New, {1, 0, 0, std::nullopt}, {1, 0, 0, 5}},
+      {Kind::Played, {std::nullopt, 7, std::nullopt, 0}, {3, 7, 3, 0}},
+      {Kind::Extinct, {2, std::nullopt, std::nullopt, 1}, {2, 3, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    Engine::Reset();
+    WorldManager* wm = Launch();
+    wm->startOverrides = c.overrides;
+    WorldSaveData& w = wm->GetAllWorlds()[0];
+    w.hasBeenInitialized = c.kind != Kind::New;
+    w.isExtinct = c.kind == Kind::Extinct;
+    wm->LoadWorld(std::string(w.worldId));
+    EXPECT_EQ(Spawns().back(), c.spawned);
+    CreatureManager* cm = CreatureManager::Instance();
+    ASSERT_NE(cm, nullptr);
+    EXPECT_EQ(cm->RedCount(), c.spawned.red);
+    EXPECT_EQ(cm->GreenCount(), c.spawned.green);
+    EXPECT_EQ(cm->YellowCount(), c.spawned.yellow);
+    EXPECT_EQ(GameObject::CountWithTag("Tree"), static_cast<size_t>(c.spawned.trees));
+  }
+}
+
+TEST_F(WorldManagerTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent) {
+  struct Case {
+    const char* what;
+    size_t worldRow;
+    std::vector<Vector2> at;
+    float size;
+    Vector2 centre;
+  };
+  std::vector<Vector2> ten(10, Vector2{1, 1});
+  ten[0] = {6, 1};
+  ten[1] = {-4, 1};
+  std::vector<Vector2> far(10, Vector2{0, 0});
+  far[0] = {28, 0};
+  far[1] = {-28, 0};
+  const Case cases[] = {
+      {"two creatures 3 apart", 0, {{0, 0}, {3, 0}}, 10, {1.5f, 0}},
+      {"ten, the farthest 5 from the centre", 1, ten, 8, {1, 1}},
+      {"ten, the farthest 28 from the centre", 3, far, 25, {0, 0}},
+      {"no creatures", 0, {}, 15, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::Reset();
+    log->Clear();
+    WorldManager* wm = Launch();
+    wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
+    wm->startOverrides = {static_cast<int>(c.at.size()), 0, 0, 1};
+    EnterPlayedWorld(wm);
+    std::vector<Creature*> creatures = FindObjectsOfType<Creature>();
+    ASSERT_EQ(creatures.size(), c.at.size());
+    for (size_t i = 0; i < c.at.size(); ++i)
+      creatures[i]->transform().SetPosition({c.at[i].x, c.at[i].y, 0});
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->orthographicSize, 15) << "not before the frame";
+    Frames(1);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, c.size);
+    // The creatures take one step in that frame before the camera follows.
+    Vector3 p = cam->transform().position();
+    EXPECT_NEAR(p.x, c.centre.x, 0.1f);
+    EXPECT_NEAR(p.y, c.centre.y, 0.1f);
+    EXPECT_EQ(p.z, -10);
+    EXPECT_EQ(log->Contains("没有找到生物，保持相机默认位置"), c.at.empty());
+    EXPECT_EQ(log->Contains("相机定位完成"), !c.at.empty());
+  }
+}
+
 TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   WorldManager* wm = Launch();
   WorldSaveData sample = test::SampleWorld();

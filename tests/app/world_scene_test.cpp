@@ -1,0 +1,135 @@
+// The game scene of a plain run: the first world of the registry entered at
+// launch with the command line's numbers, and the way out of it after the
+// game is over while the HUD is not there.
+#include "world_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/game_over_screen.h"
+#include "simulation/game_settings.h"
+#include "simulation/tree.h"
+#include "test_support.h"
+#include "world_exit.h"
+#include "worlds/save_manager.h"
+
+namespace vd {
+namespace {
+
+class WorldScene : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    WorldManager::Hooks() = {};
+    Input::Reset();
+    Engine::AddPreFrameHook(Input::BeginFrame);
+    Screen::SetSize(1920, 1080);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    WorldManager::Hooks() = {};
+    CreatureManager::SetGameOverScreen(nullptr);
+    GameSettings::ResetToDefault();
+    Input::Reset();
+    Time::SetTimeScale(1);
+  }
+  WorldSaveData OnDisk() {
+    auto text = Storage::ReadText(dir_.path() + "/worlds.json");
+    EXPECT_TRUE(text);
+    LoadIssues issues;
+    WorldManagerData m = WorldManagerDataFromJson(ParseJson(text.value_or("{}")).value(), issues);
+    EXPECT_EQ(m.worlds.size(), 1u);
+    return m.worlds.empty() ? WorldSaveData{} : m.worlds[0];
+  }
+  static void Tap(const char* path) {
+    GameObject* go = GameObject::Find(path);
+    ASSERT_NE(go, nullptr) << path;
+    Canvas::ForceUpdateCanvases();
+    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
+    Input::FeedTouch(0, TouchPhase::Began, p);
+    Frames(1);
+    Input::FeedTouch(0, TouchPhase::Ended, p);
+    Frames(1);
+  }
+};
+
+TEST_F(WorldScene, LaunchEntersTheFirstWorldWithItsOwnNumbers) {
+  BuildWorldScene({});
+  WorldManager* worlds = WorldManager::Instance();
+  ASSERT_NE(worlds, nullptr);
+  ASSERT_NE(SaveManager::Instance(), nullptr);
+  ASSERT_NE(worlds->GetCurrentWorld(), nullptr);
+  EXPECT_EQ(worlds->GetCurrentWorld()->worldName, "我的第一个世界");
+  EXPECT_TRUE(worlds->IsWorldRunning());
+  CreatureManager* registry = CreatureManager::Instance();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(registry->RedCount(), 3);
+  EXPECT_EQ(registry->GreenCount(), 20);
+  EXPECT_EQ(registry->YellowCount(), 5);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 5u);
+  EXPECT_EQ(registry->GetWorldSize(), (Vector2{10, 10}));
+  EXPECT_NE(GameObject::Find("WorldBoundaries"), nullptr);
+  EXPECT_TRUE(OnDisk().hasBeenInitialized) << "a new world starts at once, without a dialog";
+}
+
+TEST_F(WorldScene, CommandLineNumbersReplaceOnlyTheirOwnCounts) {
+  WorldSceneOptions options;
+  options.counts.red = 1;
+  options.counts.yellow = 0;
+  BuildWorldScene(options);
+  CreatureManager* registry = CreatureManager::Instance();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(registry->RedCount(), 1);
+  EXPECT_EQ(registry->GreenCount(), 20);
+  EXPECT_EQ(registry->YellowCount(), 0);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 5u);
+}
+
+TEST_F(WorldScene, AfterTheLastDeathTheReturnButtonLeavesTheWorld) {
+  WorldSceneOptions options;
+  options.counts = {1, 0, 0, 2};
+  BuildWorldScene(options);
+  WorldManager* worlds = WorldManager::Instance();
+  ASSERT_NE(GameObject::Find("GameUI"), nullptr);
+  Frames(1);
+  std::vector<Creature*> creatures = FindObjectsOfType<Creature>();
+  ASSERT_EQ(creatures.size(), 1u);
+  creatures[0]->Die();
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0);
+  ASSERT_NE(GameObject::Find("GameOverCanvas/GameOverText"), nullptr);
+  ASSERT_TRUE(worlds->GetCurrentWorld()->isExtinct);
+
+  Tap("GameOverCanvas/ReturnButton");
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(GameObject::Find("GameOverCanvas"), nullptr);
+  EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
+  EXPECT_EQ(CreatureManager::Instance(), nullptr);
+  EXPECT_EQ(GameObject::CountWithTag("Tree"), 0u);
+  EXPECT_FALSE(worlds->IsWorldRunning());
+  ASSERT_NE(worlds->GetCurrentWorld(), nullptr) << "the left world stays current";
+  WorldSaveData saved = OnDisk();
+  EXPECT_TRUE(saved.isExtinct) << "so the next visit resets it";
+  EXPECT_TRUE(saved.creatures.empty());
+  EXPECT_EQ(saved.trees.size(), 2u) << "saved before the living things were removed";
+  // Entering it again starts it afresh.
+  EnterFirstWorld(*worlds);
+  EXPECT_FALSE(worlds->GetCurrentWorld()->isExtinct);
+  EXPECT_EQ(CreatureManager::Instance()->RedCount(), 1);
+  EXPECT_NE(GameObject::Find("GameUI"), nullptr);
+}
+
+TEST_F(WorldScene, AnEmptyRegistryEntersNothing) {
+  WorldManager* worlds = WorldManager::GetOrCreate();
+  worlds->GetAllWorlds().clear();
+  EXPECT_FALSE(EnterFirstWorld(*worlds));
+  EXPECT_EQ(CreatureManager::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace vd
