@@ -34,7 +34,7 @@ class ScaleWorld : public Component, public CurrentWorldSource {
 };
 
 inline void BuildScaleWorld(int n, uint64_t seed) {
-  Log::SetConsoleLevel(LogLevel::Warning);
+  Log::SetConsoleLevel(LogLevel::Error);
   Engine::Reset();
   FoodChainStats::Reset();
   Random::InitState(seed);

@@ -506,8 +506,13 @@ bool Creature::MayEat(const GameObject& object) const {
 
 int Creature::FindEgg() {
   if (ObjectCache::referenceSearches()) return FindEggByScan();
+  // The kinds MayEat can accept.
+  unsigned kinds = ObjectCache::kOtherKind | ObjectCache::KindOf(CreatureType::Red) |
+                   ObjectCache::KindOf(CreatureType::Green);
+  if (hunger > kOwnEggHunger) kinds |= ObjectCache::KindOf(CreatureType::Yellow);
   return ObjectCache::GetOrCreate()->FindNearestEgg(
-      transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); });
+      transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); },
+      kinds);
 }
 
 int Creature::FindEggByScan() {

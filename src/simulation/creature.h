@@ -30,7 +30,7 @@
 
 namespace vd {
 
-class Creature : public Component {
+class Creature final : public Component {
  public:
   CreatureType creatureType = CreatureType::Red;
   float health = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "simulation/egg.h"
 
 namespace vd {
 namespace {
@@ -106,6 +107,32 @@ const std::vector<Ref<Tree>>& ObjectCache::GetTrees() {
     lastTreeUpdate = Time::time();
   }
   return cachedTrees;
+}
+
+void ObjectCache::RefreshEggs() {
+  Indexed& ix = eggIndex_;
+  const int64_t frame = Time::frameCount();
+  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
+  if (seenTeleports_ != teleports_) {
+    seenTeleports_ = teleports_;
+    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
+  }
+  ix.grid.Begin();
+  for (SnapshotIndex& grid : eggsBySpecies_) grid.Begin();
+  for (size_t i = 0; i < cachedEggs.size(); ++i) {
+    GameObject* go = cachedEggs[i].Get();
+    if (!go) continue;
+    const Egg* egg = go->GetComponent<Egg>();
+    SnapshotIndex& grid = egg && IsSpecies(egg->eggType)
+                              ? eggsBySpecies_[static_cast<size_t>(SpeciesIndex(egg->eggType))]
+                              : ix.grid;
+    grid.Add(static_cast<int>(i), PositionOf(go).xy());
+  }
+  ix.grid.Finish();
+  for (SnapshotIndex& grid : eggsBySpecies_) grid.Finish();
+  ix.jumped.clear();
+  ix.frame = frame;
+  ix.builtVersion = ix.version;
 }
 
 void ObjectCache::NotifyObjectCreated(std::string_view tag) {

@@ -17,12 +17,18 @@
 // its search by the largest step, and checks a jumped entry of this frame's
 // grid on every search until the next rebuild (an unnamed jump rebuilds).
 //
+// Eggs are indexed in one grid per species (and one for entries that are no
+// egg of a species), so a search that can only accept some species does not
+// wade through the others; a search names them in its `kinds` mask. An egg's
+// species never changes while it is listed (the pool files eggs by it).
+//
 // SearchMode::Reference makes the creatures answer every search, hunter
 // count and death clean-up by the plain scans instead, for comparisons and
 // benchmarks; both modes give the same answers, so a run's outcome does not
 // depend on the mode.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -66,8 +72,14 @@ class ObjectCache : public Manager<ObjectCache> {
   int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept);
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
+  // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
+  // for entries that are no egg of a species. `accept` must reject the rest.
+  static constexpr unsigned kOtherKind = 1u << 3;
+  static constexpr unsigned kAllKinds = 0xFu;
+  static constexpr unsigned KindOf(CreatureType species) { return 1u << SpeciesIndex(species); }
   template <typename Accept>
-  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept);
+  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept,
+                     unsigned kinds = kAllKinds);
 
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
@@ -104,6 +116,7 @@ class ObjectCache : public Manager<ObjectCache> {
   }
   template <typename T>
   void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot);
+  void RefreshEggs();
   template <typename T, typename Accept>
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
                   Accept&& accept);
@@ -113,6 +126,8 @@ class ObjectCache : public Manager<ObjectCache> {
                        const GameObject& object);
 
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
+  // eggIndex_.grid holds the other kinds; these, the eggs of each species.
+  std::array<SnapshotIndex, 3> eggsBySpecies_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
   static inline float drift_ = 0;
@@ -198,9 +213,38 @@ int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance, Accept&& acce
 }
 
 template <typename Accept>
-int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept) {
+int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds) {
   const auto& snapshot = GetEggs();
-  return FindNearest(eggIndex_, snapshot, from, maxDistance, accept);
+  RefreshEggs();
+  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
+  auto distanceOf = [&](int e) {
+    GameObject* t = snapshot[static_cast<size_t>(e)].Get();
+    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, PositionOf(t));
+  };
+  int best = -1;
+  float bestD = maxDistance;
+  // Each grid gives its own best (ties to its lowest index); merging them
+  // with the same rule gives the best of the union.
+  auto merge = [&](const SnapshotIndex& grid) {
+    float d = maxDistance;
+    int e = grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &d);
+    if (e >= 0 && (d < bestD || (d == bestD && (best < 0 || e < best)))) {
+      bestD = d;
+      best = e;
+    }
+  };
+  for (int s = 0; s < 3; ++s)
+    if (kinds & (1u << s)) merge(eggsBySpecies_[static_cast<size_t>(s)]);
+  if (kinds & kOtherKind) merge(eggIndex_.grid);
+  for (int e : eggIndex_.jumped) {
+    float d = distanceOf(e);
+    if (d < bestD || (d == bestD && best >= 0 && e < best)) {
+      bestD = d;
+      best = e;
+    }
+  }
+  return best;
 }
 
 }  // namespace vd
