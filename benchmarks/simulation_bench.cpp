@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
@@ -13,6 +14,7 @@ namespace vd {
 namespace {
 
 void SpawnWorld(int n) {
+  Log::SetConsoleLevel(LogLevel::Error);
   Engine::Reset();
   Random::InitState(1);
   CreatureManager* m = CreatureManager::GetOrCreate();

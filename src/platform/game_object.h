@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -155,7 +156,13 @@ template <typename T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_) {
     if (c->destroyPending()) continue;
-    if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    if constexpr (std::is_final_v<T>) {
+      // Nothing derives from T: only its exact type matches, and comparing
+      // the type costs far less than a failed dynamic_cast.
+      if (*c->type_ == typeid(T)) return static_cast<T*>(c.get());
+    } else if (auto* p = dynamic_cast<T*>(c.get())) {
+      return p;
+    }
   }
   return nullptr;
 }

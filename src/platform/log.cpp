@@ -55,6 +55,12 @@ void Log::Unsubscribe(int id) {
 
 void Log::SetConsoleLevel(LogLevel minLevel) { S().consoleLevel = minLevel; }
 
+bool Log::Wants(LogLevel level) {
+  const auto& s = S();
+  return level >= s.consoleLevel || !s.sinks.empty() ||
+         (level >= LogLevel::Error && !s.subscribers.empty());
+}
+
 void Log::Write(LogLevel level, const std::string& message, const std::string& detail) {
   auto& s = S();
   if (level >= s.consoleLevel) {

@@ -34,12 +34,19 @@ class Log {
 
   static void Write(LogLevel level, const std::string& message, const std::string& detail = {});
 
+  // Whether a line of this level reaches anyone (the console, a sink or, for
+  // errors, a subscriber). Lines nobody receives are not even formatted: the
+  // simulation logs every bite, and formatting allocates.
+  static bool Wants(LogLevel level);
+
   template <typename... Args>
   static void Info(fmt::format_string<Args...> f, Args&&... args) {
+    if (!Wants(LogLevel::Info)) return;
     Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
   }
   template <typename... Args>
   static void Warning(fmt::format_string<Args...> f, Args&&... args) {
+    if (!Wants(LogLevel::Warning)) return;
     Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
   }
   template <typename... Args>

@@ -227,16 +227,67 @@ void Creature::Die() {
   if (dead_) return;
   dead_ = true;
   Log::Info("{0}生物死亡了！", ToString(creatureType));
+  if (ObjectCache::referenceSearches())
+    ScanReferencesToMe();
+  else
+    ReleaseReferencesToMe();
+  ObjectPool::GetOrCreate()->ReturnCreature(gameObject());
+}
+
+void Creature::ScanReferencesToMe() {
   for (const Ref<Creature>& ref : ObjectCache::GetOrCreate()->GetCreatures()) {
     Creature* other = ref.Get();
     if (!other) continue;
     if (other->currentTarget == this) other->SetCurrentTarget(nullptr);
-    if (other->currentAttacker == this) other->currentAttacker.Reset();
+    if (other->currentAttacker == this) other->SetCurrentAttacker(nullptr);
   }
-  ObjectPool::GetOrCreate()->ReturnCreature(gameObject());
+}
+
+void Creature::ReleaseReferencesToMe() {
+  // The scan's answer from the back-links: only entries of the snapshot are
+  // cleared (asking for it may rebuild it first, as the scan does); the
+  // order does not matter, each clearing touches only its own creature.
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  cache->GetCreatures();
+  for (Creature* other = huntedBy_; other;) {
+    Creature* next = other->targetLink_.next;
+    if (cache->IsListed(*other)) other->SetCurrentTarget(nullptr);
+    other = next;
+  }
+  for (Creature* other = attackedBy_; other;) {
+    Creature* next = other->attackerLink_.next;
+    if (cache->IsListed(*other)) other->SetCurrentAttacker(nullptr);
+    other = next;
+  }
+}
+
+void Creature::Relink(Creature& self, Backlink Creature::*link, Creature* Creature::*head,
+                      Creature* to) {
+  Backlink& l = self.*link;
+  if (l.to == to) return;
+  if (l.to) {
+    if (l.prev)
+      (l.prev->*link).next = l.next;
+    else
+      l.to->*head = l.next;
+    if (l.next) (l.next->*link).prev = l.prev;
+  }
+  l = {};
+  if (!to) return;
+  l.to = to;
+  l.next = to->*head;
+  if (l.next) (l.next->*link).prev = &self;
+  to->*head = &self;
 }
 
 void Creature::OnDestroy() {
+  // A destroyed creature is no longer anyone's target or attacker (their
+  // references read as missing), nor does it point at anyone.
+  Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, nullptr);
+  Relink(*this, &Creature::attackerLink_, &Creature::attackedBy_, nullptr);
+  while (huntedBy_) Relink(*huntedBy_, &Creature::targetLink_, &Creature::huntedBy_, nullptr);
+  while (attackedBy_)
+    Relink(*attackedBy_, &Creature::attackerLink_, &Creature::attackedBy_, nullptr);
   CreatureTally::HunterDestroyed(*this);
   // A dead creature left the registry when it died; only a living one that is
   // destroyed outright (a world being cleared) still has to leave it.
@@ -286,6 +337,12 @@ Vector3 Rotated(Vector3 v, float degrees) {
 void Creature::SetCurrentTarget(Creature* target) {
   CreatureTally::TargetChanged(*this, target);
   currentTarget = target;
+  Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, target);
+}
+
+void Creature::SetCurrentAttacker(Creature* attacker) {
+  currentAttacker = attacker;
+  Relink(*this, &Creature::attackerLink_, &Creature::attackedBy_, attacker);
 }
 
 bool Creature::IsPrey(const Creature& other) const {
@@ -296,10 +353,14 @@ bool Creature::IsPrey(const Creature& other) const {
 }
 
 int Creature::OtherHuntersOf(const Creature& target) {
-  return CreatureTally::OtherHunters(*ObjectCache::GetOrCreate(), target, *this);
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  if (ObjectCache::referenceSearches())
+    return CreatureTally::OtherHuntersByScan(*cache, target, *this);
+  return CreatureTally::OtherHunters(*cache, target, *this);
 }
 
 int Creature::FindPrey(float radius) {
+  if (ObjectCache::referenceSearches()) return FindPreyByScan(radius);
   return ObjectCache::GetOrCreate()->FindNearestCreature(
       transform().position(), radius, [this](const Creature& c) { return IsPrey(c); });
 }
@@ -363,7 +424,7 @@ void Creature::Bite(Creature& target) {
                       static_cast<float>(dna->GetAttributeBoost(creatureType).damageBoost));
   target.health -= damage;
   lastAttackTime = now;
-  target.currentAttacker = this;
+  target.SetCurrentAttacker(this);
   target.lastAttackedTime = now;
   target.stunEndTime = now + kStunDuration;
   if (GroupSignalSender* signals = groupSignals())
@@ -398,7 +459,7 @@ void Creature::Flee() {
   }
   if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
       attacker->health <= 0) {
-    currentAttacker.Reset();
+    SetCurrentAttacker(nullptr);
     moveSpeed = 1;
     if (GroupSteering* g = groupSteering(); g && g->CurrentGroupState() == GroupState::Fleeing)
       g->SetGroupState(GroupState::Wandering);
@@ -408,6 +469,7 @@ void Creature::Flee() {
 // ---- Fruit and eggs.
 
 int Creature::FindFruit() {
+  if (ObjectCache::referenceSearches()) return FindFruitByScan();
   return ObjectCache::GetOrCreate()->FindNearestFruit(transform().position(), kFoodSearchRange,
                                                       [](const GameObject&) { return true; });
 }
@@ -443,8 +505,14 @@ bool Creature::MayEat(const GameObject& object) const {
 }
 
 int Creature::FindEgg() {
+  if (ObjectCache::referenceSearches()) return FindEggByScan();
+  // The kinds MayEat can accept.
+  unsigned kinds = ObjectCache::kOtherKind | ObjectCache::KindOf(CreatureType::Red) |
+                   ObjectCache::KindOf(CreatureType::Green);
+  if (hunger > kOwnEggHunger) kinds |= ObjectCache::KindOf(CreatureType::Yellow);
   return ObjectCache::GetOrCreate()->FindNearestEgg(
-      transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); });
+      transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); },
+      kinds);
 }
 
 int Creature::FindEggByScan() {
@@ -499,6 +567,7 @@ bool Creature::IsPartner(const Creature& other) const {
 }
 
 int Creature::FindPartner() {
+  if (ObjectCache::referenceSearches()) return FindPartnerByScan();
   ObjectCache* cache = ObjectCache::GetOrCreate();
   const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
   for (int i : CreatureTally::SpeciesEntries(*cache, creatureType))

@@ -15,8 +15,10 @@
 // Invariants: `hunger` never drops below 0; a creature that dies during a
 // step does nothing more in that frame; `moveDirection` has length 1 or 0.
 // Fields are public because other rules (DNA boosts, skill effects, events,
-// combat) write them directly, except `currentTarget`, which is read freely
-// but written only through SetCurrentTarget (hunter counts follow it).
+// combat) write them directly, except `currentTarget` and `currentAttacker`,
+// which are read freely but written only through SetCurrentTarget and
+// SetCurrentAttacker: hunter counts follow them, and so do the back-links
+// that let a death clear the references to the dead without a scan.
 #pragma once
 
 #include "platform/component.h"
@@ -28,7 +30,7 @@
 
 namespace vd {
 
-class Creature : public Component {
+class Creature final : public Component {
  public:
   CreatureType creatureType = CreatureType::Red;
   float health = 0;
@@ -68,6 +70,7 @@ class Creature : public Component {
     return groupCoordinator.Get() ? groupSignals_ : nullptr;
   }
   void SetCurrentTarget(Creature* target);
+  void SetCurrentAttacker(Creature* attacker);
   // True from death on (the object then sits in the pool or is destroyed).
   bool isDead() const { return dead_; }
 
@@ -126,6 +129,18 @@ class Creature : public Component {
  private:
   friend class CreatureManager;
   friend class CreatureTally;
+  friend class ObjectCache;
+  // Membership in the list of creatures that point at `to` (by target or by
+  // attacker): an intrusive doubly linked list headed in `to`.
+  struct Backlink {
+    Creature* to = nullptr;
+    Creature* prev = nullptr;
+    Creature* next = nullptr;
+  };
+  static void Relink(Creature& self, Backlink Creature::*link, Creature* Creature::*head,
+                     Creature* to);
+  void ReleaseReferencesToMe();
+  void ScanReferencesToMe();
   void InstallGroupBehavior();
   void Chase(Creature& target);
   void Bite(Creature& target);
@@ -144,6 +159,12 @@ class Creature : public Component {
   Ref<Creature> countedTarget_;
   uint64_t huntersEpoch_ = 0;
   int huntersOnMe_ = 0;
+  // The creature snapshot that lists this creature, and where (ObjectCache).
+  uint64_t listing_ = 0;
+  int listedAt_ = -1;
+  Backlink targetLink_, attackerLink_;
+  Creature* huntedBy_ = nullptr;    // creatures whose currentTarget is this one
+  Creature* attackedBy_ = nullptr;  // creatures whose currentAttacker is this one
 };
 
 }  // namespace vd

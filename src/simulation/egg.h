@@ -13,7 +13,7 @@
 
 namespace vd {
 
-class Egg : public Component {
+class Egg final : public Component {
  public:
   static constexpr float kMinHatchTime = 8;
   static constexpr float kMaxHatchTime = 12;

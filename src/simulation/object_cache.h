@@ -13,10 +13,22 @@
 // among the accepted, existing entries, ties to the first. They go through a
 // grid rebuilt once per frame. Whoever moves a listed object during a frame
 // reports it: NoteMoved(distance) for a step (creature movement does), or
-// NoteObjectTeleported() for a jump (the pool does); the grid widens its
-// search by the largest step, and rebuilds after a jump.
+// NoteObjectTeleported(object) for a jump (the pool does); the grid widens
+// its search by the largest step, and checks a jumped entry of this frame's
+// grid on every search until the next rebuild (an unnamed jump rebuilds).
+//
+// Eggs are indexed in one grid per species (and one for entries that are no
+// egg of a species), so a search that can only accept some species does not
+// wade through the others; a search names them in its `kinds` mask. An egg's
+// species never changes while it is listed (the pool files eggs by it).
+//
+// SearchMode::Reference makes the creatures answer every search, hunter
+// count and death clean-up by the plain scans instead, for comparisons and
+// benchmarks; both modes give the same answers, so a run's outcome does not
+// depend on the mode.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -29,6 +41,8 @@
 #include "simulation/tree.h"
 
 namespace vd {
+
+enum class SearchMode { Fast, Reference };
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
@@ -58,8 +72,14 @@ class ObjectCache : public Manager<ObjectCache> {
   int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept);
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
+  // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
+  // for entries that are no egg of a species. `accept` must reject the rest.
+  static constexpr unsigned kOtherKind = 1u << 3;
+  static constexpr unsigned kAllKinds = 0xFu;
+  static constexpr unsigned KindOf(CreatureType species) { return 1u << SpeciesIndex(species); }
   template <typename Accept>
-  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept);
+  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept,
+                     unsigned kinds = kAllKinds);
 
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
@@ -67,10 +87,19 @@ class ObjectCache : public Manager<ObjectCache> {
                            Accept&& accept);
 
   static void NoteMoved(float distance);
-  static void NoteObjectTeleported();
+  // `object` jumped (null: some object, unknown which).
+  static void NoteObjectTeleported(GameObject* object = nullptr);
+
+  // Process-wide; Fast unless a comparison or benchmark says otherwise.
+  static void SetSearchMode(SearchMode mode) { searchMode_ = mode; }
+  static SearchMode searchMode() { return searchMode_; }
+  static bool referenceSearches() { return searchMode_ == SearchMode::Reference; }
 
   // Grows by one with every rebuild of the creature snapshot.
   uint64_t creatureSnapshotVersion() const { return creatureIndex_.version; }
+  // Whether `c` is an entry of the current creature snapshot (it may have
+  // died since; a destroyed one is no entry), and at which index.
+  bool IsListed(const Creature& c) const { return c.listing_ == listing_ && listing_ != 0; }
 
  private:
   struct Indexed {
@@ -78,6 +107,8 @@ class ObjectCache : public Manager<ObjectCache> {
     int64_t frame = -1;
     uint64_t version = 0;  // snapshot version the grid was built from
     uint64_t builtVersion = ~0ull;
+    // Entries of this grid that jumped since it was built; searched always.
+    std::vector<int> jumped;
   };
   template <typename T>
   static Vector3 PositionOf(T* t) {
@@ -85,17 +116,28 @@ class ObjectCache : public Manager<ObjectCache> {
   }
   template <typename T>
   void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot);
+  void RefreshEggs();
   template <typename T, typename Accept>
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
                   Accept&& accept);
+  void OnTeleported(GameObject& object);
+  bool GridCurrent(const Indexed& ix) const;
+  static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
+                       const GameObject& object);
 
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
+  // eggIndex_.grid holds the other kinds; these, the eggs of each species.
+  std::array<SnapshotIndex, 3> eggsBySpecies_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
   static inline float drift_ = 0;
   static inline int64_t driftFrame_ = -1;
   static inline uint64_t teleports_ = 0;
   uint64_t seenTeleports_ = 0;
+  // Stamp of the current creature snapshot, unique across caches (0: none).
+  uint64_t listing_ = 0;
+  static inline uint64_t nextListing_ = 0;
+  static inline SearchMode searchMode_ = SearchMode::Fast;
 };
 
 template <typename T, typename Accept>
@@ -128,6 +170,7 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot) {
   for (size_t i = 0; i < snapshot.size(); ++i)
     if (T* t = snapshot[i].Get()) ix.grid.Add(static_cast<int>(i), PositionOf(t).xy());
   ix.grid.Finish();
+  ix.jumped.clear();
   ix.frame = frame;
   ix.builtVersion = ix.version;
 }
@@ -138,11 +181,23 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
   Refresh(ix, snapshot);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
-  return ix.grid.Nearest(from.xy(), maxDistance, slack, [&](int e) {
+  auto distanceOf = [&](int e) {
     T* t = snapshot[static_cast<size_t>(e)].Get();
     if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
     return Vector3::Distance(from, PositionOf(t));
-  });
+  };
+  float bestD = maxDistance;
+  int best = ix.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD);
+  // A jumped entry may sit where the grid does not look; the same rule
+  // decides between it and the grid's answer.
+  for (int e : ix.jumped) {
+    float d = distanceOf(e);
+    if (d < bestD || (d == bestD && best >= 0 && e < best)) {
+      bestD = d;
+      best = e;
+    }
+  }
+  return best;
 }
 
 template <typename Accept>
@@ -158,9 +213,38 @@ int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance, Accept&& acce
 }
 
 template <typename Accept>
-int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept) {
+int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds) {
   const auto& snapshot = GetEggs();
-  return FindNearest(eggIndex_, snapshot, from, maxDistance, accept);
+  RefreshEggs();
+  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
+  auto distanceOf = [&](int e) {
+    GameObject* t = snapshot[static_cast<size_t>(e)].Get();
+    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, PositionOf(t));
+  };
+  int best = -1;
+  float bestD = maxDistance;
+  // Each grid gives its own best (ties to its lowest index); merging them
+  // with the same rule gives the best of the union.
+  auto merge = [&](const SnapshotIndex& grid) {
+    float d = maxDistance;
+    int e = grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &d);
+    if (e >= 0 && (d < bestD || (d == bestD && (best < 0 || e < best)))) {
+      bestD = d;
+      best = e;
+    }
+  };
+  for (int s = 0; s < 3; ++s)
+    if (kinds & (1u << s)) merge(eggsBySpecies_[static_cast<size_t>(s)]);
+  if (kinds & kOtherKind) merge(eggIndex_.grid);
+  for (int e : eggIndex_.jumped) {
+    float d = distanceOf(e);
+    if (d < bestD || (d == bestD && best >= 0 && e < best)) {
+      bestD = d;
+      best = e;
+    }
+  }
+  return best;
 }
 
 }  // namespace vd

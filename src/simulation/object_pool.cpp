@@ -82,7 +82,7 @@ void ObjectPool::ReturnObject(std::string_view poolKey, GameObject* obj) {
   t.SetRotation(0);
   t.SetLocalScale({1, 1, 1});
   // A snapshotted object jumped: searches must not trust their index for it.
-  if (was != Vector3{}) ObjectCache::NoteObjectTeleported();
+  if (was != Vector3{}) ObjectCache::NoteObjectTeleported(obj);
   queue.push_back(obj);
 }
 

@@ -16,7 +16,7 @@
 
 namespace vd {
 
-class Tree : public Component {
+class Tree final : public Component {
  public:
   static constexpr float kSpawnRadius = 0.8f;
   static constexpr float kBorderMargin = 0.3f;

@@ -363,7 +363,7 @@ TEST_F(Predation, FlightSpeedFollowsTheFleeingCreaturesHealth) {
     Creature* red = Spawn(CreatureType::Red, {1, 1, 0});
     Creature* prey = Spawn(CreatureType::Green, {4, 5, 0});
     prey->health = c.health;
-    prey->currentAttacker = red;
+    prey->SetCurrentAttacker(red);
     prey->Flee();
     EXPECT_FLOAT_EQ(prey->moveSpeed, c.speed) << c.health;
     EXPECT_NEAR(prey->moveDirection.x, 0.6f, 1e-6f);
@@ -389,7 +389,7 @@ TEST_F(Predation, FlightEndsFarFromTheAttackerOrWhenItDies) {
     ASSERT_NE(group, nullptr);
     group->state = GroupState::Fleeing;
     red->health = c.attackerHealth;
-    prey->currentAttacker = red;
+    prey->SetCurrentAttacker(red);
     prey->Flee();
     EXPECT_EQ(prey->CurrentAttacker() == nullptr, c.ends) << c.distance;
     EXPECT_FLOAT_EQ(prey->moveSpeed, c.ends ? 1 : 1.5f) << c.distance;
@@ -414,7 +414,7 @@ TEST_F(Predation, FleeingLastsFiveSecondsAfterTheBiteAndBlocksFeedingAndBreeding
     GameObject* fruit = ObjectPool::GetOrCreate()->GetFruit({5, 0, 0});
     (void)fruit;
     RefreshSnapshots();
-    prey->currentAttacker = red;
+    prey->SetCurrentAttacker(red);
     prey->lastAttackedTime = Time::time() - c.sinceBite;
     prey->hunger = 60;
     prey->DecideAction();
@@ -436,8 +436,8 @@ TEST_F(Predation, DeathClearsEveryListedTargetAndAttacker) {
   RefreshSnapshots();
   a->SetCurrentTarget(g);
   b->SetCurrentTarget(y);
-  g->currentAttacker = a;
-  y->currentAttacker = a;
+  g->SetCurrentAttacker(a);
+  y->SetCurrentAttacker(a);
   a->Die();
   EXPECT_EQ(g->CurrentAttacker(), nullptr);
   EXPECT_EQ(y->CurrentAttacker(), nullptr);

@@ -1,0 +1,127 @@
+// The scale report: frame cost and peak memory of the busy world at several
+// sizes, through the indexes and through the plain scans, and whether both
+// left the same world. Each run happens in a child process, so its peak
+// resident size is its own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scale_scenario.h"
+
+namespace vd::bench {
+
+constexpr uint64_t kSeed = 20240611;
+
+namespace {
+
+struct Measured {
+  ScaleRun run;
+  long peakKb = 0;
+};
+
+Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
+                 int digestAfter) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    close(fds[0]);
+    ScaleRun run = RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter);
+    ssize_t w = write(fds[1], &run, sizeof run);
+    _exit(w == static_cast<ssize_t>(sizeof run) ? 0 : 1);
+  }
+  close(fds[1]);
+  Measured m;
+  ssize_t got = read(fds[0], &m.run, sizeof m.run);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (got != static_cast<ssize_t>(sizeof m.run) || !WIFEXITED(status) || WEXITSTATUS(status)) {
+    std::fprintf(stderr, "scale run N=%d failed\n", n);
+    std::exit(1);
+  }
+  m.peakKb = usage.ru_maxrss;
+  return m;
+}
+
+struct Plan {
+  int n;
+  int warmup;
+  int fastFrames;
+  int referenceFrames;
+  SearchMode referenceWarmup;  // the plain scans at 50,000 would take minutes
+};
+
+int Main() {
+  const Plan plans[] = {
+      {100, 60, 600, 600, SearchMode::Reference},
+      {1000, 60, 300, 300, SearchMode::Reference},
+      {10000, 60, 300, 30, SearchMode::Reference},
+      {50000, 60, 100, 3, SearchMode::Fast},
+  };
+  std::printf("\nScale: busy 60x60 world, one core, median ms per simulation frame\n");
+  std::printf("%7s %9s %9s %9s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms", "ratio",
+              "us/crt", "fast MB", "ref MB", "frames", "alive", "identical");
+  double fast10k = 0, ref10k = 0;
+  bool identical10k = false;
+  for (const Plan& p : plans) {
+    Measured fast = InChild(p.n, SearchMode::Fast, SearchMode::Fast, p.warmup, p.fastFrames,
+                            p.referenceFrames);
+    Measured ref = InChild(p.n, SearchMode::Reference, p.referenceWarmup, p.warmup,
+                           p.referenceFrames, p.referenceFrames);
+    const bool same = fast.run.digest == ref.run.digest;
+    const double ratio = ref.run.medianMs / fast.run.medianMs;
+    std::printf("%7d %9.3f %9.3f %8.1fx %8.3f %10.1f %10.1f %4d/%-3d %8d %9s\n", p.n,
+                fast.run.medianMs, ref.run.medianMs, ratio, 1000 * fast.run.medianMs / p.n,
+                static_cast<double>(fast.peakKb) / 1024, static_cast<double>(ref.peakKb) / 1024,
+                p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO");
+    std::fflush(stdout);
+    if (p.n == 10000) {
+      fast10k = fast.run.medianMs;
+      ref10k = ref.run.medianMs;
+      identical10k = same;
+    }
+  }
+  // A minute of game time from the first frame, each way.
+  constexpr int kMinute = 3600;
+  Measured fast = InChild(1000, SearchMode::Fast, SearchMode::Fast, 0, kMinute, kMinute);
+  Measured ref = InChild(1000, SearchMode::Reference, SearchMode::Reference, 0, kMinute, kMinute);
+  const bool minuteSame = fast.run.digest == ref.run.digest;
+  std::printf("60 s of game time, N=1000: digest fast %016llx reference %016llx, %d alive, "
+              "%lld kills, %lld eggs laid: identical=%s\n",
+              static_cast<unsigned long long>(fast.run.digest),
+              static_cast<unsigned long long>(ref.run.digest), fast.run.creaturesAtEnd,
+              static_cast<long long>(fast.run.kills), static_cast<long long>(fast.run.eggsLaid),
+              minuteSame ? "yes" : "no");
+  std::printf("scale: N=10000 fast=%.3f reference=%.3f ratio=%.1f identical=%s\n", fast10k, ref10k,
+              ref10k / fast10k, identical10k && minuteSame ? "yes" : "no");
+  return 0;
+}
+
+}  // namespace
+}  // namespace vd::bench
+
+// "scale_report N fast|reference FRAMES": one run in this process (for a
+// profiler), printing its median frame and digest.
+int main(int argc, char** argv) {
+  if (argc == 4) {
+    using vd::SearchMode;
+    const SearchMode mode =
+        std::string(argv[2]) == "reference" ? SearchMode::Reference : SearchMode::Fast;
+    const int frames = std::atoi(argv[3]);
+    vd::bench::ScaleRun run =
+        vd::bench::RunScale(std::atoi(argv[1]), vd::bench::kSeed, mode, mode, 60, frames, frames);
+    std::printf("median %.3f ms, digest %016llx, %d alive, %lld kills\n", run.medianMs,
+                static_cast<unsigned long long>(run.digest), run.creaturesAtEnd,
+                static_cast<long long>(run.kills));
+    return 0;
+  }
+  return vd::bench::Main();
+}
