@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/application.h"
+#include "platform/input.h"
 
 namespace vd {
 
@@ -31,6 +32,27 @@ class Display {
   static double refreshInterval();
   // True when presenting a frame waits for the display's refresh.
   static bool vsync();
+
+  // --- events made here, for tests ---
+  // Each call puts one real platform event into the platform's own queue, as
+  // the window system would; the next PumpEvents handles it through the same
+  // dispatch as any other. Windowed only: returns false with no window or
+  // when the queue refuses the event. Safe to call from another thread while
+  // the main loop runs (a paused loop runs no game code to call it from).
+  enum class PlatformEvent {
+    Minimized,
+    Restored,
+    Maximized,
+    Hidden,
+    Shown,
+    FocusLost,
+    FocusGained,
+    Close,
+    Quit
+  };
+  static bool PushEvent(PlatformEvent event);
+  // A key press or release; `repeat` marks the auto-repeat of a held key.
+  static bool PushKeyEvent(KeyCode key, bool down, bool repeat = false);
 };
 
 }  // namespace vd

@@ -100,6 +100,10 @@ const FrameStats& Graphics::lastFrameStats() {
   return G().backend ? G().backend->stats() : kNoStats;
 }
 
+size_t Graphics::cachedTextureCount() {
+  return G().backend ? G().backend->cachedTextureCount() : 0;
+}
+
 void Graphics::SetBackend(Backend* backend) {
   G().backend = backend;
 }

@@ -23,10 +23,11 @@ struct FrameStats {
   int drawCalls = 0;
   int sprites = 0;
   int quads = 0;
-  double buildMs = 0;   // CPU time to sort sprites and build the vertex batches
-  double submitMs = 0;  // handing the batches to the renderer (rasterising, when
-                        // the renderer draws as it is given work)
-  double totalMs = 0;   // the whole frame, present or read-back included
+  int textureUploads = 0;  // textures whose pixels went to the GPU this frame
+  double buildMs = 0;      // CPU time to sort sprites and build the vertex batches
+  double submitMs = 0;     // handing the batches to the renderer (rasterising, when
+                           // the renderer draws as it is given work)
+  double totalMs = 0;      // the whole frame, present or read-back included
 };
 
 class Graphics {
@@ -56,6 +57,9 @@ class Graphics {
   // Draws a frame now (headless playtests use it before a screenshot).
   static void RenderNow();
   static const FrameStats& lastFrameStats();
+  // Textures the renderer holds a GPU copy of, dead ones not yet freed
+  // included (0 without a renderer).
+  static size_t cachedTextureCount();
 
   // Backend registration (the SDL backend installs itself).
   struct Backend {
@@ -66,6 +70,7 @@ class Graphics {
     virtual void RenderFrame() = 0;
     virtual bool SaveScreenshot(const std::string& path) = 0;
     virtual const FrameStats& stats() const = 0;
+    virtual size_t cachedTextureCount() const { return 0; }
     virtual bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) {
       (void)pixels, (void)width, (void)height;
       return false;

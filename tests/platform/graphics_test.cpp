@@ -232,6 +232,84 @@ TEST_F(GraphicsTest, PixelsReachTheScreenOnlyAfterApply) {
   EXPECT_EQ(AtWorld({0, 0}), kGreen);
 }
 
+TEST_F(GraphicsTest, TexturesUploadOncePerApplyWhateverDrawsThem) {
+  auto t = SolidTexture(Color::red());
+  auto sprite = SpriteOf(t);
+  Place(sprite, {-1, 0});
+  Place(sprite, {1, 0});  // two renderers, one texture
+  AddDrawer([&] {
+    Graphics::DrawQuad(Rect{0, 0, 8, 8}, t.get(), Rect{0, 0, 1, 1}, Color::white());
+  });
+  struct Case {
+    int applies;  // Apply calls before the frame
+    int uploads;
+  };
+  const Case frames[] = {{0, 1}, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {3, 1}, {0, 0}, {1, 1}};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    for (int a = 0; a < frames[i].applies; ++a) t->Apply();
+    Graphics::RenderNow();
+    EXPECT_EQ(Graphics::lastFrameStats().textureUploads, frames[i].uploads);
+  }
+}
+
+TEST_F(GraphicsTest, GpuCopiesOfDeadTexturesAreFreedWithinASecondOfFrames) {
+  // The live set, drawn every frame throughout.
+  std::vector<std::shared_ptr<Texture2D>> live;
+  for (Color c : {Color::red(), Color::green(), Color::blue()}) {
+    live.push_back(SolidTexture(c));
+    Place(SpriteOf(live.back()), {-6.0f + 2.0f * static_cast<float>(live.size()), 3});
+  }
+  // Short-lived sprites with their own textures: each lives one to four frames.
+  struct Brief {
+    SpriteRenderer* renderer;
+    int diesAt;
+  };
+  std::vector<Brief> brief;
+  size_t most = 0;
+  for (int frame = 0; frame < 150; ++frame) {
+    for (int k = 0; k < 7; ++k) {
+      auto tex = SolidTexture(Color(0.1f * static_cast<float>(k), 0.5f, 0.5f, 1));
+      brief.push_back({Place(SpriteOf(tex), {-7.0f + 2.0f * static_cast<float>(k), -2}),
+                       frame + 1 + (frame + k) % 4});
+    }
+    Graphics::RenderNow();
+    most = std::max(most, Graphics::cachedTextureCount());
+    std::erase_if(brief, [&](const Brief& b) {
+      if (b.diesAt > frame) return false;
+      Destroy(b.renderer->gameObject());  // the sprite, and with it the last owner of its texture
+      return true;
+    });
+    Engine::FlushDestroyed();
+  }
+  for (const Brief& b : brief) Destroy(b.renderer->gameObject());
+  Engine::FlushDestroyed();
+  // Besides the live and the briefly living, at most a second's worth of
+  // dead copies waits to be freed.
+  EXPECT_LE(most, live.size() + 7 * 4 + 7 * 60);
+
+  // An overlay texture no shared_ptr owns cannot be watched; it goes once it
+  // is not drawn for a while.
+  {
+    Texture2D loose(4, 4);
+    loose.Apply();
+    int id = AddDrawer([&] {
+      Graphics::DrawQuad(Rect{0, 0, 4, 4}, &loose, Rect{0, 0, 1, 1}, Color::white());
+    });
+    Graphics::RenderNow();
+    Graphics::RemoveOverlayDrawer(id);
+    drawers.pop_back();
+  }
+  int uploads = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    Graphics::RenderNow();
+    uploads += Graphics::lastFrameStats().textureUploads;
+  }
+  EXPECT_EQ(Graphics::cachedTextureCount(), live.size());
+  EXPECT_EQ(uploads, 0);  // the sweeps kept the live copies
+  EXPECT_EQ(Graphics::lastFrameStats().sprites, static_cast<int>(live.size()));
+}
+
 TEST_F(GraphicsTest, DrawCallsGrowWithTexturesNotSprites) {
   auto a = SpriteOf(SolidTexture(Color::red())), b = SpriteOf(SolidTexture(Color::green()));
   struct Case {

@@ -114,6 +114,11 @@ bool OpenWindow(const AppConfig& config) {
   if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
     d.refreshInterval = 1.0 / mode.refresh_rate;
   Log::Info("渲染器: {0}, 垂直同步: {1}", info.name ? info.name : "?", d.vsync ? "开" : "关");
+  // Making the renderer may hide and show the window while SDL tries drivers
+  // (it re-creates the window for each GL one that fails): those are not the
+  // player leaving, and must not reach the game as a pause and a resume.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
   d.input = std::make_unique<SdlInputEvents>(config.touch);
   return true;
 }
@@ -204,6 +209,64 @@ void Display::SetFullscreen(bool on) {
   }
   d.fullscreen = on;
   UpdateSizes();
+}
+
+bool Display::PushEvent(PlatformEvent event) {
+  DisplayState& d = D();
+  if (!d.window) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  switch (event) {
+    case PlatformEvent::Minimized:
+      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+      break;
+    case PlatformEvent::Restored:
+      e.window.event = SDL_WINDOWEVENT_RESTORED;
+      break;
+    case PlatformEvent::Maximized:
+      e.window.event = SDL_WINDOWEVENT_MAXIMIZED;
+      break;
+    case PlatformEvent::Hidden:
+      e.window.event = SDL_WINDOWEVENT_HIDDEN;
+      break;
+    case PlatformEvent::Shown:
+      e.window.event = SDL_WINDOWEVENT_SHOWN;
+      break;
+    case PlatformEvent::FocusLost:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      break;
+    case PlatformEvent::FocusGained:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      break;
+    case PlatformEvent::Close:
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+      break;
+    case PlatformEvent::Quit:
+      e.type = SDL_QUIT;
+      break;
+  }
+  if (e.type == SDL_WINDOWEVENT) {
+    e.window.timestamp = SDL_GetTicks();
+    e.window.windowID = SDL_GetWindowID(d.window);
+  } else {
+    e.quit.timestamp = SDL_GetTicks();
+  }
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool Display::PushKeyEvent(KeyCode key, bool down, bool repeat) {
+  DisplayState& d = D();
+  const SDL_Keycode sym = SdlKeyFromKeyCode(key);
+  if (!d.window || sym == SDLK_UNKNOWN) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.timestamp = SDL_GetTicks();
+  e.key.windowID = SDL_GetWindowID(d.window);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  return SDL_PushEvent(&e) == 1;
 }
 
 void Display::PumpEvents() {

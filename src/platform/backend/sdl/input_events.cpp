@@ -8,53 +8,58 @@
 
 namespace vd {
 
+namespace {
+
+// Keys outside the lettered, numbered and function-key runs. The first row
+// for a KeyCode is the key SdlKeyFromKeyCode gives back.
+struct KeyPair {
+  SDL_Keycode sdl;
+  KeyCode key;
+};
+constexpr KeyPair kSingleKeys[] = {
+    {SDLK_KP_0, KeyCode::Keypad0},        {SDLK_ESCAPE, KeyCode::Escape},
+    {SDLK_SPACE, KeyCode::Space},         {SDLK_TAB, KeyCode::Tab},
+    {SDLK_RETURN, KeyCode::Return},       {SDLK_KP_ENTER, KeyCode::Return},
+    {SDLK_BACKSPACE, KeyCode::Backspace}, {SDLK_DELETE, KeyCode::Delete},
+    {SDLK_HOME, KeyCode::Home},           {SDLK_END, KeyCode::End},
+    {SDLK_LEFT, KeyCode::LeftArrow},      {SDLK_RIGHT, KeyCode::RightArrow},
+    {SDLK_UP, KeyCode::UpArrow},          {SDLK_DOWN, KeyCode::DownArrow},
+    {SDLK_LCTRL, KeyCode::LeftControl},   {SDLK_RCTRL, KeyCode::RightControl},
+    {SDLK_LSHIFT, KeyCode::LeftShift},    {SDLK_RSHIFT, KeyCode::RightShift},
+};
+
+// Runs of consecutive codes on both sides.
+struct KeyRun {
+  SDL_Keycode first, last;
+  KeyCode key;
+};
+constexpr KeyRun kKeyRuns[] = {
+    {SDLK_a, SDLK_z, KeyCode::A},
+    {SDLK_0, SDLK_9, KeyCode::Alpha0},
+    {SDLK_KP_1, SDLK_KP_9, KeyCode::Keypad1},
+    {SDLK_F1, SDLK_F12, KeyCode::F1},
+};
+
+}  // namespace
+
 KeyCode KeyCodeFromSdl(SDL_Keycode key) {
-  auto offset = [](KeyCode first, int i) {
-    return static_cast<KeyCode>(static_cast<int>(first) + i);
-  };
-  if (key >= SDLK_a && key <= SDLK_z) return offset(KeyCode::A, key - SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return offset(KeyCode::Alpha0, key - SDLK_0);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return offset(KeyCode::Keypad1, key - SDLK_KP_1);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return offset(KeyCode::F1, key - SDLK_F1);
-  switch (key) {
-    case SDLK_KP_0:
-      return KeyCode::Keypad0;
-    case SDLK_ESCAPE:
-      return KeyCode::Escape;
-    case SDLK_SPACE:
-      return KeyCode::Space;
-    case SDLK_TAB:
-      return KeyCode::Tab;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return KeyCode::Return;
-    case SDLK_BACKSPACE:
-      return KeyCode::Backspace;
-    case SDLK_DELETE:
-      return KeyCode::Delete;
-    case SDLK_HOME:
-      return KeyCode::Home;
-    case SDLK_END:
-      return KeyCode::End;
-    case SDLK_LEFT:
-      return KeyCode::LeftArrow;
-    case SDLK_RIGHT:
-      return KeyCode::RightArrow;
-    case SDLK_UP:
-      return KeyCode::UpArrow;
-    case SDLK_DOWN:
-      return KeyCode::DownArrow;
-    case SDLK_LCTRL:
-      return KeyCode::LeftControl;
-    case SDLK_RCTRL:
-      return KeyCode::RightControl;
-    case SDLK_LSHIFT:
-      return KeyCode::LeftShift;
-    case SDLK_RSHIFT:
-      return KeyCode::RightShift;
-    default:
-      return KeyCode::None;
+  for (const KeyRun& r : kKeyRuns)
+    if (key >= r.first && key <= r.last)
+      return static_cast<KeyCode>(static_cast<int>(r.key) + (key - r.first));
+  for (const KeyPair& p : kSingleKeys)
+    if (p.sdl == key) return p.key;
+  return KeyCode::None;
+}
+
+SDL_Keycode SdlKeyFromKeyCode(KeyCode key) {
+  const int k = static_cast<int>(key);
+  for (const KeyRun& r : kKeyRuns) {
+    const int first = static_cast<int>(r.key);
+    if (k >= first && k <= first + (r.last - r.first)) return r.first + (k - first);
   }
+  for (const KeyPair& p : kSingleKeys)
+    if (p.key == key) return p.sdl;
+  return SDLK_UNKNOWN;
 }
 
 void SdlInputEvents::SetSizes(int windowW, int windowH, int drawableW, int drawableH) {

@@ -14,6 +14,8 @@
 namespace vd {
 
 KeyCode KeyCodeFromSdl(SDL_Keycode key);
+// The inverse (SDLK_UNKNOWN for KeyCode::None); keypad Enter comes back as Return.
+SDL_Keycode SdlKeyFromKeyCode(KeyCode key);
 
 class SdlInputEvents {
  public:

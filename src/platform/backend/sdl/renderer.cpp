@@ -87,6 +87,7 @@ SDL_Texture* SdlRenderer::Resolve(const Texture2D* t) {
     SDL_UpdateTexture(e->texture, nullptr, t->pixels().data(),
                       t->width() * static_cast<int>(sizeof(Color32)));
     e->version = t->version();
+    ++stats_.textureUploads;
   }
   if (e->filter != t->filterMode) {
     SDL_SetTextureScaleMode(e->texture, t->filterMode == FilterMode::Point ? SDL_ScaleModeNearest

@@ -38,7 +38,7 @@ class SdlRenderer final : public Graphics::Backend {
   const FrameStats& stats() const override { return stats_; }
   bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) override;
 
-  size_t cachedTextureCount() const { return textures_.size(); }
+  size_t cachedTextureCount() const override { return textures_.size(); }
 
  private:
   struct CachedTexture {
