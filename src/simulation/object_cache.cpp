@@ -60,24 +60,109 @@ void ObjectCache::OnTeleported(GameObject& object) {
 
 const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
   if (Due(lastFruitUpdate)) {
-    foundObjects_.clear();
-    GameObject::FindGameObjectsWithTag("Fruit", foundObjects_);
-    cachedFruits.assign(foundObjects_.begin(), foundObjects_.end());
+    Resnapshot(fruitFollow_, "Fruit", cachedFruits, fruitIndex_, false);
     lastFruitUpdate = Time::time();
-    ++fruitIndex_.version;
   }
   return cachedFruits;
 }
 
 const std::vector<Ref<GameObject>>& ObjectCache::GetEggs() {
   if (Due(lastEggUpdate)) {
-    foundObjects_.clear();
-    GameObject::FindGameObjectsWithTag("Egg", foundObjects_);
-    cachedEggs.assign(foundObjects_.begin(), foundObjects_.end());
+    Resnapshot(eggFollow_, "Egg", cachedEggs, eggIndex_, true);
     lastEggUpdate = Time::time();
-    ++eggIndex_.version;
   }
   return cachedEggs;
+}
+
+void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
+                             std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs) {
+  if (referenceSearches()) {
+    // Comparisons need the scene search itself.
+    f.mirrored = false;
+  } else {
+    if (!f.journal) f.journal = &Engine::FollowTag(tag);
+    if (f.mirrored && f.seq >= f.journal->begin() && f.journal->hidden() == 0 &&
+        Replay(f, snapshot, ix, eggs))
+      return;
+  }
+  foundObjects_.clear();
+  GameObject::FindGameObjectsWithTag(tag, foundObjects_);
+  snapshot.assign(foundObjects_.begin(), foundObjects_.end());
+  ++ix.version;
+  if (f.journal && !referenceSearches()) {
+    // With nothing marked for destruction the search returned the whole list.
+    f.mirrored = f.journal->hidden() == 0;
+    f.seq = f.journal->end();
+    f.journal->Forget(f.seq);
+  }
+}
+
+bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs) {
+  SnapshotIndex* grid = &ix.grid;
+  if (eggs) {
+    const Egg* egg = go.GetComponent<Egg>();
+    if (egg && IsSpecies(egg->eggType))
+      grid = &eggsBySpecies_[static_cast<size_t>(SpeciesIndex(egg->eggType))];
+  }
+  return grid->Insert(entry, PositionOf(&go).xy());
+}
+
+void ObjectCache::UnfileEntry(int entry, Indexed& ix, bool eggs) {
+  ix.grid.Remove(entry);
+  if (eggs)
+    for (SnapshotIndex& grid : eggsBySpecies_) grid.Remove(entry);
+}
+
+bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix,
+                         bool eggs) {
+  const TagJournal& journal = *f.journal;
+  // Check the whole run first, so a failure leaves the snapshot untouched.
+  size_t size = snapshot.size();
+  for (uint64_t seq = f.seq; seq < journal.end(); ++seq) {
+    const TagChange& change = journal.at(seq);
+    if (change.added ? change.position != size : (size == 0 || change.position >= size))
+      return false;
+    size = change.added ? size + 1 : size - 1;
+  }
+  // The grid follows along only if it is this frame's and knows every jump.
+  bool gridLive = GridCurrent(ix);
+  if (gridLive) {
+    // Jumped entries are filed again where they are now.
+    for (int e : ix.jumped) {
+      if (static_cast<size_t>(e) >= snapshot.size()) continue;
+      UnfileEntry(e, ix, eggs);
+      if (GameObject* go = snapshot[static_cast<size_t>(e)].Get())
+        gridLive = gridLive && FileEntry(e, *go, ix, eggs);
+    }
+    ix.jumped.clear();
+  }
+  for (uint64_t seq = f.seq; seq < journal.end(); ++seq) {
+    const TagChange& change = journal.at(seq);
+    if (change.added) {
+      const int entry = static_cast<int>(snapshot.size());
+      snapshot.push_back(change.object);
+      if (GameObject* go = change.object.Get(); gridLive && go)
+        gridLive = FileEntry(entry, *go, ix, eggs);
+    } else {
+      const int at = static_cast<int>(change.position);
+      const int last = static_cast<int>(snapshot.size()) - 1;
+      if (gridLive) {
+        UnfileEntry(at, ix, eggs);
+        if (at != last) {
+          ix.grid.Renumber(last, at);
+          if (eggs)
+            for (SnapshotIndex& grid : eggsBySpecies_) grid.Renumber(last, at);
+        }
+      }
+      snapshot[static_cast<size_t>(at)] = snapshot[static_cast<size_t>(last)];
+      snapshot.pop_back();
+    }
+  }
+  f.seq = journal.end();
+  f.journal->Forget(f.seq);
+  ++ix.version;
+  if (gridLive) ix.builtVersion = ix.version;
+  return true;
 }
 
 const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {

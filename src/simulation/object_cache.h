@@ -22,6 +22,13 @@
 // wade through the others; a search names them in its `kinds` mask. An egg's
 // species never changes while it is listed (the pool files eggs by it).
 //
+// Fruit and egg snapshots follow the engine's journal of their tag: a
+// rebuild replays the changes since the last one onto the snapshot and onto
+// a grid built this frame, ending with exactly the list the tag search
+// returns, at a cost that grows with the changes instead of the count. When
+// the journal cannot tell (dropped changes, objects marked for destruction
+// still listed, a new cache, or reference searches) the scene is searched.
+//
 // SearchMode::Reference makes the creatures answer every search, hunter
 // count and death clean-up by the plain scans instead, for comparisons and
 // benchmarks; both modes give the same answers, so a run's outcome does not
@@ -33,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/singleton.h"
 #include "platform/time.h"
@@ -125,7 +133,20 @@ class ObjectCache : public Manager<ObjectCache> {
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
                        const GameObject& object);
 
+  // A snapshot kept in step with the engine's list of one tag.
+  struct Followed {
+    TagJournal* journal = nullptr;
+    uint64_t seq = 0;       // journal position the snapshot matches
+    bool mirrored = false;  // the snapshot is the engine's list at `seq`
+  };
+  void Resnapshot(Followed& f, std::string_view tag, std::vector<Ref<GameObject>>& snapshot,
+                  Indexed& ix, bool eggs);
+  bool Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs);
+  bool FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs);
+  void UnfileEntry(int entry, Indexed& ix, bool eggs);
+
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
+  Followed fruitFollow_, eggFollow_;
   // eggIndex_.grid holds the other kinds; these, the eggs of each species.
   std::array<SnapshotIndex, 3> eggsBySpecies_;
   std::vector<GameObject*> foundObjects_;
