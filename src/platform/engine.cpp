@@ -146,7 +146,7 @@ void Engine::Index(GameObject* go) {
     list.objects.push_back(go);
     if (list.journal) {
       list.journal->Record(true, go->tagIndexPos_, go, list.objects.size());
-      if (go->destroyPending_) ++list.journal->hidden_;
+      if (go->destroyPending_) list.journal->hidden_.emplace_back(go);
     }
   }
   auto& n = s.nameIndex[go->name_];
@@ -334,7 +334,7 @@ void Engine::FlushDestroyed() {
     s.rootsHaveHoles = false;
   }
   // Everything marked is gone from the lists now.
-  for (auto& [tag, journal] : s.journals) journal->hidden_ = 0;
+  for (auto& [tag, journal] : s.journals) journal->hidden_.clear();
   s.deadComponents.clear();
   for (GameObject* g : s.deadObjects) delete g;
   s.deadObjects.clear();
@@ -359,11 +359,23 @@ void TagJournal::Forget(uint64_t seq) {
   changes_.clear();
 }
 
+void Engine::ListedHidden(const TagJournal& journal, std::vector<int>& positions) {
+  positions.clear();
+  for (const Ref<GameObject>& ref : journal.hidden_) {
+    const GameObject* go = ref.Get();
+    if (go && go->indexed_ && go->destroyPending_ && go->tag_ == journal.tag_)
+      positions.push_back(static_cast<int>(go->tagIndexPos_));
+  }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
 TagJournal& Engine::FollowTag(std::string_view tag) {
   auto& s = E();
   auto j = s.journals.find(tag);
   if (j == s.journals.end()) {
     j = s.journals.emplace(std::string(tag), std::make_unique<TagJournal>()).first;
+    j->second->tag_ = std::string(tag);
     // Whatever was listed before is unknown to the journal's readers.
     j->second->Drop();
     if (auto it = s.tagIndex.find(tag); it != s.tagIndex.end()) it->second.journal = j->second.get();
@@ -382,7 +394,7 @@ void Engine::NoteHidden(GameObject* go) {
   auto& s = E();
   if (s.journals.empty()) return;
   auto it = s.tagIndex.find(go->tag_);
-  if (it != s.tagIndex.end() && it->second.journal) ++it->second.journal->hidden_;
+  if (it != s.tagIndex.end() && it->second.journal) it->second.journal->hidden_.emplace_back(go);
 }
 
 void Destroy(GameObject* go) {

@@ -50,9 +50,10 @@ class TagJournal {
   uint64_t begin() const { return begin_; }
   uint64_t end() const { return begin_ + changes_.size(); }
   const TagChange& at(uint64_t seq) const { return changes_[static_cast<size_t>(seq - begin_)]; }
-  // Listed objects that were marked for destruction since the last flush:
-  // the tag search skips them, so the list is not what it returns.
-  uint32_t hidden() const { return hidden_; }
+  // How many listed objects were marked for destruction since the last
+  // flush (an upper bound): the tag search skips them, so while any is
+  // listed the list is not what it returns. Engine::ListedHidden finds them.
+  size_t hidden() const { return hidden_.size(); }
   // Everything before `seq` has been read; its memory is reused.
   void Forget(uint64_t seq);
 
@@ -60,9 +61,10 @@ class TagJournal {
   friend class Engine;
   void Record(bool added, uint32_t position, GameObject* object, size_t listSize);
   void Drop();
+  std::string tag_;
   std::vector<TagChange> changes_;
   uint64_t begin_ = 1;
-  uint32_t hidden_ = 0;
+  std::vector<Ref<GameObject>> hidden_;
 };
 
 class Engine {
@@ -95,6 +97,9 @@ class Engine {
   // Starts (or keeps) recording the changes to the tag's list; the journal
   // lives as long as the process.
   static TagJournal& FollowTag(std::string_view tag);
+  // The places in the tag's list of the objects marked for destruction that
+  // are still listed, ascending.
+  static void ListedHidden(const TagJournal& journal, std::vector<int>& positions);
 
   // Destroys the queued objects now (normally done at the end of Step).
   static void FlushDestroyed();

@@ -58,20 +58,64 @@ void ObjectCache::OnTeleported(GameObject& object) {
   if (GridCurrent(eggIndex_)) NoteJump(eggIndex_, cachedEggs, object);
 }
 
-const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
+void ObjectCache::UpdateFruits() {
   if (Due(lastFruitUpdate)) {
     Resnapshot(fruitFollow_, "Fruit", cachedFruits, fruitIndex_, false);
     lastFruitUpdate = Time::time();
   }
-  return cachedFruits;
 }
 
-const std::vector<Ref<GameObject>>& ObjectCache::GetEggs() {
+void ObjectCache::UpdateEggs() {
   if (Due(lastEggUpdate)) {
     Resnapshot(eggFollow_, "Egg", cachedEggs, eggIndex_, true);
     lastEggUpdate = Time::time();
   }
-  return cachedEggs;
+}
+
+const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
+  UpdateFruits();
+  return Listed(fruitFollow_, cachedFruits, fruitIndex_);
+}
+
+const std::vector<Ref<GameObject>>& ObjectCache::GetEggs() {
+  UpdateEggs();
+  return Listed(eggFollow_, cachedEggs, eggIndex_);
+}
+
+const Ref<GameObject>& ObjectCache::FruitAt(int index) const {
+  return cachedFruits[StoredOf(fruitFollow_.excluded, index)];
+}
+
+const Ref<GameObject>& ObjectCache::EggAt(int index) const {
+  return cachedEggs[StoredOf(eggFollow_.excluded, index)];
+}
+
+size_t ObjectCache::StoredOf(const std::vector<int>& excluded, int entry) {
+  int stored = entry;
+  for (int x : excluded) {
+    if (x > stored) break;
+    ++stored;
+  }
+  return static_cast<size_t>(stored);
+}
+
+const std::vector<Ref<GameObject>>& ObjectCache::Listed(Followed& f,
+                                                        const std::vector<Ref<GameObject>>& stored,
+                                                        const Indexed& ix) {
+  if (f.excluded.empty()) return stored;
+  if (f.listedVersion != ix.version) {
+    f.listed.clear();
+    size_t skip = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (skip < f.excluded.size() && f.excluded[skip] == static_cast<int>(i)) {
+        ++skip;
+        continue;
+      }
+      f.listed.push_back(stored[i]);
+    }
+    f.listedVersion = ix.version;
+  }
+  return f.listed;
 }
 
 void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
@@ -81,10 +125,9 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
     f.mirrored = false;
   } else {
     if (!f.journal) f.journal = &Engine::FollowTag(tag);
-    if (f.mirrored && f.seq >= f.journal->begin() && f.journal->hidden() == 0 &&
-        Replay(f, snapshot, ix, eggs))
-      return;
+    if (f.mirrored && f.seq >= f.journal->begin() && Replay(f, snapshot, ix, eggs)) return;
   }
+  f.excluded.clear();
   foundObjects_.clear();
   GameObject::FindGameObjectsWithTag(tag, foundObjects_);
   snapshot.assign(foundObjects_.begin(), foundObjects_.end());
@@ -160,6 +203,13 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
   }
   f.seq = journal.end();
   f.journal->Forget(f.seq);
+  // What the tag search would skip is kept, but as no entry.
+  if (journal.hidden() > 0)
+    Engine::ListedHidden(journal, f.excluded);
+  else
+    f.excluded.clear();
+  if (gridLive)
+    for (int e : f.excluded) UnfileEntry(e, ix, eggs);
   ++ix.version;
   if (gridLive) ix.builtVersion = ix.version;
   return true;
@@ -204,7 +254,13 @@ void ObjectCache::RefreshEggs() {
   }
   ix.grid.Begin();
   for (SnapshotIndex& grid : eggsBySpecies_) grid.Begin();
+  size_t skip = 0;
+  const std::vector<int>& excluded = eggFollow_.excluded;
   for (size_t i = 0; i < cachedEggs.size(); ++i) {
+    if (skip < excluded.size() && excluded[skip] == static_cast<int>(i)) {
+      ++skip;
+      continue;
+    }
     GameObject* go = cachedEggs[i].Get();
     if (!go) continue;
     const Egg* egg = go->GetComponent<Egg>();
