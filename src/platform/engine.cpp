@@ -334,7 +334,10 @@ void Engine::FlushDestroyed() {
     s.rootsHaveHoles = false;
   }
   // Everything marked is gone from the lists now.
-  for (auto& [tag, journal] : s.journals) journal->hidden_.clear();
+  for (auto& [tag, journal] : s.journals) {
+    journal->hidden_.clear();
+    ++journal->hiddenEpoch_;
+  }
   s.deadComponents.clear();
   for (GameObject* g : s.deadObjects) delete g;
   s.deadObjects.clear();
@@ -359,15 +362,11 @@ void TagJournal::Forget(uint64_t seq) {
   changes_.clear();
 }
 
-void Engine::ListedHidden(const TagJournal& journal, std::vector<int>& positions) {
-  positions.clear();
-  for (const Ref<GameObject>& ref : journal.hidden_) {
-    const GameObject* go = ref.Get();
-    if (go && go->indexed_ && go->destroyPending_ && go->tag_ == journal.tag_)
-      positions.push_back(static_cast<int>(go->tagIndexPos_));
-  }
-  std::sort(positions.begin(), positions.end());
-  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+int Engine::HiddenPosition(const TagJournal& journal, size_t k) {
+  const GameObject* go = journal.hidden_[k].Get();
+  if (go && go->indexed_ && go->destroyPending_ && go->tag_ == journal.tag_)
+    return static_cast<int>(go->tagIndexPos_);
+  return -1;
 }
 
 TagJournal& Engine::FollowTag(std::string_view tag) {

@@ -50,10 +50,12 @@ class TagJournal {
   uint64_t begin() const { return begin_; }
   uint64_t end() const { return begin_ + changes_.size(); }
   const TagChange& at(uint64_t seq) const { return changes_[static_cast<size_t>(seq - begin_)]; }
-  // How many listed objects were marked for destruction since the last
-  // flush (an upper bound): the tag search skips them, so while any is
-  // listed the list is not what it returns. Engine::ListedHidden finds them.
+  // Objects marked for destruction while listed, since the last flush (the
+  // tag search skips them, so while any is listed the list is not what it
+  // returns), in the order they were marked; Engine::HiddenPosition says
+  // where one is. The flush empties it and starts a new `hiddenEpoch`.
   size_t hidden() const { return hidden_.size(); }
+  uint64_t hiddenEpoch() const { return hiddenEpoch_; }
   // Everything before `seq` has been read; its memory is reused.
   void Forget(uint64_t seq);
 
@@ -65,6 +67,7 @@ class TagJournal {
   std::vector<TagChange> changes_;
   uint64_t begin_ = 1;
   std::vector<Ref<GameObject>> hidden_;
+  uint64_t hiddenEpoch_ = 0;
 };
 
 class Engine {
@@ -97,9 +100,9 @@ class Engine {
   // Starts (or keeps) recording the changes to the tag's list; the journal
   // lives as long as the process.
   static TagJournal& FollowTag(std::string_view tag);
-  // The places in the tag's list of the objects marked for destruction that
-  // are still listed, ascending.
-  static void ListedHidden(const TagJournal& journal, std::vector<int>& positions);
+  // The place in the tag's list of the k-th hidden object, or -1 when it is
+  // no longer listed.
+  static int HiddenPosition(const TagJournal& journal, size_t k);
 
   // Destroys the queued objects now (normally done at the end of Step).
   static void FlushDestroyed();

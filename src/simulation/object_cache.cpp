@@ -91,12 +91,17 @@ const Ref<GameObject>& ObjectCache::EggAt(int index) const {
 }
 
 size_t ObjectCache::StoredOf(const std::vector<int>& excluded, int entry) {
-  int stored = entry;
-  for (int x : excluded) {
-    if (x > stored) break;
-    ++stored;
+  // Before the k-th excluded place lie x[k] - k entries, growing with k:
+  // the entry comes after every excluded place with at most `entry` before.
+  size_t lo = 0, hi = excluded.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (excluded[mid] - static_cast<int>(mid) <= entry)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  return static_cast<size_t>(stored);
+  return static_cast<size_t>(entry) + lo;
 }
 
 const std::vector<Ref<GameObject>>& ObjectCache::Listed(Followed& f,
@@ -128,15 +133,19 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
     if (f.mirrored && f.seq >= f.journal->begin() && Replay(f, snapshot, ix, eggs)) return;
   }
   f.excluded.clear();
+  f.isExcluded.assign(snapshot.size(), 0);
   foundObjects_.clear();
   GameObject::FindGameObjectsWithTag(tag, foundObjects_);
   snapshot.assign(foundObjects_.begin(), foundObjects_.end());
+  f.isExcluded.assign(snapshot.size(), 0);
   ++ix.version;
   if (f.journal && !referenceSearches()) {
     // With nothing marked for destruction the search returned the whole list.
     f.mirrored = f.journal->hidden() == 0;
     f.seq = f.journal->end();
     f.journal->Forget(f.seq);
+    f.hiddenEpoch = f.journal->hiddenEpoch();
+    f.hiddenSeen = f.journal->hidden();
   }
 }
 
@@ -184,6 +193,7 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
     if (change.added) {
       const int entry = static_cast<int>(snapshot.size());
       snapshot.push_back(change.object);
+      f.isExcluded.push_back(0);
       if (GameObject* go = change.object.Get(); gridLive && go)
         gridLive = FileEntry(entry, *go, ix, eggs);
     } else {
@@ -199,17 +209,32 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
       }
       snapshot[static_cast<size_t>(at)] = snapshot[static_cast<size_t>(last)];
       snapshot.pop_back();
+      // Excluded places move with their objects.
+      const auto ua = static_cast<size_t>(at), ul = static_cast<size_t>(last);
+      if (f.isExcluded[ua])
+        f.excluded.erase(std::lower_bound(f.excluded.begin(), f.excluded.end(), at));
+      if (at != last && f.isExcluded[ul]) {
+        f.excluded.pop_back();  // the last place is the largest
+        f.excluded.insert(std::lower_bound(f.excluded.begin(), f.excluded.end(), at), at);
+      }
+      f.isExcluded[ua] = f.isExcluded[ul];
+      f.isExcluded.pop_back();
     }
   }
   f.seq = journal.end();
   f.journal->Forget(f.seq);
   // What the tag search would skip is kept, but as no entry.
-  if (journal.hidden() > 0)
-    Engine::ListedHidden(journal, f.excluded);
-  else
-    f.excluded.clear();
-  if (gridLive)
-    for (int e : f.excluded) UnfileEntry(e, ix, eggs);
+  if (f.hiddenEpoch != journal.hiddenEpoch()) {
+    f.hiddenEpoch = journal.hiddenEpoch();
+    f.hiddenSeen = 0;
+  }
+  for (; f.hiddenSeen < journal.hidden(); ++f.hiddenSeen) {
+    const int at = Engine::HiddenPosition(journal, f.hiddenSeen);
+    if (at < 0 || f.isExcluded[static_cast<size_t>(at)]) continue;
+    f.isExcluded[static_cast<size_t>(at)] = 1;
+    f.excluded.insert(std::lower_bound(f.excluded.begin(), f.excluded.end(), at), at);
+    if (gridLive) UnfileEntry(at, ix, eggs);
+  }
   ++ix.version;
   if (gridLive) ix.builtVersion = ix.version;
   return true;

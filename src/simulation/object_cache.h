@@ -148,6 +148,9 @@ class ObjectCache : public Manager<ObjectCache> {
     uint64_t seq = 0;       // journal position the snapshot matches
     bool mirrored = false;  // the snapshot is the engine's list at `seq`
     std::vector<int> excluded;  // stored places that are no entries, ascending
+    std::vector<uint8_t> isExcluded;  // by stored place
+    uint64_t hiddenEpoch = 0;
+    size_t hiddenSeen = 0;  // of the journal's hidden objects
     std::vector<Ref<GameObject>> listed;  // the entries, when asked for
     uint64_t listedVersion = ~0ull;
   };
