@@ -377,7 +377,8 @@ TagJournal& Engine::FollowTag(std::string_view tag) {
     j->second->tag_ = std::string(tag);
     // Whatever was listed before is unknown to the journal's readers.
     j->second->Drop();
-    if (auto it = s.tagIndex.find(tag); it != s.tagIndex.end()) it->second.journal = j->second.get();
+    if (auto it = s.tagIndex.find(tag); it != s.tagIndex.end())
+      it->second.journal = j->second.get();
   }
   return *j->second;
 }

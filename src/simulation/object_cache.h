@@ -94,8 +94,7 @@ class ObjectCache : public Manager<ObjectCache> {
   static constexpr unsigned kAllKinds = 0xFu;
   static constexpr unsigned KindOf(CreatureType species) { return 1u << SpeciesIndex(species); }
   template <typename Accept>
-  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept,
-                     unsigned kinds = kAllKinds);
+  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds = kAllKinds);
 
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
@@ -145,12 +144,12 @@ class ObjectCache : public Manager<ObjectCache> {
   // A snapshot kept in step with the engine's list of one tag.
   struct Followed {
     TagJournal* journal = nullptr;
-    uint64_t seq = 0;       // journal position the snapshot matches
-    bool mirrored = false;  // the snapshot is the engine's list at `seq`
-    std::vector<int> excluded;  // stored places that are no entries, ascending
+    uint64_t seq = 0;                 // journal position the snapshot matches
+    bool mirrored = false;            // the snapshot is the engine's list at `seq`
+    std::vector<int> excluded;        // stored places that are no entries, ascending
     std::vector<uint8_t> isExcluded;  // by stored place
     uint64_t hiddenEpoch = 0;
-    size_t hiddenSeen = 0;  // of the journal's hidden objects
+    size_t hiddenSeen = 0;                // of the journal's hidden objects
     std::vector<Ref<GameObject>> listed;  // the entries, when asked for
     uint64_t listedVersion = ~0ull;
   };
@@ -162,7 +161,8 @@ class ObjectCache : public Manager<ObjectCache> {
                                      excluded.begin());
   }
   static size_t StoredOf(const std::vector<int>& excluded, int entry);
-  const std::vector<Ref<GameObject>>& Listed(Followed& f, const std::vector<Ref<GameObject>>& stored,
+  const std::vector<Ref<GameObject>>& Listed(Followed& f,
+                                             const std::vector<Ref<GameObject>>& stored,
                                              const Indexed& ix);
   void UpdateFruits();
   void UpdateEggs();
@@ -232,8 +232,7 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
 
 template <typename T, typename Accept>
 int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
-                             float maxDistance, Accept&& accept,
-                             const std::vector<int>* excluded) {
+                             float maxDistance, Accept&& accept, const std::vector<int>* excluded) {
   Refresh(ix, snapshot, excluded);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;

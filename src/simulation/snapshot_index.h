@@ -4,11 +4,14 @@
 // The grid only proposes candidates; the caller computes each candidate's
 // distance from its current position, with the same rule as the scan, and
 // the search keeps the smallest distance below the limit, ties going to the
-// lower snapshot index (so the order within a cell does not matter). Rings of cells are visited outwards until no unseen
-// cell can hold an entry at or below the best distance. `slack` is how far
-// any entry may have moved since Build (entries that moved farther need a
-// rebuild). Buffers are reused, so a rebuild of a steady snapshot allocates
-// nothing.
+// lower snapshot index (so the order within a cell does not matter). Rings
+// of cells are visited outwards until no unseen cell can hold an entry at or
+// below the best distance. `slack` is how far any entry may have moved since
+// it was filed (entries that moved farther need a rebuild). A finished grid
+// takes inserts, removals and renumberings in O(1), for a snapshot edited in
+// place; an insert outside the built bounds goes to the nearest edge cell,
+// which keeps every ring's lower bound true. Buffers are reused, so a
+// rebuild of a steady snapshot allocates nothing.
 #pragma once
 
 #include <cmath>
