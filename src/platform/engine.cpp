@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -18,6 +19,12 @@ struct StringHash {
 using StringIndex =
     std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
 
+struct TagList {
+  std::vector<GameObject*> objects;
+  TagJournal* journal = nullptr;
+};
+using TagIndex = std::unordered_map<std::string, TagList, StringHash, std::equal_to<>>;
+
 struct Hook {
   int id;
   std::function<void()> fn;
@@ -34,8 +41,11 @@ struct EngineState {
   std::vector<Object*> destroyQueue;
   std::vector<std::unique_ptr<Component>> deadComponents;
   std::vector<GameObject*> deadObjects;
-  StringIndex tagIndex;
+  TagIndex tagIndex;
   StringIndex nameIndex;
+  // Journals outlive Reset (their followers hold references); stable nodes.
+  std::unordered_map<std::string, std::unique_ptr<TagJournal>, StringHash, std::equal_to<>>
+      journals;
   std::unordered_map<std::type_index, std::vector<Component*>> typeIndex;
   std::vector<Hook> preHooks, postHooks;
   int nextHookId = 1;
@@ -126,9 +136,18 @@ void Engine::Index(GameObject* go) {
   if (go->indexed_) return;
   auto& s = E();
   if (go->tag_ != "Untagged") {
-    auto& v = s.tagIndex[go->tag_];
-    go->tagIndexPos_ = static_cast<uint32_t>(v.size());
-    v.push_back(go);
+    auto [it, inserted] = s.tagIndex.try_emplace(go->tag_);
+    TagList& list = it->second;
+    if (inserted) {
+      auto j = s.journals.find(go->tag_);
+      if (j != s.journals.end()) list.journal = j->second.get();
+    }
+    go->tagIndexPos_ = static_cast<uint32_t>(list.objects.size());
+    list.objects.push_back(go);
+    if (list.journal) {
+      list.journal->Record(true, go->tagIndexPos_, go, list.objects.size());
+      if (go->destroyPending_) list.journal->hidden_.emplace_back(go);
+    }
   }
   auto& n = s.nameIndex[go->name_];
   go->nameIndexPos_ = static_cast<uint32_t>(n.size());
@@ -141,7 +160,10 @@ void Engine::Unindex(GameObject* go) {
   auto& s = E();
   if (go->tag_ != "Untagged") {
     auto it = s.tagIndex.find(go->tag_);
-    SwapRemove(it->second, go, [](GameObject* x) -> uint32_t& { return x->tagIndexPos_; });
+    TagList& list = it->second;
+    const uint32_t at = go->tagIndexPos_;
+    SwapRemove(list.objects, go, [](GameObject* x) -> uint32_t& { return x->tagIndexPos_; });
+    if (list.journal) list.journal->Record(false, at, nullptr, list.objects.size());
   }
   auto it = s.nameIndex.find(go->name_);
   SwapRemove(it->second, go, [](GameObject* x) -> uint32_t& { return x->nameIndexPos_; });
@@ -252,7 +274,10 @@ void Engine::DestroyNow(GameObject* go) {
   auto& s = E();
   std::vector<GameObject*> tree;
   MarkDying(go, tree);
-  for (GameObject* g : tree) g->destroyPending_ = true;
+  for (GameObject* g : tree) {
+    if (!g->destroyPending_) NoteHidden(g);
+    g->destroyPending_ = true;
+  }
   // Deactivation delivers OnDisable and stops routines for the whole subtree.
   SetActiveRecursive(go, false);
   for (GameObject* g : tree) {
@@ -308,6 +333,11 @@ void Engine::FlushDestroyed() {
     for (size_t k = 0; k < s.roots.size(); ++k) s.roots[k]->rootPos_ = static_cast<uint32_t>(k);
     s.rootsHaveHoles = false;
   }
+  // Everything marked is gone from the lists now.
+  for (auto& [tag, journal] : s.journals) {
+    journal->hidden_.clear();
+    ++journal->hiddenEpoch_;
+  }
   s.deadComponents.clear();
   for (GameObject* g : s.deadObjects) delete g;
   s.deadObjects.clear();
@@ -315,13 +345,62 @@ void Engine::FlushDestroyed() {
 
 // ---------------------------------------------------------------- Engine public
 
+void TagJournal::Record(bool added, uint32_t position, GameObject* object, size_t listSize) {
+  // Past this, copying the list afresh is cheaper than replaying.
+  if (changes_.size() >= std::max<size_t>(4096, listSize)) Drop();
+  changes_.push_back({added, position, Ref<GameObject>(object)});
+}
+
+void TagJournal::Drop() {
+  begin_ = end() + 1;
+  changes_.clear();
+}
+
+void TagJournal::Forget(uint64_t seq) {
+  if (seq < end()) return;
+  begin_ = end();
+  changes_.clear();
+}
+
+int Engine::HiddenPosition(const TagJournal& journal, size_t k) {
+  const GameObject* go = journal.hidden_[k].Get();
+  if (go && go->indexed_ && go->destroyPending_ && go->tag_ == journal.tag_)
+    return static_cast<int>(go->tagIndexPos_);
+  return -1;
+}
+
+TagJournal& Engine::FollowTag(std::string_view tag) {
+  auto& s = E();
+  auto j = s.journals.find(tag);
+  if (j == s.journals.end()) {
+    j = s.journals.emplace(std::string(tag), std::make_unique<TagJournal>()).first;
+    j->second->tag_ = std::string(tag);
+    // Whatever was listed before is unknown to the journal's readers.
+    j->second->Drop();
+    if (auto it = s.tagIndex.find(tag); it != s.tagIndex.end())
+      it->second.journal = j->second.get();
+  }
+  return *j->second;
+}
+
 void Engine::QueueDestroy(Object* o) {
   if (!o || o->handle().isNull() || o->destroyPending()) return;
   o->destroyPending_ = true;
   E().destroyQueue.push_back(o);
 }
 
-void Destroy(GameObject* go) { Engine::QueueDestroy(go); }
+void Engine::NoteHidden(GameObject* go) {
+  if (!go->indexed_ || go->tag_ == "Untagged") return;
+  auto& s = E();
+  if (s.journals.empty()) return;
+  auto it = s.tagIndex.find(go->tag_);
+  if (it != s.tagIndex.end() && it->second.journal) it->second.journal->hidden_.emplace_back(go);
+}
+
+void Destroy(GameObject* go) {
+  if (go && !go->handle().isNull() && !go->destroyPending()) Engine::NoteHidden(go);
+  Engine::QueueDestroy(go);
+}
 void Destroy(Component* c) { Engine::QueueDestroy(c); }
 
 void Engine::MarkPersistent(GameObject* go) {
@@ -391,6 +470,7 @@ void Engine::Reset() {
   s.preHooks.clear();
   s.postHooks.clear();
   s.tagIndex.clear();
+  for (auto& [tag, journal] : s.journals) journal->Drop();
   s.nameIndex.clear();
   s.typeIndex.clear();
   SceneManager::Clear();
@@ -517,7 +597,7 @@ GameObject* GameObject::FindWithTag(std::string_view tag) {
   auto& idx = E().tagIndex;
   auto it = idx.find(tag);
   if (it == idx.end()) return nullptr;
-  for (GameObject* go : it->second)
+  for (GameObject* go : it->second.objects)
     if (!go->destroyPending()) return go;
   return nullptr;
 }
@@ -526,7 +606,7 @@ void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameOb
   auto& idx = E().tagIndex;
   auto it = idx.find(tag);
   if (it == idx.end()) return;
-  for (GameObject* go : it->second)
+  for (GameObject* go : it->second.objects)
     if (!go->destroyPending()) out.push_back(go);
 }
 
@@ -541,7 +621,7 @@ size_t GameObject::CountWithTag(std::string_view tag) {
   auto it = idx.find(tag);
   if (it == idx.end()) return 0;
   size_t n = 0;
-  for (GameObject* go : it->second) n += !go->destroyPending();
+  for (GameObject* go : it->second.objects) n += !go->destroyPending();
   return n;
 }
 

@@ -32,6 +32,44 @@ void Destroy(Component* c);
 // Keeps a root object (and its children) alive across scene loads.
 void DontDestroyOnLoad(GameObject* go);
 
+// Changes to the list of active objects with one tag, in the order the
+// engine made them: an append, or a removal at `position` that moved the
+// last entry into it. Replaying them onto a copy of the list taken at
+// sequence number `seq` gives the list as it stands. Changes are kept only
+// for tags someone asked to follow (Engine::FollowTag); when too many pile
+// up they are dropped and `begin()` moves past every copy, which must then
+// be taken afresh.
+struct TagChange {
+  bool added;
+  uint32_t position;
+  Ref<GameObject> object;  // the appended object (added only)
+};
+
+class TagJournal {
+ public:
+  uint64_t begin() const { return begin_; }
+  uint64_t end() const { return begin_ + changes_.size(); }
+  const TagChange& at(uint64_t seq) const { return changes_[static_cast<size_t>(seq - begin_)]; }
+  // Objects marked for destruction while listed, since the last flush (the
+  // tag search skips them, so while any is listed the list is not what it
+  // returns), in the order they were marked; Engine::HiddenPosition says
+  // where one is. The flush empties it and starts a new `hiddenEpoch`.
+  size_t hidden() const { return hidden_.size(); }
+  uint64_t hiddenEpoch() const { return hiddenEpoch_; }
+  // Everything before `seq` has been read; its memory is reused.
+  void Forget(uint64_t seq);
+
+ private:
+  friend class Engine;
+  void Record(bool added, uint32_t position, GameObject* object, size_t listSize);
+  void Drop();
+  std::string tag_;
+  std::vector<TagChange> changes_;
+  uint64_t begin_ = 1;
+  std::vector<Ref<GameObject>> hidden_;
+  uint64_t hiddenEpoch_ = 0;
+};
+
 class Engine {
  public:
   static void Step();
@@ -59,6 +97,13 @@ class Engine {
   static Component* FindByType(const std::type_info& type);
   static void FindAllByType(const std::type_info& type, std::vector<Component*>& out);
 
+  // Starts (or keeps) recording the changes to the tag's list; the journal
+  // lives as long as the process.
+  static TagJournal& FollowTag(std::string_view tag);
+  // The place in the tag's list of the k-th hidden object, or -1 when it is
+  // no longer listed.
+  static int HiddenPosition(const TagJournal& journal, size_t k);
+
   // Destroys the queued objects now (normally done at the end of Step).
   static void FlushDestroyed();
 
@@ -85,6 +130,7 @@ class Engine {
   static void RemoveRoot(GameObject* go);
   static void DestroyNow(GameObject* go);
   static void DestroyComponentNow(Component* c);
+  static void NoteHidden(GameObject* go);
   static inline bool quitRequested_ = false;
 };
 

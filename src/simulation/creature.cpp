@@ -482,8 +482,7 @@ int Creature::FindFruitByScan() {
 void Creature::SeekFruit() {
   const int found = FindFruit();
   if (found < 0) return;
-  const Ref<GameObject> fruitRef =
-      ObjectCache::GetOrCreate()->GetFruits()[static_cast<size_t>(found)];
+  const Ref<GameObject> fruitRef = ObjectCache::GetOrCreate()->FruitAt(found);
   GameObject* fruit = fruitRef.Get();
   const Vector3 at = transform().position();
   const Vector3 to = fruit->transform().position();
@@ -524,7 +523,7 @@ int Creature::FindEggByScan() {
 void Creature::SeekEgg() {
   const int found = FindEgg();
   if (found < 0) return;
-  GameObject* egg = ObjectCache::GetOrCreate()->GetEggs()[static_cast<size_t>(found)].Get();
+  GameObject* egg = ObjectCache::GetOrCreate()->EggAt(found).Get();
   const Vector3 at = transform().position();
   const Vector3 to = egg->transform().position();
   moveDirection = (to - at).normalized();

@@ -58,26 +58,186 @@ void ObjectCache::OnTeleported(GameObject& object) {
   if (GridCurrent(eggIndex_)) NoteJump(eggIndex_, cachedEggs, object);
 }
 
-const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
+void ObjectCache::UpdateFruits() {
   if (Due(lastFruitUpdate)) {
-    foundObjects_.clear();
-    GameObject::FindGameObjectsWithTag("Fruit", foundObjects_);
-    cachedFruits.assign(foundObjects_.begin(), foundObjects_.end());
+    Resnapshot(fruitFollow_, "Fruit", cachedFruits, fruitIndex_, false);
     lastFruitUpdate = Time::time();
-    ++fruitIndex_.version;
   }
-  return cachedFruits;
+}
+
+void ObjectCache::UpdateEggs() {
+  if (Due(lastEggUpdate)) {
+    Resnapshot(eggFollow_, "Egg", cachedEggs, eggIndex_, true);
+    lastEggUpdate = Time::time();
+  }
+}
+
+const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
+  UpdateFruits();
+  return Listed(fruitFollow_, cachedFruits, fruitIndex_);
 }
 
 const std::vector<Ref<GameObject>>& ObjectCache::GetEggs() {
-  if (Due(lastEggUpdate)) {
-    foundObjects_.clear();
-    GameObject::FindGameObjectsWithTag("Egg", foundObjects_);
-    cachedEggs.assign(foundObjects_.begin(), foundObjects_.end());
-    lastEggUpdate = Time::time();
-    ++eggIndex_.version;
+  UpdateEggs();
+  return Listed(eggFollow_, cachedEggs, eggIndex_);
+}
+
+const Ref<GameObject>& ObjectCache::FruitAt(int index) const {
+  return cachedFruits[StoredOf(fruitFollow_.excluded, index)];
+}
+
+const Ref<GameObject>& ObjectCache::EggAt(int index) const {
+  return cachedEggs[StoredOf(eggFollow_.excluded, index)];
+}
+
+size_t ObjectCache::StoredOf(const std::vector<int>& excluded, int entry) {
+  // Before the k-th excluded place lie x[k] - k entries, growing with k:
+  // the entry comes after every excluded place with at most `entry` before.
+  size_t lo = 0, hi = excluded.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (excluded[mid] - static_cast<int>(mid) <= entry)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  return cachedEggs;
+  return static_cast<size_t>(entry) + lo;
+}
+
+const std::vector<Ref<GameObject>>& ObjectCache::Listed(Followed& f,
+                                                        const std::vector<Ref<GameObject>>& stored,
+                                                        const Indexed& ix) {
+  if (f.excluded.empty()) return stored;
+  if (f.listedVersion != ix.version) {
+    f.listed.clear();
+    size_t skip = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (skip < f.excluded.size() && f.excluded[skip] == static_cast<int>(i)) {
+        ++skip;
+        continue;
+      }
+      f.listed.push_back(stored[i]);
+    }
+    f.listedVersion = ix.version;
+  }
+  return f.listed;
+}
+
+void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
+                             std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs) {
+  if (referenceSearches()) {
+    // Comparisons need the scene search itself.
+    f.mirrored = false;
+  } else {
+    if (!f.journal) f.journal = &Engine::FollowTag(tag);
+    if (f.mirrored && f.seq >= f.journal->begin() && Replay(f, snapshot, ix, eggs)) return;
+  }
+  f.excluded.clear();
+  f.isExcluded.assign(snapshot.size(), 0);
+  foundObjects_.clear();
+  GameObject::FindGameObjectsWithTag(tag, foundObjects_);
+  snapshot.assign(foundObjects_.begin(), foundObjects_.end());
+  f.isExcluded.assign(snapshot.size(), 0);
+  ++ix.version;
+  if (f.journal && !referenceSearches()) {
+    // With nothing marked for destruction the search returned the whole list.
+    f.mirrored = f.journal->hidden() == 0;
+    f.seq = f.journal->end();
+    f.journal->Forget(f.seq);
+    f.hiddenEpoch = f.journal->hiddenEpoch();
+    f.hiddenSeen = f.journal->hidden();
+  }
+}
+
+bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs) {
+  SnapshotIndex* grid = &ix.grid;
+  if (eggs) {
+    const Egg* egg = go.GetComponent<Egg>();
+    if (egg && IsSpecies(egg->eggType))
+      grid = &eggsBySpecies_[static_cast<size_t>(SpeciesIndex(egg->eggType))];
+  }
+  return grid->Insert(entry, PositionOf(&go).xy());
+}
+
+void ObjectCache::UnfileEntry(int entry, Indexed& ix, bool eggs) {
+  ix.grid.Remove(entry);
+  if (eggs)
+    for (SnapshotIndex& grid : eggsBySpecies_) grid.Remove(entry);
+}
+
+bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix,
+                         bool eggs) {
+  const TagJournal& journal = *f.journal;
+  // Check the whole run first, so a failure leaves the snapshot untouched.
+  size_t size = snapshot.size();
+  for (uint64_t seq = f.seq; seq < journal.end(); ++seq) {
+    const TagChange& change = journal.at(seq);
+    if (change.added ? change.position != size : (size == 0 || change.position >= size))
+      return false;
+    size = change.added ? size + 1 : size - 1;
+  }
+  // The grid follows along only if it is this frame's and knows every jump.
+  bool gridLive = GridCurrent(ix);
+  if (gridLive) {
+    // Jumped entries are filed again where they are now.
+    for (int e : ix.jumped) {
+      if (static_cast<size_t>(e) >= snapshot.size()) continue;
+      UnfileEntry(e, ix, eggs);
+      if (GameObject* go = snapshot[static_cast<size_t>(e)].Get())
+        gridLive = gridLive && FileEntry(e, *go, ix, eggs);
+    }
+    ix.jumped.clear();
+  }
+  for (uint64_t seq = f.seq; seq < journal.end(); ++seq) {
+    const TagChange& change = journal.at(seq);
+    if (change.added) {
+      const int entry = static_cast<int>(snapshot.size());
+      snapshot.push_back(change.object);
+      f.isExcluded.push_back(0);
+      if (GameObject* go = change.object.Get(); gridLive && go)
+        gridLive = FileEntry(entry, *go, ix, eggs);
+    } else {
+      const int at = static_cast<int>(change.position);
+      const int last = static_cast<int>(snapshot.size()) - 1;
+      if (gridLive) {
+        UnfileEntry(at, ix, eggs);
+        if (at != last) {
+          ix.grid.Renumber(last, at);
+          if (eggs)
+            for (SnapshotIndex& grid : eggsBySpecies_) grid.Renumber(last, at);
+        }
+      }
+      snapshot[static_cast<size_t>(at)] = snapshot[static_cast<size_t>(last)];
+      snapshot.pop_back();
+      // Excluded places move with their objects.
+      const auto ua = static_cast<size_t>(at), ul = static_cast<size_t>(last);
+      if (f.isExcluded[ua])
+        f.excluded.erase(std::lower_bound(f.excluded.begin(), f.excluded.end(), at));
+      if (at != last && f.isExcluded[ul]) {
+        f.excluded.pop_back();  // the last place is the largest
+        f.excluded.insert(std::lower_bound(f.excluded.begin(), f.excluded.end(), at), at);
+      }
+      f.isExcluded[ua] = f.isExcluded[ul];
+      f.isExcluded.pop_back();
+    }
+  }
+  f.seq = journal.end();
+  f.journal->Forget(f.seq);
+  // What the tag search would skip is kept, but as no entry.
+  if (f.hiddenEpoch != journal.hiddenEpoch()) {
+    f.hiddenEpoch = journal.hiddenEpoch();
+    f.hiddenSeen = 0;
+  }
+  for (; f.hiddenSeen < journal.hidden(); ++f.hiddenSeen) {
+    const int at = Engine::HiddenPosition(journal, f.hiddenSeen);
+    if (at < 0 || f.isExcluded[static_cast<size_t>(at)]) continue;
+    f.isExcluded[static_cast<size_t>(at)] = 1;
+    f.excluded.insert(std::lower_bound(f.excluded.begin(), f.excluded.end(), at), at);
+    if (gridLive) UnfileEntry(at, ix, eggs);
+  }
+  ++ix.version;
+  if (gridLive) ix.builtVersion = ix.version;
+  return true;
 }
 
 const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
@@ -119,7 +279,13 @@ void ObjectCache::RefreshEggs() {
   }
   ix.grid.Begin();
   for (SnapshotIndex& grid : eggsBySpecies_) grid.Begin();
+  size_t skip = 0;
+  const std::vector<int>& excluded = eggFollow_.excluded;
   for (size_t i = 0; i < cachedEggs.size(); ++i) {
+    if (skip < excluded.size() && excluded[skip] == static_cast<int>(i)) {
+      ++skip;
+      continue;
+    }
     GameObject* go = cachedEggs[i].Get();
     if (!go) continue;
     const Egg* egg = go->GetComponent<Egg>();

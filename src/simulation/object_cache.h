@@ -22,17 +22,29 @@
 // wade through the others; a search names them in its `kinds` mask. An egg's
 // species never changes while it is listed (the pool files eggs by it).
 //
+// Fruit and egg snapshots follow the engine's journal of their tag: a
+// rebuild replays the changes since the last one onto the snapshot and onto
+// a grid built this frame, ending with exactly the list the tag search
+// returns, at a cost that grows with the changes instead of the count. When
+// the journal cannot tell (dropped changes, a new cache, reference searches)
+// the scene is searched. cachedFruits and cachedEggs then hold the engine's
+// list, in which objects marked for destruction at the rebuild (the tag
+// search skips them) are no entries: indices count only the entries, and the
+// full vector is built only when someone asks for it (Get*).
+//
 // SearchMode::Reference makes the creatures answer every search, hunter
 // count and death clean-up by the plain scans instead, for comparisons and
 // benchmarks; both modes give the same answers, so a run's outcome does not
 // depend on the mode.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/singleton.h"
 #include "platform/time.h"
@@ -59,6 +71,10 @@ class ObjectCache : public Manager<ObjectCache> {
 
   const std::vector<Ref<GameObject>>& GetFruits();
   const std::vector<Ref<GameObject>>& GetEggs();
+  // Entry `index` of the current snapshot, as GetFruits()[index] (without a
+  // rebuild, and without building the vector).
+  const Ref<GameObject>& FruitAt(int index) const;
+  const Ref<GameObject>& EggAt(int index) const;
   const std::vector<Ref<Creature>>& GetCreatures();
   const std::vector<Ref<Tree>>& GetTrees();
 
@@ -78,8 +94,7 @@ class ObjectCache : public Manager<ObjectCache> {
   static constexpr unsigned kAllKinds = 0xFu;
   static constexpr unsigned KindOf(CreatureType species) { return 1u << SpeciesIndex(species); }
   template <typename Accept>
-  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept,
-                     unsigned kinds = kAllKinds);
+  int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds = kAllKinds);
 
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
@@ -115,17 +130,50 @@ class ObjectCache : public Manager<ObjectCache> {
     return t->transform().position();
   }
   template <typename T>
-  void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot);
+  void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
+               const std::vector<int>* excluded = nullptr);
   void RefreshEggs();
   template <typename T, typename Accept>
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
-                  Accept&& accept);
+                  Accept&& accept, const std::vector<int>* excluded = nullptr);
   void OnTeleported(GameObject& object);
   bool GridCurrent(const Indexed& ix) const;
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
                        const GameObject& object);
 
+  // A snapshot kept in step with the engine's list of one tag.
+  struct Followed {
+    TagJournal* journal = nullptr;
+    uint64_t seq = 0;                 // journal position the snapshot matches
+    bool mirrored = false;            // the snapshot is the engine's list at `seq`
+    std::vector<int> excluded;        // stored places that are no entries, ascending
+    std::vector<uint8_t> isExcluded;  // by stored place
+    uint64_t hiddenEpoch = 0;
+    size_t hiddenSeen = 0;                // of the journal's hidden objects
+    std::vector<Ref<GameObject>> listed;  // the entries, when asked for
+    uint64_t listedVersion = ~0ull;
+  };
+  static bool IsExcluded(const std::vector<int>& excluded, int stored) {
+    return !excluded.empty() && std::binary_search(excluded.begin(), excluded.end(), stored);
+  }
+  static int EntryOf(const std::vector<int>& excluded, int stored) {
+    return stored - static_cast<int>(std::lower_bound(excluded.begin(), excluded.end(), stored) -
+                                     excluded.begin());
+  }
+  static size_t StoredOf(const std::vector<int>& excluded, int entry);
+  const std::vector<Ref<GameObject>>& Listed(Followed& f,
+                                             const std::vector<Ref<GameObject>>& stored,
+                                             const Indexed& ix);
+  void UpdateFruits();
+  void UpdateEggs();
+  void Resnapshot(Followed& f, std::string_view tag, std::vector<Ref<GameObject>>& snapshot,
+                  Indexed& ix, bool eggs);
+  bool Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs);
+  bool FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs);
+  void UnfileEntry(int entry, Indexed& ix, bool eggs);
+
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
+  Followed fruitFollow_, eggFollow_;
   // eggIndex_.grid holds the other kinds; these, the eggs of each species.
   std::array<SnapshotIndex, 3> eggsBySpecies_;
   std::vector<GameObject*> foundObjects_;
@@ -158,7 +206,8 @@ int ObjectCache::NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from
 }
 
 template <typename T>
-void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot) {
+void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
+                          const std::vector<int>* excluded) {
   const int64_t frame = Time::frameCount();
   if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
   if (seenTeleports_ != teleports_) {
@@ -167,8 +216,14 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot) {
     fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
   }
   ix.grid.Begin();
-  for (size_t i = 0; i < snapshot.size(); ++i)
+  size_t skip = 0;
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    if (excluded && skip < excluded->size() && (*excluded)[skip] == static_cast<int>(i)) {
+      ++skip;
+      continue;
+    }
     if (T* t = snapshot[i].Get()) ix.grid.Add(static_cast<int>(i), PositionOf(t).xy());
+  }
   ix.grid.Finish();
   ix.jumped.clear();
   ix.frame = frame;
@@ -177,8 +232,8 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot) {
 
 template <typename T, typename Accept>
 int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
-                             float maxDistance, Accept&& accept) {
-  Refresh(ix, snapshot);
+                             float maxDistance, Accept&& accept, const std::vector<int>* excluded) {
+  Refresh(ix, snapshot, excluded);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
   auto distanceOf = [&](int e) {
@@ -191,13 +246,14 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
   // A jumped entry may sit where the grid does not look; the same rule
   // decides between it and the grid's answer.
   for (int e : ix.jumped) {
+    if (excluded && IsExcluded(*excluded, e)) continue;
     float d = distanceOf(e);
     if (d < bestD || (d == bestD && best >= 0 && e < best)) {
       bestD = d;
       best = e;
     }
   }
-  return best;
+  return best >= 0 && excluded ? EntryOf(*excluded, best) : best;
 }
 
 template <typename Accept>
@@ -208,13 +264,14 @@ int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& a
 
 template <typename Accept>
 int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept) {
-  const auto& snapshot = GetFruits();
-  return FindNearest(fruitIndex_, snapshot, from, maxDistance, accept);
+  UpdateFruits();
+  return FindNearest(fruitIndex_, cachedFruits, from, maxDistance, accept, &fruitFollow_.excluded);
 }
 
 template <typename Accept>
 int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds) {
-  const auto& snapshot = GetEggs();
+  UpdateEggs();
+  const auto& snapshot = cachedEggs;
   RefreshEggs();
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
   auto distanceOf = [&](int e) {
@@ -238,13 +295,14 @@ int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept
     if (kinds & (1u << s)) merge(eggsBySpecies_[static_cast<size_t>(s)]);
   if (kinds & kOtherKind) merge(eggIndex_.grid);
   for (int e : eggIndex_.jumped) {
+    if (IsExcluded(eggFollow_.excluded, e)) continue;
     float d = distanceOf(e);
     if (d < bestD || (d == bestD && best >= 0 && e < best)) {
       bestD = d;
       best = e;
     }
   }
-  return best;
+  return best >= 0 ? EntryOf(eggFollow_.excluded, best) : best;
 }
 
 }  // namespace vd

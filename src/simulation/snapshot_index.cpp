@@ -29,9 +29,16 @@ int SnapshotIndex::CellY(float y) const {
 void SnapshotIndex::Finish() {
   entries_.clear();
   const size_t n = pending_.size();
+  filed_ = n;
+  int maxEntry = -1;
+  for (const Pending& p : pending_) maxEntry = std::max(maxEntry, p.entry);
+  slotOf_.assign(static_cast<size_t>(maxEntry + 1), -1);
+  entryCell_.resize(static_cast<size_t>(maxEntry + 1));
   if (n == 0) {
+    // No bounds to go by: inserts wait for the next build.
     nx_ = ny_ = 1;
     cellStart_.assign(2, 0);
+    cellCount_.assign(1, 0);
     return;
   }
   float minX = pending_[0].position.x, maxX = minX;
@@ -60,11 +67,74 @@ void SnapshotIndex::Finish() {
     cellOf_[i] = c;
     ++cellStart_[static_cast<size_t>(c) + 1];
   }
+  // Each cell gets room for a few more than it holds, for inserts.
+  const size_t cells = cellStart_.size() - 1;
+  cellCount_.assign(cells, 0);
+  for (size_t c = 0; c < cells; ++c) {
+    const int count = cellStart_[c + 1];
+    cellCount_[c] = count;
+    cellStart_[c + 1] = count + count / 2 + 2;
+  }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  entries_.resize(n);
-  for (size_t i = 0; i < n; ++i)
-    entries_[static_cast<size_t>(cursor_[static_cast<size_t>(cellOf_[i])]++)] = pending_[i].entry;
+  entries_.assign(static_cast<size_t>(cellStart_.back()), -1);
+  for (size_t i = 0; i < n; ++i) {
+    const int c = cellOf_[i];
+    const int slot = cursor_[static_cast<size_t>(c)]++;
+    const auto e = static_cast<size_t>(pending_[i].entry);
+    entries_[static_cast<size_t>(slot)] = pending_[i].entry;
+    slotOf_[e] = slot;
+    entryCell_[e] = c;
+  }
+}
+
+bool SnapshotIndex::Insert(int entry, Vector2 position) {
+  if (cellCount_.size() != static_cast<size_t>(nx_ * ny_) || cellStart_.back() == 0) return false;
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) position = {};
+  const int c = CellY(position.y) * nx_ + CellX(position.x);
+  const auto cu = static_cast<size_t>(c);
+  if (cellStart_[cu] + cellCount_[cu] >= cellStart_[cu + 1]) return false;
+  const auto e = static_cast<size_t>(entry);
+  if (e >= slotOf_.size()) {
+    slotOf_.resize(e + 1, -1);
+    entryCell_.resize(e + 1);
+  }
+  const int slot = cellStart_[cu] + cellCount_[cu]++;
+  entries_[static_cast<size_t>(slot)] = entry;
+  slotOf_[e] = slot;
+  entryCell_[e] = c;
+  ++filed_;
+  return true;
+}
+
+void SnapshotIndex::Remove(int entry) {
+  const auto e = static_cast<size_t>(entry);
+  if (e >= slotOf_.size() || slotOf_[e] < 0) return;
+  const auto c = static_cast<size_t>(entryCell_[e]);
+  const int slot = slotOf_[e];
+  const int lastSlot = cellStart_[c] + --cellCount_[c];
+  const int moved = entries_[static_cast<size_t>(lastSlot)];
+  entries_[static_cast<size_t>(slot)] = moved;
+  slotOf_[static_cast<size_t>(moved)] = slot;
+  entries_[static_cast<size_t>(lastSlot)] = -1;
+  slotOf_[e] = -1;
+  --filed_;
+}
+
+void SnapshotIndex::Renumber(int from, int to) {
+  const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+  if (t >= slotOf_.size()) {
+    slotOf_.resize(t + 1, -1);
+    entryCell_.resize(t + 1);
+  }
+  if (f >= slotOf_.size() || slotOf_[f] < 0) {
+    slotOf_[t] = -1;
+    return;
+  }
+  entries_[static_cast<size_t>(slotOf_[f])] = to;
+  slotOf_[t] = slotOf_[f];
+  entryCell_[t] = entryCell_[f];
+  slotOf_[f] = -1;
 }
 
 float SnapshotIndex::RingLowerBound(Vector2 o, int qx, int qy, int r) const {

@@ -4,11 +4,14 @@
 // The grid only proposes candidates; the caller computes each candidate's
 // distance from its current position, with the same rule as the scan, and
 // the search keeps the smallest distance below the limit, ties going to the
-// lower snapshot index. Rings of cells are visited outwards until no unseen
-// cell can hold an entry at or below the best distance. `slack` is how far
-// any entry may have moved since Build (entries that moved farther need a
-// rebuild). Buffers are reused, so a rebuild of a steady snapshot allocates
-// nothing.
+// lower snapshot index (so the order within a cell does not matter). Rings
+// of cells are visited outwards until no unseen cell can hold an entry at or
+// below the best distance. `slack` is how far any entry may have moved since
+// it was filed (entries that moved farther need a rebuild). A finished grid
+// takes inserts, removals and renumberings in O(1), for a snapshot edited in
+// place; an insert outside the built bounds goes to the nearest edge cell,
+// which keeps every ring's lower bound true. Buffers are reused, so a
+// rebuild of a steady snapshot allocates nothing.
 #pragma once
 
 #include <cmath>
@@ -28,7 +31,14 @@ class SnapshotIndex {
   void Add(int entry, Vector2 position);
   void Finish();
 
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return filed_ == 0; }
+
+  // Changes to a finished grid, for a snapshot edited in place. Insert
+  // returns false when the entry's cell is full (the grid must be rebuilt).
+  bool Insert(int entry, Vector2 position);
+  void Remove(int entry);
+  // The entry numbered `from` is now numbered `to` (which was not filed).
+  void Renumber(int from, int to);
 
   // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
   // Returns the best entry, or -1; `bestDistance` receives its distance.
@@ -49,10 +59,14 @@ class SnapshotIndex {
   };
   std::vector<Pending> pending_;
   std::vector<int> cellStart_;  // nx * ny + 1 offsets into entries_
-  std::vector<int> entries_;    // snapshot indices grouped by cell, ascending in each cell
+  std::vector<int> cellCount_;  // entries filed in each cell; the rest of its room is free
+  std::vector<int> entries_;    // snapshot indices grouped by cell, in no order within one
   std::vector<int> cellOf_;
+  std::vector<int> slotOf_;  // entry -> its place in entries_, -1 when not filed
+  std::vector<int> entryCell_;
   std::vector<int> cursor_;
   float x0_ = 0, y0_ = 0, cell_ = 1;
+  size_t filed_ = 0;
   int nx_ = 1, ny_ = 1;
 };
 
@@ -61,11 +75,11 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
                            float* bestDistance) const {
   int best = -1;
   float bestD = maxDistance;
-  if (entries_.empty()) return -1;
+  if (filed_ == 0) return -1;
   const int qx = CellX(origin.x), qy = CellY(origin.y);
   auto visitCell = [&](int cx, int cy) {
     int c = cy * nx_ + cx;
-    for (int k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+    for (int k = cellStart_[c], end = k + cellCount_[c]; k < end; ++k) {
       int e = entries_[k];
       float d = distanceOf(e);
       if (d < bestD || (d == bestD && best >= 0 && e < best)) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/random.h"
 #include "sim_fixture.h"
 #include "simulation/egg.h"
@@ -212,4 +214,80 @@ TEST_F(Cache, ReferenceManagerAnswersOnlyOnceItExists) {
 }
 
 }  // namespace
+// Rebuilds replay the tag lists' changes; through a storm of handouts,
+// returns (some overflowing the pool) and direct destructions of handed-out
+// and parked objects, every rebuild must list what the scene search finds,
+// in its order, and the grids must answer as the plain scan.
+TEST_F(Cache, ReplayedSnapshotsMatchTheSceneSearchThroughAStorm) {
+  std::mt19937 rng(20261222);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  auto coordinate = [&] { return static_cast<float>(below(4001) - 2000) / 100.0f; };
+  ObjectPool* pool = ObjectPool::GetOrCreate();
+  std::vector<Ref<GameObject>> handedOut, parked;
+  auto takeOne = [&](std::vector<Ref<GameObject>>& from) -> GameObject* {
+    while (!from.empty()) {
+      size_t k = static_cast<size_t>(below(static_cast<int>(from.size())));
+      GameObject* go = from[k].Get();
+      from[k] = from.back();
+      from.pop_back();
+      if (go && !go->destroyPending()) return go;
+    }
+    return nullptr;
+  };
+  auto expectSceneOrder = [](std::string_view tag, const std::vector<Ref<GameObject>>& snapshot) {
+    const std::vector<GameObject*> found = GameObject::FindGameObjectsWithTag(tag);
+    ASSERT_EQ(snapshot.size(), found.size()) << tag;
+    for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(snapshot[i].Get(), found[i]) << tag << i;
+  };
+  auto active = [](GameObject& go) { return go.activeInHierarchy(); };
+  int checks = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    // Handouts win for a while, then returns, so the pool fills up and overflows.
+    const bool filling = (frame / 100) % 2 == 0;
+    for (int op = below(14); op > 0; --op) {
+      const Vector3 at{coordinate(), coordinate(), 0};
+      switch (below(10)) {
+        case 0:
+        case 1:
+          if (filling || below(2)) handedOut.emplace_back(pool->GetFruit(at));
+          break;
+        case 2:
+        case 3:
+          if (filling || below(2))
+            handedOut.emplace_back(pool->GetEgg(static_cast<CreatureType>(below(3)), at));
+          break;
+        case 4:
+        case 5:
+        case 6:
+          if (GameObject* go = takeOne(handedOut)) {
+            if (go->tag() == "Fruit")
+              pool->ReturnFruit(go);
+            else
+              pool->ReturnEgg(go);
+            parked.emplace_back(go);
+          }
+          break;
+        case 7:
+          if (GameObject* go = takeOne(below(2) ? handedOut : parked)) Destroy(go);
+          break;
+        default: {
+          cache()->lastFruitUpdate = cache()->lastEggUpdate = -1;
+          expectSceneOrder("Fruit", cache()->GetFruits());
+          expectSceneOrder("Egg", cache()->GetEggs());
+          for (int q = 0; q < 3; ++q) {
+            const Vector3 from{coordinate(), coordinate(), 0};
+            ASSERT_EQ(cache()->FindNearestFruit(from, 12, active),
+                      ObjectCache::NearestByScan(cache()->GetFruits(), from, 12, active));
+            ASSERT_EQ(cache()->FindNearestEgg(from, 12, active),
+                      ObjectCache::NearestByScan(cache()->GetEggs(), from, 12, active));
+          }
+          ++checks;
+        }
+      }
+    }
+    Frames(1);
+  }
+  EXPECT_GT(checks, 200);
+}
+
 }  // namespace vd
