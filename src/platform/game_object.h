@@ -32,7 +32,9 @@ class Transform {
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s) { localScale_ = s; }
 
-  Vector3 position() const;
+  // Roots (every creature, egg and tree) answer without leaving the header:
+  // this is the hottest read of the simulation.
+  Vector3 position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
   void SetPosition(Vector3 p);
   float rotation() const;
   void SetRotation(float degrees);
