@@ -125,23 +125,18 @@ Vector2 CreatureManager::GetWorldBounds() const {
   return GetWorldSize() / 2;
 }
 
-Vector3 CreatureManager::RandomCreaturePosition() const {
+Vector3 CreatureManager::RandomPositionInside(float margin, float minHalf) const {
   Vector2 size = GetWorldSize();
-  float hx = std::max(size.x / 2 - 1.5f, 1.0f);
-  float hy = std::max(size.y / 2 - 1.5f, 1.0f);
+  float hx = std::max(size.x / 2 - margin, minHalf);
+  float hy = std::max(size.y / 2 - margin, minHalf);
   float x = Random::Range(-hx, hx);
   float y = Random::Range(-hy, hy);
   return {x, y, 0};
 }
 
-Vector3 CreatureManager::RandomTreePosition() const {
-  Vector2 size = GetWorldSize();
-  float hx = std::max(size.x / 2 - 2.5f, 2.0f);
-  float hy = std::max(size.y / 2 - 2.5f, 2.0f);
-  float x = Random::Range(-hx, hx);
-  float y = Random::Range(-hy, hy);
-  return {x, y, 0};
-}
+Vector3 CreatureManager::RandomCreaturePosition() const { return RandomPositionInside(1.5f, 1.0f); }
+
+Vector3 CreatureManager::RandomTreePosition() const { return RandomPositionInside(2.5f, 2.0f); }
 
 void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t yellow,
                                             int32_t trees) {

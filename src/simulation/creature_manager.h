@@ -68,6 +68,8 @@ class CreatureManager : public Manager<CreatureManager> {
   void CheckGameOver();
   Vector3 RandomCreaturePosition() const;
   Vector3 RandomTreePosition() const;
+  // Uniform in the world less `margin` on each side, at least ±minHalf.
+  Vector3 RandomPositionInside(float margin, float minHalf) const;
 };
 
 }  // namespace vd

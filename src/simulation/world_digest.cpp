@@ -16,26 +16,10 @@
 namespace vd {
 namespace {
 
-// FNV-1a over bytes.
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void F(float v) { Bytes(&v, sizeof v); }
-  void I(int64_t v) { Bytes(&v, sizeof v); }
-  void V(Vector3 v) {
-    F(v.x);
-    F(v.y);
-    F(v.z);
-  }
-};
-
 }  // namespace
 
 uint64_t WorldDigest::Compute() {
-  Hasher f;
+  DigestHasher f;
   std::vector<Component*> found;
   Engine::FindAllByType(typeid(Creature), found);
   std::unordered_map<const Creature*, int64_t> place;

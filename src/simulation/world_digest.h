@@ -11,9 +11,28 @@
 // differ between runs in one process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/math.h"
+
 namespace vd {
+
+// FNV-1a over the bytes of the values fed to it, in order.
+struct DigestHasher {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void F(float v) { Bytes(&v, sizeof v); }
+  void I(int64_t v) { Bytes(&v, sizeof v); }
+  void V(Vector3 v) {
+    F(v.x);
+    F(v.y);
+    F(v.z);
+  }
+};
 
 class WorldDigest {
  public:

@@ -6,27 +6,13 @@
 
 #include "platform/random.h"
 #include "sim_fixture.h"
+#include "simulation/world_digest.h"
 #include "simulation/object_cache.h"
 
 namespace vd {
 namespace {
 
 using test::SimTest;
-
-struct Fnv {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void F(float v) { Bytes(&v, sizeof v); }
-  void I(int64_t v) { Bytes(&v, sizeof v); }
-  void V(Vector3 v) {
-    F(v.x);
-    F(v.y);
-    F(v.z);
-  }
-};
 
 class Determinism : public SimTest {
  protected:
@@ -39,7 +25,7 @@ class Determinism : public SimTest {
     // Some die early, so deaths and the pool are part of the run.
     for (size_t i = 0; i < m->allCreatures.size(); i += 5) m->allCreatures[i]->health = 50;
     for (int i = 0; i < frames; ++i) Engine::Step();
-    Fnv f;
+    DigestHasher f;
     f.I(m->GetTotalCreatureCount());
     for (const Ref<Creature>& ref : m->allCreatures) {
       const Creature* c = ref.Get();
