@@ -42,7 +42,7 @@ inline void BuildScaleWorld(int n, uint64_t seed) {
   CreatureManager* registry = CreatureManager::GetOrCreate();
   const int trees = std::max(10, n / 50);
   registry->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), trees);
-  for (const Ref<Creature>& ref : registry->allCreatures) {
+  for (const Ref<Creature>& ref : registry->allCreatures()) {
     Creature* c = ref.Get();
     // Hunters past their hunting threshold, fruit- and egg-seekers past
     // theirs; about a quarter fed enough to breed.

@@ -20,7 +20,7 @@ void SpawnWorld(int n) {
   CreatureManager* m = CreatureManager::GetOrCreate();
   m->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), 0);
   // Nobody starves during the measurement.
-  for (const Ref<Creature>& c : m->allCreatures) c->health = 1e9f;
+  for (const Ref<Creature>& c : m->allCreatures()) c->health = 1e9f;
   for (int i = 0; i < 40; ++i) Engine::Step();  // past the first snapshot
 }
 

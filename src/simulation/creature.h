@@ -148,6 +148,9 @@ class Creature final : public Component {
   bool IsPartner(const Creature& other) const;
   bool MayEat(const GameObject& egg) const;
   Handle registeredWith_;  // the registry whose lists hold this creature
+  // Its places in that registry's list of all creatures and of its species.
+  int registeredAt_ = -1;
+  int registeredInSpeciesAt_ = -1;
   bool initialized_ = false;
   bool dead_ = false;
   GroupSteering* groupSteering_ = nullptr;

@@ -40,7 +40,7 @@ void CreatureManager::ShowGameOverScreen() {
 }
 
 void CreatureManager::Awake() {
-  for (auto& list : creaturesByType) list.clear();
+  for (List& list : byType_) list.Clear();
   SetUpCamera();
 }
 
@@ -58,31 +58,66 @@ void CreatureManager::SetUpCamera() {
   Log::Info("2D环境初始化完成");
 }
 
+void CreatureManager::List::Add(Creature* c) {
+  (species ? c->registeredInSpeciesAt_ : c->registeredAt_) = static_cast<int>(refs.size());
+  refs.emplace_back(c);
+  ++live;
+}
+
+void CreatureManager::List::Remove(Creature* c) {
+  int& at = species ? c->registeredInSpeciesAt_ : c->registeredAt_;
+  if (at < 0 || static_cast<size_t>(at) >= refs.size() || !(refs[static_cast<size_t>(at)] == c))
+    return;
+  refs[static_cast<size_t>(at)].Reset();
+  at = -1;
+  --live;
+}
+
+const std::vector<Ref<Creature>>& CreatureManager::List::Compacted() {
+  if (refs.size() == live) return refs;
+  size_t kept = 0;
+  for (const Ref<Creature>& ref : refs) {
+    if (ref.handle().isNull()) continue;
+    if (Creature* c = ref.Get()) (species ? c->registeredInSpeciesAt_ : c->registeredAt_) =
+        static_cast<int>(kept);
+    refs[kept++] = ref;
+  }
+  refs.resize(kept);
+  return refs;
+}
+
+void CreatureManager::List::Clear() {
+  refs = {};
+  live = 0;
+}
+
+const std::vector<Ref<Creature>>& CreatureManager::allCreatures() const { return all_.Compacted(); }
+
+const std::vector<Ref<Creature>>& CreatureManager::creaturesByType(CreatureType type) const {
+  static const std::vector<Ref<Creature>> none;
+  if (!IsSpecies(type)) return none;
+  return byType_[SpeciesIndex(type)].Compacted();
+}
+
 void CreatureManager::RegisterCreature(Creature* creature) {
   if (!creature || creature->registeredWith_ == handle()) return;
   creature->registeredWith_ = handle();
-  allCreatures.emplace_back(creature);
-  if (IsSpecies(creature->creatureType))
-    creaturesByType[SpeciesIndex(creature->creatureType)].emplace_back(creature);
+  all_.Add(creature);
+  if (IsSpecies(creature->creatureType)) byType_[SpeciesIndex(creature->creatureType)].Add(creature);
 }
 
 void CreatureManager::UnregisterCreature(Creature* creature) {
   if (creature && creature->registeredWith_ == handle()) {
     creature->registeredWith_ = {};
-    Ref<Creature> ref(creature);
-    if (auto it = std::find(allCreatures.begin(), allCreatures.end(), ref);
-        it != allCreatures.end())
-      allCreatures.erase(it);
-    if (IsSpecies(creature->creatureType)) {
-      auto& list = creaturesByType[SpeciesIndex(creature->creatureType)];
-      if (auto it = std::find(list.begin(), list.end(), ref); it != list.end()) list.erase(it);
-    }
+    all_.Remove(creature);
+    if (IsSpecies(creature->creatureType))
+      byType_[SpeciesIndex(creature->creatureType)].Remove(creature);
   }
   CheckGameOver();
 }
 
 void CreatureManager::CheckGameOver() {
-  if (allCreatures.empty()) {
+  if (all_.live == 0) {
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
@@ -100,7 +135,7 @@ void CreatureManager::CheckGameOver() {
 
 int32_t CreatureManager::GetCreatureCount(CreatureType type) const {
   if (!IsSpecies(type)) return 0;
-  return static_cast<int32_t>(creaturesByType[SpeciesIndex(type)].size());
+  return static_cast<int32_t>(byType_[SpeciesIndex(type)].live);
 }
 
 int32_t CreatureManager::GetTotalCreatureCount() const {
@@ -161,10 +196,10 @@ void CreatureManager::ClearWorld() {
   if (GameObject* borders = GameObject::Find("WorldBoundaries")) Destroy(borders);
   // The destroyed creatures unregister when the frame ends; they are no longer
   // listed by then, so only the game-over check runs for each.
-  for (const Ref<Creature>& ref : allCreatures)
+  for (const Ref<Creature>& ref : all_.refs)
     if (Creature* c = ref.Get()) c->registeredWith_ = {};
-  allCreatures.clear();
-  for (auto& list : creaturesByType) list = {};
+  all_.Clear();
+  for (List& list : byType_) list.Clear();
 }
 
 void CreatureManager::CreateWorldBoundaries() {

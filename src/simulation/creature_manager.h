@@ -7,6 +7,11 @@
 // the clearing in SpawnInitialCreatures. Every unregistration runs the
 // game-over check: an empty registry ends the game (again, each time).
 //
+// Deaths come by the hundred per frame in a crowded world, so removal costs
+// O(1): the creature's place is blanked and the lists close their gaps the
+// next time somebody reads them, in one pass that keeps the order. Counts
+// never wait for that.
+//
 // The world is a rectangle centred on the origin, W by H, from the current
 // world when the world lifecycle has one (CurrentWorldSource), else
 // `worldSize` on both axes.
@@ -31,8 +36,11 @@ class CreatureManager : public Manager<CreatureManager> {
   float worldSize = 100;
   // Declared cap per species; populations are not capped.
   int32_t maxCreaturesPerType = 20;
-  std::vector<Ref<Creature>> allCreatures;
-  std::array<std::vector<Ref<Creature>>, 3> creaturesByType;
+  // Every registered creature, in order of registration.
+  const std::vector<Ref<Creature>>& allCreatures() const;
+  // The registered creatures of one species, in order of registration
+  // (empty for anything that is no species).
+  const std::vector<Ref<Creature>>& creaturesByType(CreatureType type) const;
 
   void Awake() override;
 
@@ -70,6 +78,22 @@ class CreatureManager : public Manager<CreatureManager> {
   Vector3 RandomTreePosition() const;
   // Uniform in the world less `margin` on each side, at least ±minHalf.
   Vector3 RandomPositionInside(float margin, float minHalf) const;
+
+  // A registration list with O(1) removal: removed places hold a null
+  // handle until the next read closes the gaps.
+  struct List {
+    std::vector<Ref<Creature>> refs;
+    size_t live = 0;
+    // Which of the creature's two places this list keeps: its place among
+    // all creatures, or among its species.
+    bool species = false;
+    void Add(Creature* c);
+    void Remove(Creature* c);
+    const std::vector<Ref<Creature>>& Compacted();
+    void Clear();
+  };
+  mutable List all_;
+  mutable std::array<List, 3> byType_{{{{}, 0, true}, {{}, 0, true}, {{}, 0, true}}};
 };
 
 }  // namespace vd

@@ -76,7 +76,7 @@ uint64_t WorldDigest::Compute() {
     f.F(t->currentGrowTime);
   }
   if (const CreatureManager* registry = CreatureManager::Instance()) {
-    f.I(static_cast<int64_t>(registry->allCreatures.size()));
+    f.I(static_cast<int64_t>(registry->allCreatures().size()));
     for (CreatureType type : kAllCreatureTypes) f.I(registry->GetCreatureCount(type));
   }
   const FoodChainCounts& counts = FoodChainStats::Counts();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/sprite_renderer.h"
@@ -35,11 +37,59 @@ TEST_F(Registry, RegisteringTwiceKeepsOneEntry) {
   Creature* c = Make(CreatureType::Yellow);  // registers itself
   m->RegisterCreature(c);
   m->RegisterCreature(c);
-  EXPECT_EQ(m->allCreatures.size(), 1u);
-  EXPECT_EQ(m->creaturesByType[2].size(), 1u);
+  EXPECT_EQ(m->allCreatures().size(), 1u);
+  EXPECT_EQ(m->creaturesByType(CreatureType::Yellow).size(), 1u);
   EXPECT_EQ(m->YellowCount(), 1);
   EXPECT_EQ(m->GetTotalCreatureCount(), 1);
   EXPECT_EQ(m->GetCreatureCount(static_cast<CreatureType>(7)), 0);
+}
+
+// Registrations and removals in a seeded mix, with reads in between and
+// without: both lists must always equal a plain ordered list that erases.
+TEST_F(Registry, ListsKeepRegistrationOrderThroughChurn) {
+  CreatureManager* m = MakeRegistry();
+  std::vector<Creature*> model;  // every registered creature, in order
+  std::mt19937 rng(11);
+  auto expectLists = [&](int step) {
+    std::vector<Creature*> all;
+    for (const Ref<Creature>& r : m->allCreatures()) all.push_back(r.Get());
+    ASSERT_EQ(all, model) << "step " << step;
+    for (CreatureType type : kAllCreatureTypes) {
+      std::vector<Creature*> want, got;
+      for (Creature* c : model)
+        if (c->creatureType == type) want.push_back(c);
+      for (const Ref<Creature>& r : m->creaturesByType(type)) got.push_back(r.Get());
+      ASSERT_EQ(got, want) << "step " << step << " species " << SpeciesIndex(type);
+      ASSERT_EQ(m->GetCreatureCount(type), static_cast<int32_t>(want.size()));
+    }
+  };
+  std::vector<Creature*> unregistered;
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t roll = rng() % 10;
+    if (roll < 4 || model.empty()) {
+      Creature* c = Make(kAllCreatureTypes[rng() % 3]);  // registers itself
+      model.push_back(c);
+    } else if (roll < 8) {
+      // Several removals before anyone reads, from anywhere in the list.
+      for (int k = 0; k < 3 && !model.empty(); ++k) {
+        const size_t at = rng() % model.size();
+        Creature* c = model[at];
+        m->UnregisterCreature(c);
+        m->UnregisterCreature(c);  // a second removal changes nothing
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        unregistered.push_back(c);
+      }
+    } else if (!unregistered.empty()) {
+      // A creature that left may come back; it joins at the end.
+      const size_t at = rng() % unregistered.size();
+      m->RegisterCreature(unregistered[at]);
+      model.push_back(unregistered[at]);
+      unregistered.erase(unregistered.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    ASSERT_EQ(m->GetTotalCreatureCount(), static_cast<int32_t>(model.size()));
+    if (step % 7 == 0) expectLists(step);
+  }
+  expectLists(400);
 }
 
 TEST_F(Registry, LastDeathEndsTheGameAndAnEmptyRegistryEndsItAgain) {

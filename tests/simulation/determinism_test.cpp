@@ -23,11 +23,11 @@ class Determinism : public SimTest {
     CreatureManager* m = MakeRegistry();
     m->SpawnInitialCreatures(30, 30, 30, 10);
     // Some die early, so deaths and the pool are part of the run.
-    for (size_t i = 0; i < m->allCreatures.size(); i += 5) m->allCreatures[i]->health = 50;
+    for (size_t i = 0; i < m->allCreatures().size(); i += 5) m->allCreatures()[i]->health = 50;
     for (int i = 0; i < frames; ++i) Engine::Step();
     DigestHasher f;
     f.I(m->GetTotalCreatureCount());
-    for (const Ref<Creature>& ref : m->allCreatures) {
+    for (const Ref<Creature>& ref : m->allCreatures()) {
       const Creature* c = ref.Get();
       f.I(static_cast<int64_t>(c->creatureType));
       f.V(c->transform().position());

@@ -30,7 +30,7 @@ class FoodSearchProbe : public Component {
   void Update() override {
     CreatureManager* registry = CreatureManager::Instance();
     ObjectCache* cache = ObjectCache::GetOrCreate();
-    const auto& all = registry->allCreatures;
+    const auto& all = registry->allCreatures();
     for (size_t i = static_cast<size_t>((Time::frameCount() + slot) % slots); i < all.size();
          i += static_cast<size_t>(slots)) {
       Creature* c = all[i].Get();

@@ -38,7 +38,7 @@ class SearchModes : public FoodTest {
     MakeWorld(30, 30);
     CreatureManager* registry = MakeRegistry();
     registry->SpawnInitialCreatures(100, 100, 100, 12);
-    for (const Ref<Creature>& ref : registry->allCreatures) {
+    for (const Ref<Creature>& ref : registry->allCreatures()) {
       Creature* c = ref.Get();
       c->hunger = Random::Range(c->creatureType == CreatureType::Red ? 15.0f : 25.0f, 95.0f);
       if (Random::value() < 0.1f) c->SetLifespan(Random::Range(2.0f, 60.0f));
