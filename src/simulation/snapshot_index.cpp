@@ -27,7 +27,7 @@ int SnapshotIndex::CellY(float y) const {
 }
 
 void SnapshotIndex::Finish() {
-  entries_.clear();
+  slots_.clear();
   const size_t n = pending_.size();
   filed_ = n;
   int maxEntry = -1;
@@ -77,12 +77,13 @@ void SnapshotIndex::Finish() {
   }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  entries_.assign(static_cast<size_t>(cellStart_.back()), -1);
+  slots_.assign(static_cast<size_t>(cellStart_.back()), Slot{-1, 0, 0});
   for (size_t i = 0; i < n; ++i) {
     const int c = cellOf_[i];
     const int slot = cursor_[static_cast<size_t>(c)]++;
-    const auto e = static_cast<size_t>(pending_[i].entry);
-    entries_[static_cast<size_t>(slot)] = pending_[i].entry;
+    const Pending& p = pending_[i];
+    const auto e = static_cast<size_t>(p.entry);
+    slots_[static_cast<size_t>(slot)] = {p.entry, p.position.x, p.position.y};
     slotOf_[e] = slot;
     entryCell_[e] = c;
   }
@@ -100,7 +101,7 @@ bool SnapshotIndex::Insert(int entry, Vector2 position) {
     entryCell_.resize(e + 1);
   }
   const int slot = cellStart_[cu] + cellCount_[cu]++;
-  entries_[static_cast<size_t>(slot)] = entry;
+  slots_[static_cast<size_t>(slot)] = {entry, position.x, position.y};
   slotOf_[e] = slot;
   entryCell_[e] = c;
   ++filed_;
@@ -113,10 +114,10 @@ void SnapshotIndex::Remove(int entry) {
   const auto c = static_cast<size_t>(entryCell_[e]);
   const int slot = slotOf_[e];
   const int lastSlot = cellStart_[c] + --cellCount_[c];
-  const int moved = entries_[static_cast<size_t>(lastSlot)];
-  entries_[static_cast<size_t>(slot)] = moved;
-  slotOf_[static_cast<size_t>(moved)] = slot;
-  entries_[static_cast<size_t>(lastSlot)] = -1;
+  const Slot moved = slots_[static_cast<size_t>(lastSlot)];
+  slots_[static_cast<size_t>(slot)] = moved;
+  slotOf_[static_cast<size_t>(moved.entry)] = slot;
+  slots_[static_cast<size_t>(lastSlot)].entry = -1;
   slotOf_[e] = -1;
   --filed_;
 }
@@ -131,7 +132,7 @@ void SnapshotIndex::Renumber(int from, int to) {
     slotOf_[t] = -1;
     return;
   }
-  entries_[static_cast<size_t>(slotOf_[f])] = to;
+  slots_[static_cast<size_t>(slotOf_[f])].entry = to;
   slotOf_[t] = slotOf_[f];
   entryCell_[t] = entryCell_[f];
   slotOf_[f] = -1;

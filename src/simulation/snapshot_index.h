@@ -7,7 +7,11 @@
 // lower snapshot index (so the order within a cell does not matter). Rings
 // of cells are visited outwards until no unseen cell can hold an entry at or
 // below the best distance. `slack` is how far any entry may have moved since
-// it was filed (entries that moved farther need a rebuild). A finished grid
+// it was filed (entries that moved farther need a rebuild). Each filed entry
+// keeps the position it was filed at beside its number, so a candidate that
+// was already too far then, by more than the slack, is passed over without
+// asking the caller: in a crowded world most candidates end there, and the
+// objects behind them are never touched. A finished grid
 // takes inserts, removals and renumberings in O(1), for a snapshot edited in
 // place; an insert outside the built bounds goes to the nearest edge cell,
 // which keeps every ring's lower bound true. Buffers are reused, so a
@@ -16,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/math.h"
@@ -58,11 +63,16 @@ class SnapshotIndex {
     Vector2 position;
   };
   std::vector<Pending> pending_;
-  std::vector<int> cellStart_;  // nx * ny + 1 offsets into entries_
+  std::vector<int> cellStart_;  // nx * ny + 1 offsets into slots_
   std::vector<int> cellCount_;  // entries filed in each cell; the rest of its room is free
-  std::vector<int> entries_;    // snapshot indices grouped by cell, in no order within one
+  // A filed entry and where it was filed.
+  struct Slot {
+    int entry;
+    float x, y;
+  };
+  std::vector<Slot> slots_;     // grouped by cell, in no order within one
   std::vector<int> cellOf_;
-  std::vector<int> slotOf_;  // entry -> its place in entries_, -1 when not filed
+  std::vector<int> slotOf_;  // entry -> its place in slots_, -1 when not filed
   std::vector<int> entryCell_;
   std::vector<int> cursor_;
   float x0_ = 0, y0_ = 0, cell_ = 1;
@@ -77,14 +87,26 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
   float bestD = maxDistance;
   if (filed_ == 0) return -1;
   const int qx = CellX(origin.x), qy = CellY(origin.y);
+  // A candidate filed farther than this from the origin is farther than the
+  // best now, wherever it moved since; the margin covers rounding.
+  float passOver = std::numeric_limits<float>::infinity();
+  auto tighten = [&] {
+    const float t = bestD + slack + 1e-4f * (1 + std::fabs(bestD));
+    passOver = t * t;
+  };
+  tighten();
   auto visitCell = [&](int cx, int cy) {
     int c = cy * nx_ + cx;
     for (int k = cellStart_[c], end = k + cellCount_[c]; k < end; ++k) {
-      int e = entries_[k];
+      const Slot& s = slots_[static_cast<size_t>(k)];
+      const float dx = s.x - origin.x, dy = s.y - origin.y;
+      if (dx * dx + dy * dy > passOver) continue;
+      const int e = s.entry;
       float d = distanceOf(e);
       if (d < bestD || (d == bestD && best >= 0 && e < best)) {
         bestD = d;
         best = e;
+        tighten();
       }
     }
   };
