@@ -27,6 +27,7 @@ class Transform;
 
 class Component : public Object {
  public:
+  static constexpr uint32_t kNotInPass = ~0u;
   ~Component() override = default;
 
   GameObject* gameObject() const { return gameObject_; }
@@ -72,6 +73,9 @@ class Component : public Object {
   bool wantsLateUpdate_ = true;
   bool inTypeIndex_ = false;
   uint32_t typeIndexPos_ = 0;
+  // Places in the engine's Update and LateUpdate passes (kNotInPass: none).
+  uint32_t updatePos_ = kNotInPass;
+  uint32_t lateUpdatePos_ = kNotInPass;
   uint32_t routineCount_ = 0;
   const std::type_info* type_ = nullptr;
   friend class RoutineScheduler;

@@ -33,8 +33,13 @@ struct Hook {
 struct EngineState {
   std::vector<GameObject*> roots;
   bool rootsHaveHoles = false;
+  // The Update and LateUpdate passes, in creation order. A destroyed
+  // component leaves a null place behind, so a death costs O(1) instead of
+  // a walk over every component; the gaps are closed once they are a
+  // quarter of a pass.
   std::vector<Component*> updateList;
   std::vector<Component*> lateList;
+  size_t updateHoles = 0, lateHoles = 0;
   std::vector<Component*> pendingAdd;
   std::vector<Component*> startQueue;
   std::vector<Component*> startScratch;
@@ -62,6 +67,33 @@ EngineState& E() {
 void MarkDying(GameObject* go, std::vector<GameObject*>& out) {
   out.push_back(go);
   for (Transform* child : go->transform().children()) MarkDying(child->gameObject(), out);
+}
+
+void JoinPass(std::vector<Component*>& pass, Component* c, uint32_t& pos) {
+  pos = static_cast<uint32_t>(pass.size());
+  pass.push_back(c);
+}
+
+void LeavePass(std::vector<Component*>& pass, size_t& holes, uint32_t& pos) {
+  if (pos == Component::kNotInPass) return;
+  pass[pos] = nullptr;
+  pos = Component::kNotInPass;
+  ++holes;
+}
+
+// Closes the gaps, keeping the order; this touches the survivors, which is
+// why it waits until the gaps are many.
+template <typename Pos>
+void CompactPass(std::vector<Component*>& pass, size_t& holes, Pos pos) {
+  if (holes == 0 || holes * 4 < pass.size()) return;
+  size_t kept = 0;
+  for (Component* c : pass) {
+    if (!c) continue;
+    pos(c) = static_cast<uint32_t>(kept);
+    pass[kept++] = c;
+  }
+  pass.resize(kept);
+  holes = 0;
 }
 
 template <typename Vec, typename GetPos>
@@ -251,12 +283,19 @@ void Engine::OnComponentAdded(Component* c) {
   DeliverEnable(c);
 }
 
+void Engine::LeavePasses(Component* c) {
+  auto& s = E();
+  LeavePass(s.updateList, s.updateHoles, c->updatePos_);
+  LeavePass(s.lateList, s.lateHoles, c->lateUpdatePos_);
+}
+
 void Engine::DestroyComponentNow(Component* c) {
   if (c->handle().isNull()) return;
   DeliverDisable(c);
   RoutineScheduler::StopOwner(c);
   c->OnDestroy();
   UnindexComponent(c);
+  LeavePasses(c);
   ObjectTable::Unregister(c);
   GameObject* go = c->gameObject_;
   auto& comps = go->components_;
@@ -297,6 +336,7 @@ void Engine::DestroyNow(GameObject* go) {
   for (GameObject* g : tree) {
     for (auto& c : g->components_) {
       UnindexComponent(c.get());
+      LeavePasses(c.get());
       ObjectTable::Unregister(c.get());
       s.deadComponents.push_back(std::move(c));
     }
@@ -324,8 +364,8 @@ void Engine::FlushDestroyed() {
   s.flushing = false;
   // Nothing dead may stay in the lists; pointers are freed only after this.
   auto isDead = [](Component* c) { return c->handle().isNull(); };
-  std::erase_if(s.updateList, isDead);
-  std::erase_if(s.lateList, isDead);
+  CompactPass(s.updateList, s.updateHoles, [](Component* c) -> uint32_t& { return c->updatePos_; });
+  CompactPass(s.lateList, s.lateHoles, [](Component* c) -> uint32_t& { return c->lateUpdatePos_; });
   std::erase_if(s.pendingAdd, isDead);
   std::erase_if(s.startQueue, isDead);
   if (s.rootsHaveHoles) {
@@ -421,8 +461,8 @@ void Engine::Step() {
   // Components created before this frame join the passes now.
   if (!s.pendingAdd.empty()) {
     for (Component* c : s.pendingAdd) {
-      if (c->wantsUpdate_) s.updateList.push_back(c);
-      if (c->wantsLateUpdate_) s.lateList.push_back(c);
+      if (c->wantsUpdate_) JoinPass(s.updateList, c, c->updatePos_);
+      if (c->wantsLateUpdate_) JoinPass(s.lateList, c, c->lateUpdatePos_);
       s.startQueue.push_back(c);
     }
     s.pendingAdd.clear();
@@ -445,12 +485,12 @@ void Engine::Step() {
   }
   for (size_t i = 0, n = s.updateList.size(); i < n; ++i) {
     Component* c = s.updateList[i];
-    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+    if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
   }
   RoutineScheduler::Tick();
   for (size_t i = 0, n = s.lateList.size(); i < n; ++i) {
     Component* c = s.lateList[i];
-    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+    if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
   }
   for (size_t i = 0; i < s.postHooks.size(); ++i) s.postHooks[i].fn();
   FlushDestroyed();
@@ -522,7 +562,7 @@ void Engine::RemoveHook(int id) {
 
 const std::vector<GameObject*>& Engine::roots() { return E().roots; }
 size_t Engine::objectCount() { return E().objectCount; }
-size_t Engine::updateListSize() { return E().updateList.size(); }
+size_t Engine::updateListSize() { return E().updateList.size() - E().updateHoles; }
 
 Component* Engine::FindByType(const std::type_info& type) {
   auto& idx = E().typeIndex;

@@ -130,6 +130,7 @@ class Engine {
   static void RemoveRoot(GameObject* go);
   static void DestroyNow(GameObject* go);
   static void DestroyComponentNow(Component* c);
+  static void LeavePasses(Component* c);
   static void NoteHidden(GameObject* go);
   static inline bool quitRequested_ = false;
 };

@@ -159,9 +159,11 @@ T* GameObject::GetComponent() const {
   for (auto& c : components_) {
     if (c->destroyPending()) continue;
     if constexpr (std::is_final_v<T>) {
-      // Nothing derives from T: only its exact type matches, and comparing
-      // the type costs far less than a failed dynamic_cast.
-      if (*c->type_ == typeid(T)) return static_cast<T*>(c.get());
+      // Nothing derives from T: only its exact type matches. The game is
+      // one statically linked program, so each type has exactly one
+      // type_info object and its address identifies it; the name compare of
+      // operator== would run on every component that is not a T.
+      if (c->type_ == &typeid(T)) return static_cast<T*>(c.get());
     } else if (auto* p = dynamic_cast<T*>(c.get())) {
       return p;
     }

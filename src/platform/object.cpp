@@ -16,13 +16,9 @@ std::vector<uint32_t>& FreeList() {
 size_t g_live = 0;
 }  // namespace
 
-std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-  static std::vector<Slot> s(1);  // slot 0 stays empty
-  return s;
-}
-
 Handle ObjectTable::Register(Object* obj) {
   auto& s = Slots();
+  if (s.empty()) s.push_back({});  // slot 0 stays empty
   auto& free = FreeList();
   uint32_t index;
   if (!free.empty()) {

@@ -63,7 +63,10 @@ class ObjectTable {
     Object* object = nullptr;
     uint32_t generation = 1;
   };
-  static std::vector<Slot>& Slots();
+  // Constant-initialised, so it is usable before any dynamic initialiser
+  // runs; slot 0 is put in by the first registration and never used.
+  static inline std::vector<Slot> slots_;
+  static std::vector<Slot>& Slots() { return slots_; }
 };
 
 // A weak reference to a GameObject or component. Resolve with Get() each time

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,55 @@ TEST_F(EngineHooks, UpdatesRunInCreationOrderAndNewComponentsWaitForNextFrame) {
   EXPECT_EQ(events, (std::vector<std::string>{"late:Start", "a:Update", "spawner:Update",
                                               "b:Update", "late:Update", "a:LateUpdate",
                                               "b:LateUpdate", "late:LateUpdate"}));
+}
+
+// Deaths by whole objects and by single components, a few or most of a pass
+// at once, interleaved with births: every frame the passes must call exactly
+// the living components, in creation order.
+TEST_F(EngineHooks, PassesKeepCreationOrderThroughDeathsAndBirths) {
+  std::vector<Recorder*> alive;  // in creation order
+  std::vector<Ref<Recorder>> refs;
+  int made = 0;
+  auto make = [&] {
+    std::string id = std::to_string(made++);
+    auto* r = GameObject::Create("R" + id)->AddComponent<Recorder>(id);
+    alive.push_back(r);
+  };
+  for (int i = 0; i < 40; ++i) make();
+  Frames(1);
+  // Rounds: how many to kill (from the front, the middle, every third) and
+  // whether to kill the object or only the component.
+  struct Round {
+    int kill;
+    int stride;
+    bool wholeObject;
+    int births;
+  };
+  const Round rounds[] = {{1, 1, true, 0},  {3, 3, false, 2}, {12, 2, true, 5},
+                          {2, 5, false, 0}, {25, 1, true, 30}, {0, 1, true, 3},
+                          {30, 1, false, 1}};
+  for (const Round& round : rounds) {
+    std::vector<Recorder*> dying;
+    for (size_t i = 0; i < alive.size() && static_cast<int>(dying.size()) < round.kill;
+         i += static_cast<size_t>(round.stride))
+      dying.push_back(alive[i]);
+    for (Recorder* r : dying) {
+      if (round.wholeObject)
+        Destroy(r->gameObject());
+      else
+        Destroy(r);
+      alive.erase(std::find(alive.begin(), alive.end(), r));
+    }
+    for (int b = 0; b < round.births; ++b) make();
+    Frames(1);  // the dead leave at the end of this frame, the newborn start
+    events.clear();
+    Frames(1);
+    std::vector<std::string> want;
+    for (Recorder* r : alive) want.push_back(r->id + ":Update");
+    for (Recorder* r : alive) want.push_back(r->id + ":LateUpdate");
+    ASSERT_EQ(events, want) << "after killing " << round.kill;
+    EXPECT_EQ(Engine::updateListSize(), alive.size());
+  }
 }
 
 TEST_F(EngineTest, RefsReadMissingAfterTheFlushAndSlotsAreNotConfused) {
