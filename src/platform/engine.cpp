@@ -453,6 +453,10 @@ void Engine::MarkPersistent(GameObject* go) {
 
 void DontDestroyOnLoad(GameObject* go) { Engine::MarkPersistent(go); }
 
+namespace {
+constexpr size_t kPrefetchAhead = 8;
+}  // namespace
+
 void Engine::Step() {
   auto& s = E();
   Time::AdvanceFrame();
@@ -484,6 +488,12 @@ void Engine::Step() {
     queue.clear();
   }
   for (size_t i = 0, n = s.updateList.size(); i < n; ++i) {
+    // In a crowded world most components are far from the cache: ask for
+    // the ones a few places ahead, and for their objects, before they are due.
+    if (i + kPrefetchAhead < n) __builtin_prefetch(s.updateList[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead / 2 < n)
+      if (Component* ahead = s.updateList[i + kPrefetchAhead / 2])
+        __builtin_prefetch(ahead->gameObject_);
     Component* c = s.updateList[i];
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
   }
