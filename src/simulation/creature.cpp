@@ -361,8 +361,11 @@ int Creature::OtherHuntersOf(const Creature& target) {
 
 int Creature::FindPrey(float radius) {
   if (ObjectCache::referenceSearches()) return FindPreyByScan(radius);
+  // Red creatures, this one among them, are never prey.
+  constexpr unsigned kPrey = ObjectCache::KindOf(CreatureType::Green) |
+                             ObjectCache::KindOf(CreatureType::Yellow) | ObjectCache::kOtherKind;
   return ObjectCache::GetOrCreate()->FindNearestCreature(
-      transform().position(), radius, [this](const Creature& c) { return IsPrey(c); });
+      transform().position(), radius, [this](const Creature& c) { return IsPrey(c); }, kPrey);
 }
 
 int Creature::FindPreyByScan(float radius) {

@@ -32,6 +32,8 @@ namespace vd {
 
 class Creature final : public Component {
  public:
+  // Set by the builder before Initialize and fixed from then on (the
+  // searches file creatures by species).
   CreatureType creatureType = CreatureType::Red;
   float health = 0;
   float hunger = 0;

@@ -42,6 +42,7 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine.h"
@@ -84,8 +85,11 @@ class ObjectCache : public Manager<ObjectCache> {
 
   // accept(T&) -> bool. Entries are searched in the current snapshot (which
   // the call may rebuild first, as Get* would).
+  // Creatures are filed by species, with the bits of FindNearestEgg's kinds
+  // below; `kinds` names those `accept` can take (it must reject the rest).
   template <typename Accept>
-  int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept);
+  int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept,
+                          unsigned kinds = 0xFu);
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
   // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
@@ -135,7 +139,16 @@ class ObjectCache : public Manager<ObjectCache> {
   void RefreshEggs();
   template <typename T, typename Accept>
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
-                  Accept&& accept, const std::vector<int>* excluded = nullptr);
+                  Accept&& accept, const std::vector<int>* excluded = nullptr,
+                  unsigned kinds = kAllKinds);
+  // The kind an entry is filed under: a creature's species; 1 for the rest.
+  template <typename T>
+  static uint32_t FiledKind(const T& t) {
+    if constexpr (std::is_same_v<T, Creature>)
+      return IsSpecies(t.creatureType) ? KindOf(t.creatureType) : kOtherKind;
+    else
+      return 1;
+  }
   void OnTeleported(GameObject& object);
   bool GridCurrent(const Indexed& ix) const;
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
@@ -222,7 +235,8 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
       ++skip;
       continue;
     }
-    if (T* t = snapshot[i].Get()) ix.grid.Add(static_cast<int>(i), PositionOf(t).xy());
+    if (T* t = snapshot[i].Get())
+      ix.grid.Add(static_cast<int>(i), PositionOf(t).xy(), FiledKind(*t));
   }
   ix.grid.Finish();
   ix.jumped.clear();
@@ -232,7 +246,8 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
 
 template <typename T, typename Accept>
 int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
-                             float maxDistance, Accept&& accept, const std::vector<int>* excluded) {
+                             float maxDistance, Accept&& accept, const std::vector<int>* excluded,
+                             unsigned kinds) {
   Refresh(ix, snapshot, excluded);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
@@ -242,7 +257,7 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
     return Vector3::Distance(from, PositionOf(t));
   };
   float bestD = maxDistance;
-  int best = ix.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD);
+  int best = ix.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD, kinds);
   // A jumped entry may sit where the grid does not look; the same rule
   // decides between it and the grid's answer.
   for (int e : ix.jumped) {
@@ -257,9 +272,10 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
 }
 
 template <typename Accept>
-int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept) {
+int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept,
+                                     unsigned kinds) {
   const auto& snapshot = GetCreatures();
-  return FindNearest(creatureIndex_, snapshot, from, maxDistance, accept);
+  return FindNearest(creatureIndex_, snapshot, from, maxDistance, accept, nullptr, kinds);
 }
 
 template <typename Accept>

@@ -9,9 +9,9 @@ void SnapshotIndex::Begin() {
   pending_.clear();
 }
 
-void SnapshotIndex::Add(int entry, Vector2 position) {
+void SnapshotIndex::Add(int entry, Vector2 position, uint32_t kind) {
   if (!std::isfinite(position.x) || !std::isfinite(position.y)) position = {};
-  pending_.push_back({entry, position});
+  pending_.push_back({entry, position, kind});
 }
 
 int SnapshotIndex::CellX(float x) const {
@@ -78,18 +78,20 @@ void SnapshotIndex::Finish() {
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
   slots_.assign(static_cast<size_t>(cellStart_.back()), Slot{-1, 0, 0});
+  kinds_.assign(slots_.size(), 0);
   for (size_t i = 0; i < n; ++i) {
     const int c = cellOf_[i];
     const int slot = cursor_[static_cast<size_t>(c)]++;
     const Pending& p = pending_[i];
     const auto e = static_cast<size_t>(p.entry);
     slots_[static_cast<size_t>(slot)] = {p.entry, p.position.x, p.position.y};
+    kinds_[static_cast<size_t>(slot)] = p.kind;
     slotOf_[e] = slot;
     entryCell_[e] = c;
   }
 }
 
-bool SnapshotIndex::Insert(int entry, Vector2 position) {
+bool SnapshotIndex::Insert(int entry, Vector2 position, uint32_t kind) {
   if (cellCount_.size() != static_cast<size_t>(nx_ * ny_) || cellStart_.back() == 0) return false;
   if (!std::isfinite(position.x) || !std::isfinite(position.y)) position = {};
   const int c = CellY(position.y) * nx_ + CellX(position.x);
@@ -102,6 +104,7 @@ bool SnapshotIndex::Insert(int entry, Vector2 position) {
   }
   const int slot = cellStart_[cu] + cellCount_[cu]++;
   slots_[static_cast<size_t>(slot)] = {entry, position.x, position.y};
+  kinds_[static_cast<size_t>(slot)] = kind;
   slotOf_[e] = slot;
   entryCell_[e] = c;
   ++filed_;
@@ -116,6 +119,7 @@ void SnapshotIndex::Remove(int entry) {
   const int lastSlot = cellStart_[c] + --cellCount_[c];
   const Slot moved = slots_[static_cast<size_t>(lastSlot)];
   slots_[static_cast<size_t>(slot)] = moved;
+  kinds_[static_cast<size_t>(slot)] = kinds_[static_cast<size_t>(lastSlot)];
   slotOf_[static_cast<size_t>(moved.entry)] = slot;
   slots_[static_cast<size_t>(lastSlot)].entry = -1;
   slotOf_[e] = -1;

@@ -33,23 +33,27 @@ class SnapshotIndex {
 
   // Starts a build; then Add every entry that can be found, then Finish.
   void Begin();
-  void Add(int entry, Vector2 position);
+  // `kind` is one bit the entry is filed under (see Nearest's kind mask); it
+  // must not change while the entry is filed.
+  void Add(int entry, Vector2 position, uint32_t kind = 1);
   void Finish();
 
   bool empty() const { return filed_ == 0; }
 
   // Changes to a finished grid, for a snapshot edited in place. Insert
   // returns false when the entry's cell is full (the grid must be rebuilt).
-  bool Insert(int entry, Vector2 position);
+  bool Insert(int entry, Vector2 position, uint32_t kind = 1);
   void Remove(int entry);
   // The entry numbered `from` is now numbered `to` (which was not filed).
   void Renumber(int from, int to);
 
   // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
   // Returns the best entry, or -1; `bestDistance` receives its distance.
+  // Entries filed under a kind outside `kinds` are passed over unasked; the
+  // caller's distanceOf must reject them anyway.
   template <typename DistanceOf>
   int Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
-              float* bestDistance = nullptr) const;
+              float* bestDistance = nullptr, uint32_t kinds = ~0u) const;
 
  private:
   int CellX(float x) const;
@@ -61,6 +65,7 @@ class SnapshotIndex {
   struct Pending {
     int entry;
     Vector2 position;
+    uint32_t kind;
   };
   std::vector<Pending> pending_;
   std::vector<int> cellStart_;  // nx * ny + 1 offsets into slots_
@@ -70,6 +75,7 @@ class SnapshotIndex {
     int entry;
     float x, y;
   };
+  std::vector<uint32_t> kinds_;  // by place in slots_, read only for near ones
   std::vector<Slot> slots_;     // grouped by cell, in no order within one
   std::vector<int> cellOf_;
   std::vector<int> slotOf_;  // entry -> its place in slots_, -1 when not filed
@@ -82,7 +88,7 @@ class SnapshotIndex {
 
 template <typename DistanceOf>
 int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
-                           float* bestDistance) const {
+                           float* bestDistance, uint32_t kinds) const {
   int best = -1;
   float bestD = maxDistance;
   if (filed_ == 0) return -1;
@@ -100,7 +106,7 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
     for (int k = cellStart_[c], end = k + cellCount_[c]; k < end; ++k) {
       const Slot& s = slots_[static_cast<size_t>(k)];
       const float dx = s.x - origin.x, dy = s.y - origin.y;
-      if (dx * dx + dy * dy > passOver) continue;
+      if (dx * dx + dy * dy > passOver || !(kinds_[static_cast<size_t>(k)] & kinds)) continue;
       const int e = s.entry;
       float d = distanceOf(e);
       if (d < bestD || (d == bestD && best >= 0 && e < best)) {
