@@ -149,21 +149,16 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
   }
 }
 
-bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs) {
-  SnapshotIndex* grid = &ix.grid;
-  if (eggs) {
-    const Egg* egg = go.GetComponent<Egg>();
-    if (egg && IsSpecies(egg->eggType))
-      grid = &eggsBySpecies_[static_cast<size_t>(SpeciesIndex(egg->eggType))];
-  }
-  return grid->Insert(entry, PositionOf(&go).xy());
+uint32_t ObjectCache::EggKind(const GameObject& go) {
+  const Egg* egg = go.GetComponent<Egg>();
+  return egg && IsSpecies(egg->eggType) ? KindOf(egg->eggType) : kOtherKind;
 }
 
-void ObjectCache::UnfileEntry(int entry, Indexed& ix, bool eggs) {
-  ix.grid.Remove(entry);
-  if (eggs)
-    for (SnapshotIndex& grid : eggsBySpecies_) grid.Remove(entry);
+bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs) {
+  return ix.grid.Insert(entry, PositionOf(&go).xy(), eggs ? EggKind(go) : 1);
 }
+
+void ObjectCache::UnfileEntry(int entry, Indexed& ix) { ix.grid.Remove(entry); }
 
 bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix,
                          bool eggs) {
@@ -182,7 +177,7 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
     // Jumped entries are filed again where they are now.
     for (int e : ix.jumped) {
       if (static_cast<size_t>(e) >= snapshot.size()) continue;
-      UnfileEntry(e, ix, eggs);
+      UnfileEntry(e, ix);
       if (GameObject* go = snapshot[static_cast<size_t>(e)].Get())
         gridLive = gridLive && FileEntry(e, *go, ix, eggs);
     }
@@ -200,12 +195,8 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
       const int at = static_cast<int>(change.position);
       const int last = static_cast<int>(snapshot.size()) - 1;
       if (gridLive) {
-        UnfileEntry(at, ix, eggs);
-        if (at != last) {
-          ix.grid.Renumber(last, at);
-          if (eggs)
-            for (SnapshotIndex& grid : eggsBySpecies_) grid.Renumber(last, at);
-        }
+        UnfileEntry(at, ix);
+        if (at != last) ix.grid.Renumber(last, at);
       }
       snapshot[static_cast<size_t>(at)] = snapshot[static_cast<size_t>(last)];
       snapshot.pop_back();
@@ -233,7 +224,7 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
     if (at < 0 || f.isExcluded[static_cast<size_t>(at)]) continue;
     f.isExcluded[static_cast<size_t>(at)] = 1;
     f.excluded.insert(std::lower_bound(f.excluded.begin(), f.excluded.end(), at), at);
-    if (gridLive) UnfileEntry(at, ix, eggs);
+    if (gridLive) UnfileEntry(at, ix);
   }
   ++ix.version;
   if (gridLive) ix.builtVersion = ix.version;
@@ -278,7 +269,6 @@ void ObjectCache::RefreshEggs() {
     fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
   }
   ix.grid.Begin();
-  for (SnapshotIndex& grid : eggsBySpecies_) grid.Begin();
   size_t skip = 0;
   const std::vector<int>& excluded = eggFollow_.excluded;
   for (size_t i = 0; i < cachedEggs.size(); ++i) {
@@ -288,14 +278,9 @@ void ObjectCache::RefreshEggs() {
     }
     GameObject* go = cachedEggs[i].Get();
     if (!go) continue;
-    const Egg* egg = go->GetComponent<Egg>();
-    SnapshotIndex& grid = egg && IsSpecies(egg->eggType)
-                              ? eggsBySpecies_[static_cast<size_t>(SpeciesIndex(egg->eggType))]
-                              : ix.grid;
-    grid.Add(static_cast<int>(i), PositionOf(go).xy());
+    ix.grid.Add(static_cast<int>(i), PositionOf(go).xy(), EggKind(*go));
   }
   ix.grid.Finish();
-  for (SnapshotIndex& grid : eggsBySpecies_) grid.Finish();
   ix.jumped.clear();
   ix.frame = frame;
   ix.builtVersion = ix.version;

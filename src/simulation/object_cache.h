@@ -17,10 +17,11 @@
 // its search by the largest step, and checks a jumped entry of this frame's
 // grid on every search until the next rebuild (an unnamed jump rebuilds).
 //
-// Eggs are indexed in one grid per species (and one for entries that are no
-// egg of a species), so a search that can only accept some species does not
-// wade through the others; a search names them in its `kinds` mask. An egg's
-// species never changes while it is listed (the pool files eggs by it).
+// Eggs are filed by species (entries that are no egg of a species under a
+// kind of their own), so a search that can only accept some species passes
+// over the others without looking at them; a search names them in its
+// `kinds` mask. An egg's species never changes while it is listed (the pool
+// files eggs by it).
 //
 // Fruit and egg snapshots follow the engine's journal of their tag: a
 // rebuild replays the changes since the last one onto the snapshot and onto
@@ -183,12 +184,11 @@ class ObjectCache : public Manager<ObjectCache> {
                   Indexed& ix, bool eggs);
   bool Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs);
   bool FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs);
-  void UnfileEntry(int entry, Indexed& ix, bool eggs);
+  void UnfileEntry(int entry, Indexed& ix);
+  static uint32_t EggKind(const GameObject& go);
 
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
   Followed fruitFollow_, eggFollow_;
-  // eggIndex_.grid holds the other kinds; these, the eggs of each species.
-  std::array<SnapshotIndex, 3> eggsBySpecies_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
   static inline float drift_ = 0;
@@ -295,21 +295,8 @@ int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept
     if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
     return Vector3::Distance(from, PositionOf(t));
   };
-  int best = -1;
   float bestD = maxDistance;
-  // Each grid gives its own best (ties to its lowest index); merging them
-  // with the same rule gives the best of the union.
-  auto merge = [&](const SnapshotIndex& grid) {
-    float d = maxDistance;
-    int e = grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &d);
-    if (e >= 0 && (d < bestD || (d == bestD && (best < 0 || e < best)))) {
-      bestD = d;
-      best = e;
-    }
-  };
-  for (int s = 0; s < 3; ++s)
-    if (kinds & (1u << s)) merge(eggsBySpecies_[static_cast<size_t>(s)]);
-  if (kinds & kOtherKind) merge(eggIndex_.grid);
+  int best = eggIndex_.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD, kinds);
   for (int e : eggIndex_.jumped) {
     if (IsExcluded(eggFollow_.excluded, e)) continue;
     float d = distanceOf(e);
