@@ -72,6 +72,7 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool inTypeIndex_ = false;
+  uint16_t footprint_ = 0;  // bytes of the whole component, up to 512
   uint32_t typeIndexPos_ = 0;
   // Places in the engine's Update and LateUpdate passes (kNotInPass: none).
   uint32_t updatePos_ = kNotInPass;

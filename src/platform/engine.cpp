@@ -457,6 +457,16 @@ namespace {
 constexpr size_t kPrefetchAhead = 8;
 }  // namespace
 
+void Engine::PrefetchForUpdate(const Component& c) {
+  // The rest of the component (its first line was asked for earlier), and
+  // the object's flags and transform, which every update reads.
+  const char* p = reinterpret_cast<const char*>(&c);
+  for (uint32_t at = 64; at < c.footprint_; at += 64) __builtin_prefetch(p + at);
+  const GameObject* go = c.gameObject_;
+  __builtin_prefetch(&go->activeInHierarchy_);
+  __builtin_prefetch(&go->components_);
+}
+
 void Engine::Step() {
   auto& s = E();
   Time::AdvanceFrame();
@@ -492,8 +502,7 @@ void Engine::Step() {
     // the ones a few places ahead, and for their objects, before they are due.
     if (i + kPrefetchAhead < n) __builtin_prefetch(s.updateList[i + kPrefetchAhead]);
     if (i + kPrefetchAhead / 2 < n)
-      if (Component* ahead = s.updateList[i + kPrefetchAhead / 2])
-        __builtin_prefetch(ahead->gameObject_);
+      if (Component* ahead = s.updateList[i + kPrefetchAhead / 2]) PrefetchForUpdate(*ahead);
     Component* c = s.updateList[i];
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
   }
@@ -616,13 +625,14 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c, const std::type_info& type,
-                                 bool wantsUpdate, bool wantsLateUpdate) {
+                                 size_t footprint, bool wantsUpdate, bool wantsLateUpdate) {
   assert(!handle().isNull() && "AddComponent on a destroyed object");
   Component* raw = c.get();
   raw->gameObject_ = this;
   raw->type_ = &type;
   raw->wantsUpdate_ = wantsUpdate;
   raw->wantsLateUpdate_ = wantsLateUpdate;
+  raw->footprint_ = static_cast<uint16_t>(std::min<size_t>(footprint, 512));
   ObjectTable::Register(raw);
   components_.push_back(std::move(c));
   Engine::OnComponentAdded(raw);

@@ -131,6 +131,7 @@ class Engine {
   static void DestroyNow(GameObject* go);
   static void DestroyComponentNow(Component* c);
   static void LeavePasses(Component* c);
+  static void PrefetchForUpdate(const Component& c);
   static void NoteHidden(GameObject* go);
   static inline bool quitRequested_ = false;
 };

@@ -111,8 +111,8 @@ class GameObject final : public Object {
   friend class Engine;
   friend class Transform;
   explicit GameObject(std::string name);
-  void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type, bool wantsUpdate,
-                       bool wantsLateUpdate);
+  void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type,
+                       size_t footprint, bool wantsUpdate, bool wantsLateUpdate);
 
   std::string name_;
   std::string tag_ = "Untagged";
@@ -149,7 +149,7 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
   auto owned = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = owned.get();
-  AttachComponent(std::move(owned), typeid(T), detail::OverridesUpdate<T>(),
+  AttachComponent(std::move(owned), typeid(T), sizeof(T), detail::OverridesUpdate<T>(),
                   detail::OverridesLateUpdate<T>());
   return raw;
 }
