@@ -56,6 +56,10 @@ class Component : public Object {
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationFocus(bool focused) { (void)focused; }
   virtual void OnApplicationQuit() {}
+  // Called a couple of components ahead of this one's Update, to ask the
+  // memory for what Update will read elsewhere (only prefetches: nothing may
+  // change). Only components that override it are asked.
+  virtual void AnticipateUpdate() const {}
 
   // Called before Awake; returning false means "I am a duplicate": the
   // engine destroys this component's object and skips its hooks.
@@ -71,6 +75,7 @@ class Component : public Object {
   bool enabledNotified_ = false;  // OnEnable delivered, OnDisable owed
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
+  bool wantsAnticipate_ = false;
   bool inTypeIndex_ = false;
   uint16_t footprint_ = 0;  // bytes of the whole component, up to 512
   uint32_t typeIndexPos_ = 0;

@@ -503,6 +503,9 @@ void Engine::Step() {
     if (i + kPrefetchAhead < n) __builtin_prefetch(s.updateList[i + kPrefetchAhead]);
     if (i + kPrefetchAhead / 2 < n)
       if (Component* ahead = s.updateList[i + kPrefetchAhead / 2]) PrefetchForUpdate(*ahead);
+    if (i + kPrefetchAhead / 4 < n)
+      if (Component* ahead = s.updateList[i + kPrefetchAhead / 4]; ahead && ahead->wantsAnticipate_)
+        ahead->AnticipateUpdate();
     Component* c = s.updateList[i];
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
   }

@@ -61,12 +61,14 @@ class Transform {
  private:
   friend class GameObject;
   friend class Engine;
-  GameObject* owner_ = nullptr;
+  // What a position read needs comes first, on one cache line with the
+  // owner's flags (see GameObject).
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
   Vector3 localPosition_;
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
+  GameObject* owner_ = nullptr;
+  std::vector<Transform*> children_;
 };
 
 class GameObject final : public Object {
@@ -114,17 +116,19 @@ class GameObject final : public Object {
   void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type,
                        size_t footprint, bool wantsUpdate, bool wantsLateUpdate);
 
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // Hot fields first: every frame reads the flags, the transform and the
+  // components of every creature; the names are for lookups.
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool indexed_ = false;
   uint32_t tagIndexPos_ = 0;
-  uint32_t nameIndexPos_ = 0;
-  uint32_t rootPos_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint32_t nameIndexPos_ = 0;
+  uint32_t rootPos_ = 0;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 namespace detail {
@@ -134,6 +138,10 @@ constexpr bool OverridesUpdate() {
     return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   else
     return true;
+}
+template <typename T>
+constexpr bool OverridesAnticipateUpdate() {
+  return !std::is_same_v<decltype(&T::AnticipateUpdate), void (Component::*)() const>;
 }
 template <typename T>
 constexpr bool OverridesLateUpdate() {
@@ -151,6 +159,7 @@ T* GameObject::AddComponent(Args&&... args) {
   T* raw = owned.get();
   AttachComponent(std::move(owned), typeid(T), sizeof(T), detail::OverridesUpdate<T>(),
                   detail::OverridesLateUpdate<T>());
+  raw->wantsAnticipate_ = detail::OverridesAnticipateUpdate<T>();
   return raw;
 }
 

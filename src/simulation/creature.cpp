@@ -337,12 +337,32 @@ Vector3 Rotated(Vector3 v, float degrees) {
 void Creature::SetCurrentTarget(Creature* target) {
   CreatureTally::TargetChanged(*this, target);
   currentTarget = target;
+  targetTransformHint_ = target ? &target->transform() : nullptr;
   Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, target);
 }
 
 void Creature::SetCurrentAttacker(Creature* attacker) {
   currentAttacker = attacker;
+  attackerTransformHint_ = attacker ? &attacker->transform() : nullptr;
   Relink(*this, &Creature::attackerLink_, &Creature::attackedBy_, attacker);
+}
+
+void Creature::AnticipateUpdate() const {
+  // The back-links hold living objects; the transform hints are addresses
+  // only, and a prefetch of a stale address is harmless.
+  for (const Creature* other : {targetLink_.to, attackerLink_.to}) {
+    if (!other) continue;
+    __builtin_prefetch(other);
+    __builtin_prefetch(&other->health);
+    __builtin_prefetch(&other->dead_);
+  }
+  // A position read takes the parent link and the local position, which
+  // may straddle two lines.
+  for (const void* hint : {targetTransformHint_, attackerTransformHint_}) {
+    if (!hint) continue;
+    __builtin_prefetch(hint);
+    __builtin_prefetch(static_cast<const char*>(hint) + 20);
+  }
 }
 
 bool Creature::IsPrey(const Creature& other) const {

@@ -79,6 +79,8 @@ class Creature final : public Component {
   // Called once by the builder, after setting the species and the position.
   void Initialize();
   void Update() override;
+  // Asks for the target and the attacker, which Update reads.
+  void AnticipateUpdate() const override;
   void OnDestroy() override;
 
   // Ends this creature's life: clears every reference to it in the creature
@@ -168,6 +170,10 @@ class Creature final : public Component {
   uint64_t listing_ = 0;
   int listedAt_ = -1;
   Backlink targetLink_, attackerLink_;
+  // Where the target's and the attacker's transforms were when they were
+  // set: only ever prefetched, never read (they may be gone since).
+  const void* targetTransformHint_ = nullptr;
+  const void* attackerTransformHint_ = nullptr;
   Creature* huntedBy_ = nullptr;    // creatures whose currentTarget is this one
   Creature* attackedBy_ = nullptr;  // creatures whose currentAttacker is this one
 };
