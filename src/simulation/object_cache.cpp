@@ -236,12 +236,15 @@ const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
     foundComponents_.clear();
     Engine::FindAllByType(typeid(Creature), foundComponents_);
     cachedCreatures.clear();
+    creatureKinds_.clear();
     listing_ = ++nextListing_;
     for (Component* c : foundComponents_) {
       auto* creature = static_cast<Creature*>(c);
       creature->listing_ = listing_;
       creature->listedAt_ = static_cast<int>(cachedCreatures.size());
       cachedCreatures.emplace_back(creature);
+      const CreatureType type = creature->creatureType;
+      creatureKinds_.push_back(static_cast<uint8_t>(IsSpecies(type) ? KindOf(type) : kOtherKind));
     }
     lastCreatureUpdate = Time::time();
     ++creatureIndex_.version;

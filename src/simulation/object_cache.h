@@ -142,14 +142,10 @@ class ObjectCache : public Manager<ObjectCache> {
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
                   Accept&& accept, const std::vector<int>* excluded = nullptr,
                   unsigned kinds = kAllKinds);
-  // The kind an entry is filed under: a creature's species; 1 for the rest.
-  template <typename T>
-  static uint32_t FiledKind(const T& t) {
-    if constexpr (std::is_same_v<T, Creature>)
-      return IsSpecies(t.creatureType) ? KindOf(t.creatureType) : kOtherKind;
-    else
-      return 1;
-  }
+  // Creatures are filed under their species, taken once per snapshot (a
+  // species never changes), so a rebuild reads no more of a creature than
+  // where it stands; fruit are all of one kind.
+  std::vector<uint8_t> creatureKinds_;
   void OnTeleported(GameObject& object);
   bool GridCurrent(const Indexed& ix) const;
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
@@ -235,8 +231,11 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
       ++skip;
       continue;
     }
-    if (T* t = snapshot[i].Get())
-      ix.grid.Add(static_cast<int>(i), PositionOf(t).xy(), FiledKind(*t));
+    if (T* t = snapshot[i].Get()) {
+      uint32_t kind = 1;
+      if constexpr (std::is_same_v<T, Creature>) kind = creatureKinds_[i];
+      ix.grid.Add(static_cast<int>(i), PositionOf(t).xy(), kind);
+    }
   }
   ix.grid.Finish();
   ix.jumped.clear();
