@@ -57,6 +57,10 @@ class ObjectTable {
     return slot.generation == h.generation ? slot.object : nullptr;
   }
   static size_t LiveCount();
+  // Asks the memory for the slot a later Resolve(h) will read.
+  static void Prefetch(Handle h) {
+    if (h.index < slots_.size()) __builtin_prefetch(&slots_[h.index]);
+  }
 
  private:
   struct Slot {

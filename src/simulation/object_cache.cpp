@@ -274,7 +274,12 @@ void ObjectCache::RefreshEggs() {
   ix.grid.Begin();
   size_t skip = 0;
   const std::vector<int>& excluded = eggFollow_.excluded;
-  for (size_t i = 0; i < cachedEggs.size(); ++i) {
+  const size_t n = cachedEggs.size();
+  for (size_t i = 0; i < n; ++i) {
+    // The slot, then the object, ahead of the egg that needs them.
+    if (i + 16 < n) ObjectTable::Prefetch(cachedEggs[i + 16].handle());
+    if (i + 8 < n)
+      if (GameObject* ahead = cachedEggs[i + 8].Get()) __builtin_prefetch(ahead);
     if (skip < excluded.size() && excluded[skip] == static_cast<int>(i)) {
       ++skip;
       continue;

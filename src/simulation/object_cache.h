@@ -226,7 +226,16 @@ void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
   }
   ix.grid.Begin();
   size_t skip = 0;
-  for (size_t i = 0; i < snapshot.size(); ++i) {
+  const size_t n = snapshot.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Each position is three reads away (slot, object, transform); ask for
+    // them in stages ahead of the entry that needs them.
+    if (i + 16 < n) ObjectTable::Prefetch(snapshot[i + 16].handle());
+    if (i + 8 < n)
+      if (T* ahead = snapshot[i + 8].Get()) __builtin_prefetch(ahead);
+    if constexpr (!std::is_same_v<T, GameObject>)
+      if (i + 4 < n)
+        if (T* ahead = snapshot[i + 4].Get()) __builtin_prefetch(&ahead->transform());
     if (excluded && skip < excluded->size() && (*excluded)[skip] == static_cast<int>(i)) {
       ++skip;
       continue;
