@@ -1,6 +1,7 @@
 #include "simulation/snapshot_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace vd {
@@ -26,10 +27,32 @@ int SnapshotIndex::CellY(float y) const {
   return f >= static_cast<float>(ny_ - 1) ? ny_ - 1 : static_cast<int>(f);
 }
 
+int SnapshotIndex::KindIndex(uint32_t kind) {
+  return kind == 0 ? kKinds - 1 : std::min(std::countr_zero(kind), kKinds - 1);
+}
+
+const SnapshotIndex& SnapshotIndex::OfKind(int k) const {
+  const auto ku = static_cast<size_t>(k);
+  if (!ofKind_[ku]) ofKind_[ku] = std::make_unique<SnapshotIndex>();
+  SnapshotIndex& sub = *ofKind_[ku];
+  if (ofKindVersion_[ku] != version_ || version_ == 0) {
+    sub.Begin();
+    for (size_t at = 0; at < slots_.size(); ++at)
+      if (slots_[at].entry >= 0 && KindIndex(kinds_[at]) == k)
+        sub.Add(slots_[at].entry, {slots_[at].x, slots_[at].y}, kinds_[at]);
+    sub.Finish();
+    ofKindVersion_[ku] = version_;
+  }
+  return sub;
+}
+
 void SnapshotIndex::Finish() {
   slots_.clear();
   const size_t n = pending_.size();
   filed_ = n;
+  ++version_;
+  kindCount_.fill(0);
+  for (const Pending& p : pending_) ++kindCount_[static_cast<size_t>(KindIndex(p.kind))];
   int maxEntry = -1;
   for (const Pending& p : pending_) maxEntry = std::max(maxEntry, p.entry);
   slotOf_.assign(static_cast<size_t>(maxEntry + 1), -1);
@@ -105,6 +128,8 @@ bool SnapshotIndex::Insert(int entry, Vector2 position, uint32_t kind) {
   const int slot = cellStart_[cu] + cellCount_[cu]++;
   slots_[static_cast<size_t>(slot)] = {entry, position.x, position.y};
   kinds_[static_cast<size_t>(slot)] = kind;
+  ++kindCount_[static_cast<size_t>(KindIndex(kind))];
+  ++version_;
   slotOf_[e] = slot;
   entryCell_[e] = c;
   ++filed_;
@@ -116,6 +141,8 @@ void SnapshotIndex::Remove(int entry) {
   if (e >= slotOf_.size() || slotOf_[e] < 0) return;
   const auto c = static_cast<size_t>(entryCell_[e]);
   const int slot = slotOf_[e];
+  --kindCount_[static_cast<size_t>(KindIndex(kinds_[static_cast<size_t>(slot)]))];
+  ++version_;
   const int lastSlot = cellStart_[c] + --cellCount_[c];
   const Slot moved = slots_[static_cast<size_t>(lastSlot)];
   slots_[static_cast<size_t>(slot)] = moved;
@@ -127,6 +154,7 @@ void SnapshotIndex::Remove(int entry) {
 }
 
 void SnapshotIndex::Renumber(int from, int to) {
+  ++version_;
   const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
   if (t >= slotOf_.size()) {
     slotOf_.resize(t + 1, -1);

@@ -18,9 +18,11 @@
 // rebuild of a steady snapshot allocates nothing.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/math.h"
@@ -30,6 +32,8 @@ namespace vd {
 class SnapshotIndex {
  public:
   static constexpr int kMaxCellsPerAxis = 256;
+  // Kinds are the bits 0 .. kKinds-1.
+  static constexpr int kKinds = 8;
 
   // Starts a build; then Add every entry that can be found, then Finish.
   void Begin();
@@ -50,12 +54,19 @@ class SnapshotIndex {
   // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
   // Returns the best entry, or -1; `bestDistance` receives its distance.
   // Entries filed under a kind outside `kinds` are passed over unasked; the
-  // caller's distanceOf must reject them anyway.
+  // caller's distanceOf must reject them anyway. When no entry is of those
+  // kinds the answer is immediate; when they are few among many (hunters
+  // that outlived most of their prey), the search goes through a grid of
+  // each wanted kind alone, built on demand from the filed positions, so it
+  // does not wade through rings of unwanted entries.
   template <typename DistanceOf>
   int Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
               float* bestDistance = nullptr, uint32_t kinds = ~0u) const;
 
  private:
+  static int KindIndex(uint32_t kind);
+  // The grid of the entries of kind bit `k` alone, current with this one.
+  const SnapshotIndex& OfKind(int k) const;
   int CellX(float x) const;
   int CellY(float y) const;
   // A lower bound of the distance from origin to any cell at ring r or beyond
@@ -76,6 +87,10 @@ class SnapshotIndex {
     float x, y;
   };
   std::vector<uint32_t> kinds_;  // by place in slots_, read only for near ones
+  std::array<int, kKinds> kindCount_{};
+  uint64_t version_ = 0;  // moves on with every change of the filing
+  mutable std::array<std::unique_ptr<SnapshotIndex>, kKinds> ofKind_;
+  mutable std::array<uint64_t, kKinds> ofKindVersion_{};
   std::vector<Slot> slots_;     // grouped by cell, in no order within one
   std::vector<int> cellOf_;
   std::vector<int> slotOf_;  // entry -> its place in slots_, -1 when not filed
@@ -91,7 +106,31 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
                            float* bestDistance, uint32_t kinds) const {
   int best = -1;
   float bestD = maxDistance;
+  if (bestDistance) *bestDistance = bestD;
   if (filed_ == 0) return -1;
+  size_t wanted = 0;
+  uint32_t present = 0;
+  for (int k = 0; k < kKinds; ++k)
+    if ((kinds >> k & 1u) && kindCount_[static_cast<size_t>(k)] > 0) {
+      wanted += static_cast<size_t>(kindCount_[static_cast<size_t>(k)]);
+      present |= 1u << k;
+    }
+  if (wanted == 0) return -1;
+  if (wanted * 8 < filed_) {
+    // Each kind's own best (ties to its lowest entry); merged by the same
+    // rule, the best of the union.
+    for (int k = 0; k < kKinds; ++k) {
+      if (!(present >> k & 1u)) continue;
+      float d = maxDistance;
+      const int e = OfKind(k).Nearest(origin, maxDistance, slack, distanceOf, &d);
+      if (e >= 0 && (d < bestD || (d == bestD && (best < 0 || e < best)))) {
+        bestD = d;
+        best = e;
+      }
+    }
+    if (bestDistance) *bestDistance = bestD;
+    return best;
+  }
   const int qx = CellX(origin.x), qy = CellY(origin.y);
   // A candidate filed farther than this from the origin is farther than the
   // best now, wherever it moved since; the margin covers rounding.

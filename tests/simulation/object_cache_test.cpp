@@ -159,6 +159,87 @@ TEST_F(Cache, FastSearchesMatchThePlainScanOnSeededWorlds) {
   }
 }
 
+// Searches that want only some kinds, in worlds where those are absent,
+// alone, few among many or most: the prey search of a hunter and the egg
+// search of a yellow creature, with the grid's kind filter, must still
+// answer like the scan while everyone moves.
+class KindProbe : public Component {
+ public:
+  int queries = 0, found = 0, mismatches = 0;
+  void Update() override {
+    ObjectCache* cache = ObjectCache::GetOrCreate();
+    for (int q = 0; q < 16; ++q) {
+      Vector3 from{Random::Range(-32.0f, 32.0f), Random::Range(-32.0f, 32.0f), 0};
+      const float radius = q % 2 ? 200.0f : Random::Range(1.0f, 20.0f);
+      auto prey = [](const Creature& c) {
+        return c.creatureType != CreatureType::Red && c.health > 0 && !c.isDead();
+      };
+      constexpr unsigned kPrey = ObjectCache::KindOf(CreatureType::Green) |
+                                 ObjectCache::KindOf(CreatureType::Yellow) |
+                                 ObjectCache::kOtherKind;
+      Check(cache->FindNearestCreature(from, radius, prey, kPrey),
+            ObjectCache::NearestByScan(cache->GetCreatures(), from, radius, prey));
+      auto notYellow = [](const GameObject& go) {
+        const Egg* e = go.GetComponent<Egg>();
+        return e && e->eggType != CreatureType::Yellow;
+      };
+      constexpr unsigned kFood = ObjectCache::KindOf(CreatureType::Red) |
+                                 ObjectCache::KindOf(CreatureType::Green) |
+                                 ObjectCache::kOtherKind;
+      Check(cache->FindNearestEgg(from, radius, notYellow, kFood),
+            ObjectCache::NearestByScan(cache->GetEggs(), from, radius, notYellow));
+    }
+  }
+  void Check(int fast, int reference) {
+    ++queries;
+    found += reference >= 0;
+    mismatches += fast != reference;
+  }
+};
+
+TEST_F(Cache, KindFilteredSearchesMatchTheScanHoweverFewTheWanted) {
+  struct World {
+    int red, green, yellow;   // creatures
+    int redEggs, yellowEggs;  // eggs
+  };
+  const World worlds[] = {
+      {400, 0, 0, 0, 300},    // nothing wanted anywhere
+      {400, 1, 0, 1, 300},    // a single one of each
+      {400, 6, 3, 4, 300},    // a few among many
+      {60, 200, 200, 150, 10}  // the wanted are most
+  };
+  for (const World& w : worlds) {
+    SCOPED_TRACE(testing::Message() << w.red << "/" << w.green << "/" << w.yellow);
+    Engine::Reset();
+    Random::InitState(static_cast<uint64_t>(w.green * 31 + w.yellow * 7 + w.redEggs + 1));
+    MakeWorld(60, 60);
+    MakeRegistry();
+    const std::pair<CreatureType, int> species[] = {
+        {CreatureType::Red, w.red}, {CreatureType::Green, w.green}, {CreatureType::Yellow, w.yellow}};
+    for (auto [type, count] : species)
+      for (int i = 0; i < count; ++i) {
+        auto* c = GeometryCreator::CreateCreature(
+                      type, {Random::Range(-28.5f, 28.5f), Random::Range(-28.5f, 28.5f), 0})
+                      ->GetComponent<Creature>();
+        c->hunger = 0;  // fed: nobody hunts, eats or starves during the run
+        c->wanderRadius = 1000;
+      }
+    ObjectPool* pool = ObjectPool::GetOrCreate();
+    const std::pair<CreatureType, int> eggs[] = {{CreatureType::Red, w.redEggs},
+                                                 {CreatureType::Yellow, w.yellowEggs}};
+    for (auto [type, count] : eggs)
+      for (int i = 0; i < count; ++i)
+        pool->GetEgg(type, {Random::Range(-29.0f, 29.0f), Random::Range(-29.0f, 29.0f), 0});
+    auto* probe = GameObject::Create("Probe")->AddComponent<KindProbe>();
+    Seconds(1.5);
+    EXPECT_EQ(probe->mismatches, 0);
+    EXPECT_GT(probe->queries, 2000);
+    if (w.green + w.yellow > 0) {
+      EXPECT_GT(probe->found, 0);
+    }
+  }
+}
+
 TEST_F(Cache, NearestTiesGoToTheFirstInSnapshotOrder) {
   MakeRegistry();
   for (int i = 0; i < 5; ++i)
