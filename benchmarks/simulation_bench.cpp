@@ -53,5 +53,29 @@ BENCHMARK(BM_NearestCreature)
     ->ArgNames({"creatures", "grid"})
     ->Unit(benchmark::kMicrosecond);
 
+// Hunters that outlived most of their prey: 10,000 red creatures and a
+// handful of others, every red one asking for the nearest prey each frame.
+void BM_HuntersWithFewPrey(benchmark::State& state) {
+  Log::SetConsoleLevel(LogLevel::Error);
+  Engine::Reset();
+  Random::InitState(3);
+  CreatureManager* m = CreatureManager::GetOrCreate();
+  m->SpawnInitialCreatures(10000, static_cast<int32_t>(state.range(0)), 0, 0);
+  for (const Ref<Creature>& c : m->allCreatures()) c->health = 1e9f;
+  for (int i = 0; i < 40; ++i) Engine::Step();
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  auto prey = [](const Creature& c) { return c.creatureType != CreatureType::Red; };
+  constexpr unsigned kPrey =
+      ObjectCache::KindOf(CreatureType::Green) | ObjectCache::KindOf(CreatureType::Yellow);
+  int found = 0;
+  for (auto _ : state) {
+    Vector3 from{Random::Range(-50.0f, 50.0f), Random::Range(-50.0f, 50.0f), 0};
+    found += cache->FindNearestCreature(from, 200, prey, kPrey) >= 0;
+  }
+  benchmark::DoNotOptimize(found);
+  Engine::Reset();
+}
+BENCHMARK(BM_HuntersWithFewPrey)->Arg(0)->Arg(5)->ArgName("prey")->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace vd
