@@ -713,6 +713,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 void Transform::SetPosition(Vector3 p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  CountMove();
 }
 
 float Transform::rotation() const {
@@ -740,6 +741,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Engine::RemoveRoot(owner_);
   }
   parent_ = parent;
+  CountMove();
   if (parent_) {
     parent_->children_.push_back(this);
   } else {

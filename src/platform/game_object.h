@@ -26,7 +26,10 @@ class Transform {
   GameObject* gameObject() const { return owner_; }
 
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    CountMove();
+  }
   float localRotation() const { return localRotation_; }  // degrees about z
   void SetLocalRotation(float degrees) { localRotation_ = degrees; }
   Vector3 localScale() const { return localScale_; }
@@ -58,15 +61,28 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;
 
+  // Counted transforms add one to a process-wide count on every write of
+  // their position (a set position, a set local position, a new parent), so
+  // whoever keeps copies of their positions can tell whether every write
+  // since was reported to it. A parent's moves are not counted: counted
+  // transforms are meant to be roots.
+  void SetMovesCounted(bool counted) { movesCounted_ = counted; }
+  static uint64_t CountedMoves() { return countedMoves_; }
+
  private:
   friend class GameObject;
   friend class Engine;
+  void CountMove() {
+    if (movesCounted_) ++countedMoves_;
+  }
+  static inline uint64_t countedMoves_ = 0;
   // What a position read needs comes first, on one cache line with the
   // owner's flags (see GameObject).
   Transform* parent_ = nullptr;
   Vector3 localPosition_;
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
+  bool movesCounted_ = false;
   GameObject* owner_ = nullptr;
   std::vector<Transform*> children_;
 };

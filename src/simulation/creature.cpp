@@ -41,6 +41,8 @@ void Creature::SetGroupBehaviorInstaller(GroupBehaviorInstaller* installer) {
   g_groupInstaller = installer;
 }
 
+void Creature::Awake() { transform().SetMovesCounted(true); }
+
 void Creature::Initialize() {
   config = &GameConfig::Instance();
   health = config->baseHealth;
@@ -178,6 +180,7 @@ void Creature::UpdateMovement() {
   if (!(to.y > -ly && to.y < ly)) moveDirection.y = -moveDirection.y;
   t.SetPosition(to);
   ObjectCache::NoteMoved(Vector3::Distance(from, to));
+  ObjectCache::NoteCreatureMoved(*this);
 
   if (Vector3::Distance(to, startPosition) > wanderRadius)
     moveDirection = (startPosition - to).normalized();
@@ -281,6 +284,7 @@ void Creature::Relink(Creature& self, Backlink Creature::*link, Creature* Creatu
 }
 
 void Creature::OnDestroy() {
+  ObjectCache::NoteCreatureGone(*this);
   // A destroyed creature is no longer anyone's target or attacker (their
   // references read as missing), nor does it point at anyone.
   Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, nullptr);

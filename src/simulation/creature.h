@@ -76,6 +76,8 @@ class Creature final : public Component {
   // True from death on (the object then sits in the pool or is destroyed).
   bool isDead() const { return dead_; }
 
+  // Counts the writes of this creature's position (see ObjectCache).
+  void Awake() override;
   // Called once by the builder, after setting the species and the position.
   void Initialize();
   void Update() override;

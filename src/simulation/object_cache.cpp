@@ -45,15 +45,78 @@ void ObjectCache::NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snap
     }
 }
 
-void ObjectCache::OnTeleported(GameObject& object) {
-  // A grid not built this frame is rebuilt from current positions before its
-  // next search, so only this frame's grids need to know.
-  if (GridCurrent(creatureIndex_)) {
-    // Pending-destroyed components are still snapshot entries.
-    for (const auto& c : object.components())
-      if (auto* creature = dynamic_cast<Creature*>(c.get()); creature && IsListed(*creature))
-        creatureIndex_.jumped.push_back(creature->listedAt_);
+void ObjectCache::NoteCreatureMoved(Creature& creature) {
+  if (ObjectCache* cache = Instance()) cache->FollowCreatureMove(creature);
+}
+
+void ObjectCache::FollowCreatureMove(Creature& creature) {
+  // Only copies that knew every write but this one can follow it.
+  if (!positionsValid_ || Transform::CountedMoves() != positionsSeen_ + 1) {
+    positionsValid_ = false;
+    return;
   }
+  if (IsListed(creature))
+    creaturePositions_[static_cast<size_t>(creature.listedAt_)] =
+        PositionOf(&creature).xy();
+  ++positionsSeen_;
+}
+
+void ObjectCache::NoteCreatureGone(Creature& creature) {
+  ObjectCache* cache = Instance();
+  if (cache && cache->IsListed(creature) &&
+      static_cast<size_t>(creature.listedAt_) < cache->creatureGone_.size())
+    cache->creatureGone_[static_cast<size_t>(creature.listedAt_)] = 1;
+}
+
+void ObjectCache::ReadCreaturePositions() {
+  const size_t n = cachedCreatures.size();
+  creaturePositions_.resize(n);
+  creatureGone_.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    // Each position is three reads away (slot, creature, transform); ask
+    // for them in stages ahead of the entry that needs them.
+    if (i + 16 < n) ObjectTable::Prefetch(cachedCreatures[i + 16].handle());
+    if (i + 8 < n)
+      if (Creature* ahead = cachedCreatures[i + 8].Get()) __builtin_prefetch(ahead);
+    if (i + 4 < n)
+      if (Creature* ahead = cachedCreatures[i + 4].Get()) __builtin_prefetch(&ahead->transform());
+    if (Creature* c = cachedCreatures[i].Get())
+      creaturePositions_[i] = PositionOf(c).xy();
+    else
+      creatureGone_[i] = 1;
+  }
+  positionsValid_ = true;
+  positionsSeen_ = Transform::CountedMoves();
+}
+
+void ObjectCache::RefreshCreatures() {
+  Indexed& ix = creatureIndex_;
+  const int64_t frame = Time::frameCount();
+  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
+  if (seenTeleports_ != teleports_) {
+    seenTeleports_ = teleports_;
+    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
+  }
+  if (!positionsValid_ || Transform::CountedMoves() != positionsSeen_) ReadCreaturePositions();
+  ix.grid.Begin();
+  for (size_t i = 0; i < cachedCreatures.size(); ++i)
+    if (!creatureGone_[i]) ix.grid.Add(static_cast<int>(i), creaturePositions_[i], creatureKinds_[i]);
+  ix.grid.Finish();
+  ix.jumped.clear();
+  ix.frame = frame;
+  ix.builtVersion = ix.version;
+}
+
+void ObjectCache::OnTeleported(GameObject& object) {
+  // Pending-destroyed components are still snapshot entries.
+  for (const auto& c : object.components())
+    if (auto* creature = dynamic_cast<Creature*>(c.get())) {
+      FollowCreatureMove(*creature);
+      // A grid not built this frame is rebuilt from current positions before
+      // its next search, so only this frame's grid needs to know.
+      if (GridCurrent(creatureIndex_) && IsListed(*creature))
+        creatureIndex_.jumped.push_back(creature->listedAt_);
+    }
   if (GridCurrent(fruitIndex_)) NoteJump(fruitIndex_, cachedFruits, object);
   if (GridCurrent(eggIndex_)) NoteJump(eggIndex_, cachedEggs, object);
 }
@@ -246,6 +309,8 @@ const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
       const CreatureType type = creature->creatureType;
       creatureKinds_.push_back(static_cast<uint8_t>(IsSpecies(type) ? KindOf(type) : kOtherKind));
     }
+    // The new entries' positions are read on the next grid rebuild.
+    positionsValid_ = false;
     lastCreatureUpdate = Time::time();
     ++creatureIndex_.version;
   }

@@ -107,6 +107,14 @@ class ObjectCache : public Manager<ObjectCache> {
                            Accept&& accept);
 
   static void NoteMoved(float distance);
+  // `creature` stands where it moved to (creature movement reports each
+  // step). Creatures' transforms are counted (Transform::SetMovesCounted):
+  // the cache keeps the listed creatures' positions from these reports, so
+  // a grid rebuild need not visit every creature in memory, and reads them
+  // from the creatures again after any write it was not told of.
+  static void NoteCreatureMoved(Creature& creature);
+  // `creature` is being destroyed.
+  static void NoteCreatureGone(Creature& creature);
   // `object` jumped (null: some object, unknown which).
   static void NoteObjectTeleported(GameObject* object = nullptr);
 
@@ -138,6 +146,9 @@ class ObjectCache : public Manager<ObjectCache> {
   void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
                const std::vector<int>* excluded = nullptr);
   void RefreshEggs();
+  void RefreshCreatures();
+  void ReadCreaturePositions();
+  void FollowCreatureMove(Creature& creature);
   template <typename T, typename Accept>
   int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
                   Accept&& accept, const std::vector<int>* excluded = nullptr,
@@ -146,6 +157,13 @@ class ObjectCache : public Manager<ObjectCache> {
   // species never changes), so a rebuild reads no more of a creature than
   // where it stands; fruit are all of one kind.
   std::vector<uint8_t> creatureKinds_;
+  // By entry of the creature snapshot: where each creature stands, as the
+  // reports since the last read from the creatures tell it, and whether it
+  // is gone. Valid while every write of a counted transform was reported.
+  std::vector<Vector2> creaturePositions_;
+  std::vector<uint8_t> creatureGone_;
+  bool positionsValid_ = false;
+  uint64_t positionsSeen_ = 0;
   void OnTeleported(GameObject& object);
   bool GridCurrent(const Indexed& ix) const;
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
@@ -256,7 +274,10 @@ template <typename T, typename Accept>
 int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
                              float maxDistance, Accept&& accept, const std::vector<int>* excluded,
                              unsigned kinds) {
-  Refresh(ix, snapshot, excluded);
+  if constexpr (std::is_same_v<T, Creature>)
+    RefreshCreatures();
+  else
+    Refresh(ix, snapshot, excluded);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
   auto distanceOf = [&](int e) {

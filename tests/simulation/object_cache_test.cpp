@@ -240,6 +240,42 @@ TEST_F(Cache, KindFilteredSearchesMatchTheScanHoweverFewTheWanted) {
   }
 }
 
+// The cache keeps creature positions from the movement reports; a write it
+// was not told of (here a direct placement between frames, as a rule or a
+// loaded save might make) must still be seen by the next search.
+TEST_F(Cache, UnreportedCreatureMovesAreSeenByTheNextSearch) {
+  MakeWorld(60, 60);
+  MakeRegistry();
+  std::vector<Creature*> all;
+  for (int i = 0; i < 50; ++i) {
+    auto* c = GeometryCreator::CreateCreature(CreatureType::Green,
+                                              {static_cast<float>(i % 10) * 5 - 22, 0, 0})
+                  ->GetComponent<Creature>();
+    c->hunger = 0;
+    // Half of them stand still (stunned creatures do not move, so nothing
+    // reports a position for them), half walk about.
+    if (i % 2 == 0) c->stunEndTime = 1e9f;
+    c->moveSpeed = 0.5f;
+    all.push_back(c);
+  }
+  auto any = [](const Creature&) { return true; };
+  const Vector3 corners[] = {{25, 25, 0}, {-25, 25, 0}, {25, -25, 0}, {-25, -25, 0}};
+  for (int round = 0; round < 4; ++round) {
+    const Vector3 corner = corners[round];
+    Frames(round == 0 ? 40 : 3);  // past the first snapshot, then moving on
+    ASSERT_EQ(cache()->FindNearestCreature(corner, 100, any),
+              ObjectCache::NearestByScan(cache()->GetCreatures(), corner, 100, any));
+    // Between frames, one creature is put right beside the corner.
+    Creature* moved = all[static_cast<size_t>(round * 6)];  // a still one
+    moved->transform().SetPosition(corner);
+    Frames(1);
+    const int fast = cache()->FindNearestCreature(corner, 100, any);
+    EXPECT_EQ(fast, ObjectCache::NearestByScan(cache()->GetCreatures(), corner, 100, any));
+    ASSERT_GE(fast, 0);
+    EXPECT_EQ(cache()->GetCreatures()[static_cast<size_t>(fast)].Get(), moved) << "round " << round;
+  }
+}
+
 TEST_F(Cache, NearestTiesGoToTheFirstInSnapshotOrder) {
   MakeRegistry();
   for (int i = 0; i < 5; ++i)
