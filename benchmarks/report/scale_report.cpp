@@ -16,7 +16,7 @@
 namespace vd::bench {
 
 constexpr uint64_t kSeed = 20240611;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 
 namespace {
 
@@ -70,8 +70,8 @@ int Main() {
   };
   std::printf("\nScale: busy 60x60 world, one core, median ms per simulation frame "
               "(fast: the best of %d runs)\n", kRepeats);
-  std::printf("%7s %9s %9s %9s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms", "ratio",
-              "us/crt", "fast MB", "ref MB", "frames", "alive", "identical");
+  std::printf("%7s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms",
+              "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical");
   double fast10k = 0, ref10k = 0;
   bool identical10k = false;
   // The fast runs are repeated, taking turns across the sizes, and each size
@@ -94,15 +94,21 @@ int Main() {
       repeatable[i] = repeatable[i] && m.run.digest == fastRuns[i].run.digest;
       if (m.run.medianMs < fastRuns[i].run.medianMs) fastRuns[i].run.medianMs = m.run.medianMs;
     }
+  // Cost per creature against that at 1,000 creatures: how far from linear.
+  double perCreature1k = 0;
+  for (size_t i = 0; i < kPlans; ++i)
+    if (plans[i].n == 1000) perCreature1k = fastRuns[i].run.medianMs / plans[i].n;
   for (size_t i = 0; i < kPlans; ++i) {
     const Plan& p = plans[i];
     const Measured& fast = fastRuns[i];
+    const double perCreature = fast.run.medianMs / p.n;
     Measured ref = InChild(p.n, SearchMode::Reference, p.referenceWarmup, p.warmup,
                            p.referenceFrames, p.referenceFrames);
     const bool same = fast.run.digest == ref.run.digest && repeatable[i];
     const double ratio = ref.run.medianMs / fast.run.medianMs;
-    std::printf("%7d %9.3f %9.3f %8.1fx %8.3f %10.1f %10.1f %4d/%-3d %8d %9s\n", p.n,
-                fast.run.medianMs, ref.run.medianMs, ratio, 1000 * fast.run.medianMs / p.n,
+    std::printf("%7d %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s\n", p.n,
+                fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
+                perCreature1k > 0 ? perCreature / perCreature1k : 0,
                 static_cast<double>(fast.peakKb) / 1024, static_cast<double>(ref.peakKb) / 1024,
                 p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO");
     std::fflush(stdout);
