@@ -31,6 +31,15 @@ void ObjectCache::NoteObjectTeleported(GameObject* object) {
     ++teleports_;
 }
 
+bool ObjectCache::GridDue(Indexed& ix) {
+  if (seenTeleports_ != teleports_) {
+    // An unnamed jump invalidates every grid built this frame.
+    seenTeleports_ = teleports_;
+    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
+  }
+  return !(ix.frame == Time::frameCount() && ix.builtVersion == ix.version);
+}
+
 bool ObjectCache::GridCurrent(const Indexed& ix) const {
   return ix.frame == Time::frameCount() && ix.builtVersion == ix.version &&
          seenTeleports_ == teleports_;
@@ -91,12 +100,8 @@ void ObjectCache::ReadCreaturePositions() {
 
 void ObjectCache::RefreshCreatures() {
   Indexed& ix = creatureIndex_;
+  if (!GridDue(ix)) return;
   const int64_t frame = Time::frameCount();
-  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
-  if (seenTeleports_ != teleports_) {
-    seenTeleports_ = teleports_;
-    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
-  }
   if (!positionsValid_ || Transform::CountedMoves() != positionsSeen_) ReadCreaturePositions();
   ix.grid.Begin();
   for (size_t i = 0; i < cachedCreatures.size(); ++i)
@@ -330,12 +335,8 @@ const std::vector<Ref<Tree>>& ObjectCache::GetTrees() {
 
 void ObjectCache::RefreshEggs() {
   Indexed& ix = eggIndex_;
+  if (!GridDue(ix)) return;
   const int64_t frame = Time::frameCount();
-  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
-  if (seenTeleports_ != teleports_) {
-    seenTeleports_ = teleports_;
-    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
-  }
   ix.grid.Begin();
   size_t skip = 0;
   const std::vector<int>& excluded = eggFollow_.excluded;

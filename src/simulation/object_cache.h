@@ -166,6 +166,8 @@ class ObjectCache : public Manager<ObjectCache> {
   uint64_t positionsSeen_ = 0;
   void OnTeleported(GameObject& object);
   bool GridCurrent(const Indexed& ix) const;
+  // Whether `ix` must be rebuilt before a search (seeing unnamed jumps first).
+  bool GridDue(Indexed& ix);
   static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
                        const GameObject& object);
 
@@ -235,13 +237,8 @@ int ObjectCache::NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from
 template <typename T>
 void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
                           const std::vector<int>* excluded) {
+  if (!GridDue(ix)) return;
   const int64_t frame = Time::frameCount();
-  if (ix.frame == frame && ix.builtVersion == ix.version && seenTeleports_ == teleports_) return;
-  if (seenTeleports_ != teleports_) {
-    // A jump invalidates every grid built this frame.
-    seenTeleports_ = teleports_;
-    fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
-  }
   ix.grid.Begin();
   size_t skip = 0;
   const size_t n = snapshot.size();
