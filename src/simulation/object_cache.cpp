@@ -333,6 +333,30 @@ const std::vector<Ref<Tree>>& ObjectCache::GetTrees() {
   return cachedTrees;
 }
 
+void ObjectCache::RefreshFruits(const std::vector<int>* excluded) {
+  Indexed& ix = fruitIndex_;
+  if (!GridDue(ix)) return;
+  const int64_t frame = Time::frameCount();
+  ix.grid.Begin();
+  size_t skip = 0;
+  const size_t n = cachedFruits.size();
+  for (size_t i = 0; i < n; ++i) {
+    // The slot, then the object, ahead of the fruit that needs them.
+    if (i + 16 < n) ObjectTable::Prefetch(cachedFruits[i + 16].handle());
+    if (i + 8 < n)
+      if (GameObject* ahead = cachedFruits[i + 8].Get()) __builtin_prefetch(ahead);
+    if (excluded && skip < excluded->size() && (*excluded)[skip] == static_cast<int>(i)) {
+      ++skip;
+      continue;
+    }
+    if (GameObject* go = cachedFruits[i].Get()) ix.grid.Add(static_cast<int>(i), PositionOf(go).xy());
+  }
+  ix.grid.Finish();
+  ix.jumped.clear();
+  ix.frame = frame;
+  ix.builtVersion = ix.version;
+}
+
 void ObjectCache::RefreshEggs() {
   Indexed& ix = eggIndex_;
   if (!GridDue(ix)) return;

@@ -142,9 +142,7 @@ class ObjectCache : public Manager<ObjectCache> {
   static Vector3 PositionOf(T* t) {
     return t->transform().position();
   }
-  template <typename T>
-  void Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
-               const std::vector<int>* excluded = nullptr);
+  void RefreshFruits(const std::vector<int>* excluded);
   void RefreshEggs();
   void RefreshCreatures();
   void ReadCreaturePositions();
@@ -234,39 +232,6 @@ int ObjectCache::NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from
   return best;
 }
 
-template <typename T>
-void ObjectCache::Refresh(Indexed& ix, const std::vector<Ref<T>>& snapshot,
-                          const std::vector<int>* excluded) {
-  if (!GridDue(ix)) return;
-  const int64_t frame = Time::frameCount();
-  ix.grid.Begin();
-  size_t skip = 0;
-  const size_t n = snapshot.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Each position is three reads away (slot, object, transform); ask for
-    // them in stages ahead of the entry that needs them.
-    if (i + 16 < n) ObjectTable::Prefetch(snapshot[i + 16].handle());
-    if (i + 8 < n)
-      if (T* ahead = snapshot[i + 8].Get()) __builtin_prefetch(ahead);
-    if constexpr (!std::is_same_v<T, GameObject>)
-      if (i + 4 < n)
-        if (T* ahead = snapshot[i + 4].Get()) __builtin_prefetch(&ahead->transform());
-    if (excluded && skip < excluded->size() && (*excluded)[skip] == static_cast<int>(i)) {
-      ++skip;
-      continue;
-    }
-    if (T* t = snapshot[i].Get()) {
-      uint32_t kind = 1;
-      if constexpr (std::is_same_v<T, Creature>) kind = creatureKinds_[i];
-      ix.grid.Add(static_cast<int>(i), PositionOf(t).xy(), kind);
-    }
-  }
-  ix.grid.Finish();
-  ix.jumped.clear();
-  ix.frame = frame;
-  ix.builtVersion = ix.version;
-}
-
 template <typename T, typename Accept>
 int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
                              float maxDistance, Accept&& accept, const std::vector<int>* excluded,
@@ -274,7 +239,7 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
   if constexpr (std::is_same_v<T, Creature>)
     RefreshCreatures();
   else
-    Refresh(ix, snapshot, excluded);
+    RefreshFruits(excluded);
   // Grids built earlier this frame saw positions before the steps noted since.
   const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
   auto distanceOf = [&](int e) {
