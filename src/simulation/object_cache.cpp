@@ -206,6 +206,8 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
   GameObject::FindGameObjectsWithTag(tag, foundObjects_);
   snapshot.assign(foundObjects_.begin(), foundObjects_.end());
   f.isExcluded.assign(snapshot.size(), 0);
+  f.kinds.clear();
+  for (GameObject* go : foundObjects_) f.kinds.push_back(KindToFile(*go, eggs));
   ++ix.version;
   if (f.journal && !referenceSearches()) {
     // With nothing marked for destruction the search returned the whole list.
@@ -217,13 +219,14 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
   }
 }
 
-uint32_t ObjectCache::EggKind(const GameObject& go) {
+uint8_t ObjectCache::KindToFile(const GameObject& go, bool eggs) {
+  if (!eggs) return 1;
   const Egg* egg = go.GetComponent<Egg>();
-  return egg && IsSpecies(egg->eggType) ? KindOf(egg->eggType) : kOtherKind;
+  return static_cast<uint8_t>(egg && IsSpecies(egg->eggType) ? KindOf(egg->eggType) : kOtherKind);
 }
 
-bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs) {
-  return ix.grid.Insert(entry, PositionOf(&go).xy(), eggs ? EggKind(go) : 1);
+bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, uint8_t kind) {
+  return ix.grid.Insert(entry, PositionOf(&go).xy(), kind);
 }
 
 void ObjectCache::UnfileEntry(int entry, Indexed& ix) { ix.grid.Remove(entry); }
@@ -247,7 +250,7 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
       if (static_cast<size_t>(e) >= snapshot.size()) continue;
       UnfileEntry(e, ix);
       if (GameObject* go = snapshot[static_cast<size_t>(e)].Get())
-        gridLive = gridLive && FileEntry(e, *go, ix, eggs);
+        gridLive = gridLive && FileEntry(e, *go, ix, f.kinds[static_cast<size_t>(e)]);
     }
     ix.jumped.clear();
   }
@@ -257,8 +260,9 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
       const int entry = static_cast<int>(snapshot.size());
       snapshot.push_back(change.object);
       f.isExcluded.push_back(0);
-      if (GameObject* go = change.object.Get(); gridLive && go)
-        gridLive = FileEntry(entry, *go, ix, eggs);
+      GameObject* go = change.object.Get();
+      f.kinds.push_back(go ? KindToFile(*go, eggs) : static_cast<uint8_t>(kOtherKind));
+      if (gridLive && go) gridLive = FileEntry(entry, *go, ix, f.kinds.back());
     } else {
       const int at = static_cast<int>(change.position);
       const int last = static_cast<int>(snapshot.size()) - 1;
@@ -278,6 +282,8 @@ bool ObjectCache::Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, In
       }
       f.isExcluded[ua] = f.isExcluded[ul];
       f.isExcluded.pop_back();
+      f.kinds[ua] = f.kinds[ul];
+      f.kinds.pop_back();
     }
   }
   f.seq = journal.end();
@@ -376,7 +382,7 @@ void ObjectCache::RefreshEggs() {
     }
     GameObject* go = cachedEggs[i].Get();
     if (!go) continue;
-    ix.grid.Add(static_cast<int>(i), PositionOf(go).xy(), EggKind(*go));
+    ix.grid.Add(static_cast<int>(i), PositionOf(go).xy(), eggFollow_.kinds[i]);
   }
   ix.grid.Finish();
   ix.jumped.clear();

@@ -176,6 +176,9 @@ class ObjectCache : public Manager<ObjectCache> {
     bool mirrored = false;            // the snapshot is the engine's list at `seq`
     std::vector<int> excluded;        // stored places that are no entries, ascending
     std::vector<uint8_t> isExcluded;  // by stored place
+    // The kind each stored place is filed under, taken when it was listed:
+    // an egg's species (it never changes while listed), 1 for fruit.
+    std::vector<uint8_t> kinds;
     uint64_t hiddenEpoch = 0;
     size_t hiddenSeen = 0;                // of the journal's hidden objects
     std::vector<Ref<GameObject>> listed;  // the entries, when asked for
@@ -197,9 +200,9 @@ class ObjectCache : public Manager<ObjectCache> {
   void Resnapshot(Followed& f, std::string_view tag, std::vector<Ref<GameObject>>& snapshot,
                   Indexed& ix, bool eggs);
   bool Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs);
-  bool FileEntry(int entry, GameObject& go, Indexed& ix, bool eggs);
+  bool FileEntry(int entry, GameObject& go, Indexed& ix, uint8_t kind);
   void UnfileEntry(int entry, Indexed& ix);
-  static uint32_t EggKind(const GameObject& go);
+  static uint8_t KindToFile(const GameObject& go, bool eggs);
 
   Indexed fruitIndex_, eggIndex_, creatureIndex_;
   Followed fruitFollow_, eggFollow_;
