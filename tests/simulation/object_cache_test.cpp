@@ -188,6 +188,24 @@ class KindProbe : public Component {
                                  ObjectCache::kOtherKind;
       Check(cache->FindNearestEgg(from, radius, notYellow, kFood),
             ObjectCache::NearestByScan(cache->GetEggs(), from, radius, notYellow));
+      auto yellow = [](const GameObject& go) {
+        const Egg* e = go.GetComponent<Egg>();
+        return e && e->eggType == CreatureType::Yellow;
+      };
+      Check(cache->FindNearestEgg(from, radius, yellow, ObjectCache::KindOf(CreatureType::Yellow)),
+            ObjectCache::NearestByScan(cache->GetEggs(), from, radius, yellow));
+    }
+    // Eggs eaten and laid: the snapshot's places move about as it follows.
+    ObjectPool* pool = ObjectPool::GetOrCreate();
+    for (int k = 0; k < 3; ++k) {
+      const auto& eggs = cache->GetEggs();
+      if (!eggs.empty() && Random::value() < 0.5f)
+        if (GameObject* egg =
+                eggs[static_cast<size_t>(Random::Range(0, static_cast<int>(eggs.size())))].Get())
+          pool->ReturnEgg(egg);
+      if (Random::value() < 0.5f)
+        pool->GetEgg(kAllCreatureTypes[static_cast<size_t>(Random::Range(0, 3))],
+                     {Random::Range(-29.0f, 29.0f), Random::Range(-29.0f, 29.0f), 0});
     }
   }
   void Check(int fast, int reference) {
