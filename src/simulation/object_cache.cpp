@@ -222,7 +222,7 @@ void ObjectCache::Resnapshot(Followed& f, std::string_view tag,
 uint8_t ObjectCache::KindToFile(const GameObject& go, bool eggs) {
   if (!eggs) return 1;
   const Egg* egg = go.GetComponent<Egg>();
-  return static_cast<uint8_t>(egg && IsSpecies(egg->eggType) ? KindOf(egg->eggType) : kOtherKind);
+  return static_cast<uint8_t>(egg ? KindFor(egg->eggType) : kOtherKind);
 }
 
 bool ObjectCache::FileEntry(int entry, GameObject& go, Indexed& ix, uint8_t kind) {
@@ -317,8 +317,7 @@ const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
       creature->listing_ = listing_;
       creature->listedAt_ = static_cast<int>(cachedCreatures.size());
       cachedCreatures.emplace_back(creature);
-      const CreatureType type = creature->creatureType;
-      creatureKinds_.push_back(static_cast<uint8_t>(IsSpecies(type) ? KindOf(type) : kOtherKind));
+      creatureKinds_.push_back(static_cast<uint8_t>(KindFor(creature->creatureType)));
     }
     // The new entries' positions are read on the next grid rebuild.
     positionsValid_ = false;

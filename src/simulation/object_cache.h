@@ -98,6 +98,10 @@ class ObjectCache : public Manager<ObjectCache> {
   static constexpr unsigned kOtherKind = 1u << 3;
   static constexpr unsigned kAllKinds = 0xFu;
   static constexpr unsigned KindOf(CreatureType species) { return 1u << SpeciesIndex(species); }
+  // The kind of an entry of this type: its species, or the other kind.
+  static constexpr unsigned KindFor(CreatureType type) {
+    return IsSpecies(type) ? KindOf(type) : kOtherKind;
+  }
   template <typename Accept>
   int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds = kAllKinds);
 

@@ -35,7 +35,7 @@ const SnapshotIndex& SnapshotIndex::OfKind(int k) const {
   const auto ku = static_cast<size_t>(k);
   if (!ofKind_[ku]) ofKind_[ku] = std::make_unique<SnapshotIndex>();
   SnapshotIndex& sub = *ofKind_[ku];
-  if (ofKindVersion_[ku] != version_ || version_ == 0) {
+  if (ofKindVersion_[ku] != version_) {
     sub.Begin();
     for (size_t at = 0; at < slots_.size(); ++at)
       if (slots_[at].entry >= 0 && KindIndex(kinds_[at]) == k)
