@@ -1,0 +1,66 @@
+// SceneManager: the registered builders and the pending load.
+#include "platform/scene_manager.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/engine_internal.h"
+#include "platform/log.h"
+
+namespace vd {
+
+namespace {
+struct SceneState {
+  std::unordered_map<std::string, SceneManager::Builder, engine_detail::StringHash,
+                     std::equal_to<>>
+      builders;
+  std::string active;
+  std::string pending;
+  bool hasPending = false;
+};
+SceneState& Sc() {
+  static SceneState s;
+  return s;
+}
+}  // namespace
+
+void SceneManager::Register(std::string name, Builder builder) {
+  Sc().builders[std::move(name)] = std::move(builder);
+}
+
+void SceneManager::LoadScene(std::string_view name) {
+  Sc().pending = std::string(name);
+  Sc().hasPending = true;
+}
+
+void SceneManager::LoadSceneNow(std::string_view name) {
+  auto& sc = Sc();
+  auto it = sc.builders.find(name);
+  if (it == sc.builders.end()) {
+    Log::Error("场景不存在: {0}", name);
+    return;
+  }
+  for (GameObject* r : std::vector<GameObject*>(Engine::roots()))
+    if (r && !r->persistent()) Destroy(r);
+  Engine::FlushDestroyed();
+  sc.active = std::string(name);
+  Builder b = it->second;  // the builder may register scenes
+  b();
+}
+
+void SceneManager::ProcessPendingLoad() {
+  auto& sc = Sc();
+  if (!sc.hasPending) return;
+  sc.hasPending = false;
+  LoadSceneNow(sc.pending);
+}
+
+const std::string& SceneManager::activeScene() { return Sc().active; }
+bool SceneManager::HasScene(std::string_view name) { return Sc().builders.contains(name); }
+void SceneManager::Clear() {
+  Sc().hasPending = false;
+  Sc().active.clear();
+}
+
+}  // namespace vd
