@@ -77,17 +77,18 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 int Transform::GetSiblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : std::vector<Transform*>{};
-  if (!parent_) {
-    const auto& r = Engine::roots();
-    for (size_t i = 0, k = 0; i < r.size(); ++i) {
-      if (!r[i]) continue;
-      if (r[i] == owner_) return static_cast<int>(k);
-      ++k;
-    }
-    return 0;
+  if (parent_) {
+    const auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
   }
-  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+  // Roots hold the places of roots destroyed during a flush until it ends.
+  const auto& r = Engine::roots();
+  for (size_t i = 0, k = 0; i < r.size(); ++i) {
+    if (!r[i]) continue;
+    if (r[i] == owner_) return static_cast<int>(k);
+    ++k;
+  }
+  return 0;
 }
 
 void Transform::SetSiblingIndex(int index) {
