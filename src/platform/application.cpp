@@ -14,6 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/engine_context_internal.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -23,11 +24,10 @@
 
 namespace vd {
 namespace {
-AppConfig g_config;
-int g_exitCode = 0;
-
 constexpr int kMaxCatchUp = 5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
+
+engine_detail::ApplicationState& App() { return engine_detail::Ctx().app; }
 
 void RunWindowed(int64_t limit) {
   using Clock = std::chrono::steady_clock;
@@ -68,7 +68,7 @@ void RunWindowed(int64_t limit) {
 }  // namespace
 
 const AppConfig& Application::config() {
-  return g_config;
+  return App().config;
 }
 
 int64_t Application::FrameLimit(const AppConfig& c) {
@@ -78,19 +78,19 @@ int64_t Application::FrameLimit(const AppConfig& c) {
 }
 
 void Application::SetExitCode(int code) {
-  g_exitCode = code;
+  App().exitCode = code;
 }
 int Application::exitCode() {
-  return g_exitCode;
+  return App().exitCode;
 }
 void Application::Quit(int code) {
-  if (code != 0) g_exitCode = code;
+  if (code != 0) App().exitCode = code;
   Engine::RequestQuit();
 }
 
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
-  g_config = config;
-  g_exitCode = 0;
+  App().config = config;
+  App().exitCode = 0;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
   Random::InitState(
@@ -116,14 +116,14 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   if (!config.screenshot.empty()) {
     if (Graphics::SaveScreenshot(config.screenshot))
       Log::Info("截图已保存: {0}", config.screenshot);
-    else if (g_exitCode == 0)
-      g_exitCode = 1;
+    else if (App().exitCode == 0)
+      App().exitCode = 1;
   }
   Engine::NotifyQuit();
   Engine::Reset();
   Input::Reset();
   Display::Close();
-  return g_exitCode;
+  return App().exitCode;
 }
 
 }  // namespace vd

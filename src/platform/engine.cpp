@@ -7,23 +7,17 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/engine_internal.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
 namespace vd {
 
-namespace engine_detail {
-EngineState& E() {
-  static EngineState s;
-  return s;
-}
-}  // namespace engine_detail
-
 namespace {
 
-using engine_detail::E;
 using engine_detail::TagList;
+
+engine_detail::EngineState& E() { return engine_detail::Ctx().engine; }
 
 // Marks the whole subtree as dying so that deactivation treats it as gone.
 void MarkDying(GameObject* go, std::vector<GameObject*>& out) {
@@ -456,8 +450,12 @@ void Engine::Reset() {
   s.typeIndex.clear();
   SceneManager::Clear();
   Time::Reset();
-  quitRequested_ = false;
+  ClearQuitRequest();
 }
+
+void Engine::RequestQuit() { engine_detail::Ctx().app.quitRequested = true; }
+bool Engine::quitRequested() { return engine_detail::Ctx().app.quitRequested; }
+void Engine::ClearQuitRequest() { engine_detail::Ctx().app.quitRequested = false; }
 
 namespace {
 void CollectComponents(GameObject* go, std::vector<Ref<Component>>& out) {

@@ -44,9 +44,9 @@ class Engine {
   static void NotifyPause(bool paused);
   static void NotifyFocus(bool focused);
   static void NotifyQuit();
-  static void RequestQuit() { quitRequested_ = true; }
-  static bool quitRequested() { return quitRequested_; }
-  static void ClearQuitRequest() { quitRequested_ = false; }
+  static void RequestQuit();
+  static bool quitRequested();
+  static void ClearQuitRequest();
 
   // Hooks run every frame around the component passes. Returns an id.
   static int AddPreFrameHook(std::function<void()> hook);
@@ -97,7 +97,6 @@ class Engine {
   static void LeavePasses(Component* c);
   static void PrefetchForUpdate(const Component& c);
   static void NoteHidden(GameObject* go);
-  static inline bool quitRequested_ = false;
 };
 
 template <typename T>

@@ -6,11 +6,13 @@
 #include <cassert>
 
 #include "platform/engine.h"
-#include "platform/engine_internal.h"
+#include "platform/engine_context_internal.h"
 
 namespace vd {
 
-using engine_detail::E;
+namespace {
+engine_detail::EngineState& E() { return engine_detail::Ctx().engine; }
+}  // namespace
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) { transform_.owner_ = this; }
 GameObject::~GameObject() = default;

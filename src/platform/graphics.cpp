@@ -6,30 +6,16 @@
 // from the next frame.
 #include "platform/graphics.h"
 
-#include <deque>
-
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 
 namespace vd {
 namespace {
 
-struct Drawer {
-  int id;
-  std::function<void()> fn;
-};
+using engine_detail::GraphicsState;
+using Drawer = engine_detail::OverlayDrawer;
 
-struct GraphicsState {
-  Graphics::Backend* backend = nullptr;
-  std::deque<Drawer> drawers;  // a push during the pass must not move the running drawer
-  int nextId = 1;
-  bool running = false;
-  bool removedWhileRunning = false;
-};
-
-GraphicsState& G() {
-  static GraphicsState g;
-  return g;
-}
+GraphicsState& G() { return engine_detail::Ctx().graphics; }
 
 const FrameStats kNoStats{};
 

@@ -4,21 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine_context_internal.h"
+
 namespace vd {
 namespace {
 
-struct LogState {
-  std::vector<std::pair<int, Log::Sink>> sinks;
-  std::vector<std::pair<int, Log::Subscriber>> subscribers;
-  int nextId = 1;
-  LogLevel consoleLevel = LogLevel::Info;
-  bool inSubscriber = false;
-};
-
-LogState& S() {
-  static LogState s;
-  return s;
-}
+engine_detail::LogState& S() { return engine_detail::Ctx().log; }
 
 const char* Prefix(LogLevel l) {
   switch (l) {

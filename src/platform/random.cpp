@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/engine_context_internal.h"
+
 namespace vd {
 namespace {
 
-Random::State g_state = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
+Random::State& Stream() { return engine_detail::Ctx().random.state; }
 
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
@@ -19,17 +21,18 @@ uint64_t SplitMix(uint64_t& x) {
 }  // namespace
 
 void Random::InitState(uint64_t seed) {
+  Random::State& st = Stream();
   uint64_t x = seed;
   uint64_t a = SplitMix(x), b = SplitMix(x);
-  g_state.s[0] = static_cast<uint32_t>(a);
-  g_state.s[1] = static_cast<uint32_t>(a >> 32);
-  g_state.s[2] = static_cast<uint32_t>(b);
-  g_state.s[3] = static_cast<uint32_t>(b >> 32);
-  if ((g_state.s[0] | g_state.s[1] | g_state.s[2] | g_state.s[3]) == 0) g_state.s[0] = 1;
+  st.s[0] = static_cast<uint32_t>(a);
+  st.s[1] = static_cast<uint32_t>(a >> 32);
+  st.s[2] = static_cast<uint32_t>(b);
+  st.s[3] = static_cast<uint32_t>(b >> 32);
+  if ((st.s[0] | st.s[1] | st.s[2] | st.s[3]) == 0) st.s[0] = 1;
 }
 
 uint32_t Random::NextUInt() {
-  uint32_t* s = g_state.s;
+  uint32_t* s = Stream().s;
   uint32_t result = Rotl(s[1] * 5, 7) * 9;
   uint32_t t = s[1] << 9;
   s[2] ^= s[0];
@@ -65,7 +68,7 @@ Vector2 Random::onUnitCircle() {
   return {std::cos(angle), std::sin(angle)};
 }
 
-Random::State Random::GetState() { return g_state; }
-void Random::SetState(const State& st) { g_state = st; }
+Random::State Random::GetState() { return Stream(); }
+void Random::SetState(const State& st) { Stream() = st; }
 
 }  // namespace vd

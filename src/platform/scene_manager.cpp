@@ -1,28 +1,16 @@
 // SceneManager: the registered builders and the pending load.
 #include "platform/scene_manager.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/engine_internal.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 
 namespace vd {
 
 namespace {
-struct SceneState {
-  std::unordered_map<std::string, SceneManager::Builder, engine_detail::StringHash,
-                     std::equal_to<>>
-      builders;
-  std::string active;
-  std::string pending;
-  bool hasPending = false;
-};
-SceneState& Sc() {
-  static SceneState s;
-  return s;
-}
+engine_detail::SceneState& Sc() { return engine_detail::Ctx().scenes; }
 }  // namespace
 
 void SceneManager::Register(std::string name, Builder builder) {

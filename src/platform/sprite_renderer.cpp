@@ -1,19 +1,16 @@
 #include "platform/sprite_renderer.h"
 
+#include "platform/engine_context_internal.h"
 #include "platform/game_object.h"
 
 namespace vd {
 namespace {
-std::vector<SpriteRenderer*>& List() {
-  static std::vector<SpriteRenderer*> list;
-  return list;
-}
-uint64_t g_nextSerial = 1;
+std::vector<SpriteRenderer*>& List() { return engine_detail::Ctx().sprites.enabled; }
 }  // namespace
 
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return List(); }
 
-void SpriteRenderer::Awake() { serial_ = g_nextSerial++; }
+void SpriteRenderer::Awake() { serial_ = engine_detail::Ctx().sprites.nextSerial++; }
 
 void SpriteRenderer::OnEnable() {
   if (listed_) return;

@@ -10,17 +10,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 
 namespace vd {
 namespace fs = std::filesystem;
 namespace {
 
-std::string& Dir() {
-  static std::string d;
-  return d;
-}
-bool g_crashBeforeRename = false;
+std::string& Dir() { return engine_detail::Ctx().storage.dataDir; }
 
 std::string DefaultDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/verdalis";
@@ -90,7 +87,7 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
     ::unlink(tmp.c_str());
     return false;
   }
-  if (g_crashBeforeRename) return false;
+  if (engine_detail::Ctx().storage.crashBeforeRename) return false;
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     Log::Error("写入文件失败: {0}: {1}", target, std::strerror(errno));
     ::unlink(tmp.c_str());
@@ -120,6 +117,8 @@ bool Storage::Rename(std::string_view from, std::string_view to) {
   return ::rename(PathFor(from).c_str(), PathFor(to).c_str()) == 0;
 }
 
-void Storage::SimulateCrashBeforeRename(bool on) { g_crashBeforeRename = on; }
+void Storage::SimulateCrashBeforeRename(bool on) {
+  engine_detail::Ctx().storage.crashBeforeRename = on;
+}
 
 }  // namespace vd

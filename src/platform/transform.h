@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine_context.h"
 #include "platform/math.h"
 
 namespace vd {
@@ -57,21 +58,20 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;
 
-  // Counted transforms add one to a process-wide count on every write of
+  // Counted transforms add one to the engine context's count on every write of
   // their position (a set position, a set local position, a new parent), so
   // whoever keeps copies of their positions can tell whether every write
   // since was reported to it. A parent's moves are not counted: counted
   // transforms are meant to be roots.
   void SetMovesCounted(bool counted) { movesCounted_ = counted; }
-  static uint64_t CountedMoves() { return countedMoves_; }
+  static uint64_t CountedMoves() { return engine_detail::Core().countedMoves; }
 
  private:
   friend class GameObject;
   friend class Engine;
   void CountMove() {
-    if (movesCounted_) ++countedMoves_;
+    if (movesCounted_) ++engine_detail::Core().countedMoves;
   }
-  static inline uint64_t countedMoves_ = 0;
   // What a position read needs comes first, on one cache line with the
   // owner's flags (see GameObject).
   Transform* parent_ = nullptr;

@@ -15,13 +15,15 @@
 #include "platform/backend/sdl/input_events.h"
 #include "platform/backend/sdl/renderer.h"
 #include "platform/engine.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 
 namespace vd {
 namespace {
 
-struct DisplayState {
+// Kept on the engine context, made on first use.
+struct DisplayState : engine_detail::DisplayBackendState {
   bool open = false;
   bool headless = false;
   SDL_Window* window = nullptr;
@@ -38,8 +40,9 @@ struct DisplayState {
 };
 
 DisplayState& D() {
-  static DisplayState d;
-  return d;
+  auto& slot = engine_detail::Ctx().display;
+  if (!slot) slot = std::make_unique<DisplayState>();
+  return static_cast<DisplayState&>(*slot);
 }
 
 void SetTextInput(bool active) {
