@@ -1,4 +1,8 @@
 // Shared fixtures: a clean engine for every test and a private data folder.
+//
+// Every fixture that touches the engine derives from EngineTest, whose
+// SetUp and TearDown give the engine context the state of a fresh process
+// (ResetEngineContext); a fixture adds only what its own test puts in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +11,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/engine_context.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/settings.h"
@@ -35,16 +40,12 @@ class TempDir {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::Reset();
+    ResetEngineContext();
     Storage::SetDataDir(dir_.path());
-    Settings::Reload();
     Random::InitState(12345);
     Log::SetConsoleLevel(LogLevel::Error);
   }
-  void TearDown() override {
-    Engine::Reset();
-    Settings::Reload();
-  }
+  void TearDown() override { ResetEngineContext(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::Step();
   }

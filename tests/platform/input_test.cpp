@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace vd {
 namespace {
 
-class InputTest : public ::testing::Test {
- protected:
-  void SetUp() override { Input::Reset(); }
-  void TearDown() override { Input::Reset(); }
-};
+using InputTest = test::EngineTest;
 
 // One source of presses (a key or a mouse button) seen through Input.
 struct PressSource {

@@ -2,11 +2,14 @@
 
 #include "platform/math.h"
 #include "platform/random.h"
+#include "test_support.h"
 
 namespace vd {
 namespace {
 
-TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
+using RandomTest = test::EngineTest;
+
+TEST_F(RandomTest, SameSeedSameSequenceAndRangesHold) {
   Random::InitState(7);
   std::vector<uint32_t> a;
   for (int i = 0; i < 5; ++i) a.push_back(Random::NextUInt());
