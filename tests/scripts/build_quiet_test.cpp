@@ -2,9 +2,7 @@
 // Ninja build of a tiny project (one target that compiles, one that does
 // not) through it, and its one updating line on a terminal.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -20,16 +18,8 @@ struct Output {
 
 Output RunShell(const test::TempDir& dir, const std::string& command) {
   std::string errFile = dir.path() + "/stderr.txt";
-  Output r;
-  FILE* p = popen((command + " 2>" + errFile).c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = Storage::ReadText(errFile).value_or("");
-  return r;
+  test::CommandResult r = test::RunCommand(command + " 2>" + errFile);
+  return {r.exitCode, r.output, Storage::ReadText(errFile).value_or("")};
 }
 
 const std::string kBuildQuiet = std::string(VD_SOURCE_DIR) + "/scripts/build-quiet";
