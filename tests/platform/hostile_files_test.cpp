@@ -56,7 +56,9 @@ TEST_P(HostileEntries, AreRefusedWithoutBlockingAndNeverOverwritten) {
   EXPECT_GE(log.Count(LogLevel::Error), 1) << "the player's file trouble is reported";
   std::error_code ec;
   EXPECT_EQ(fs::exists(fs::symlink_status(At("worlds.json"), ec)), c.stillThere);
-  if (c.save == SaveFileStatus::KeptAside) EXPECT_TRUE(fs::exists(fs::symlink_status(r.keptAs, ec)));
+  if (c.save == SaveFileStatus::KeptAside) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(r.keptAs, ec)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
