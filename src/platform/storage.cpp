@@ -24,6 +24,7 @@ std::string& Dir() {
 }
 bool g_crashBeforeRename = false;
 int g_lockFd = -1;
+pid_t g_lockPid = 0;
 uint64_t g_failedWrites = 0;
 uint64_t g_succeededWrites = 0;
 
@@ -223,7 +224,9 @@ std::string Storage::TempPathFor(std::string_view path) {
 }
 
 bool Storage::LockDataDir() {
-  if (g_lockFd >= 0) return true;
+  // A forked child shares the parent's descriptor but does not own the lock.
+  if (g_lockFd >= 0 && g_lockPid == ::getpid()) return true;
+  g_lockFd = -1;
   const std::string lock = PathFor(kLockFile);
   int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return true;  // a folder we cannot even open is reported by the first write
@@ -232,6 +235,7 @@ bool Storage::LockDataDir() {
     return false;
   }
   g_lockFd = fd;
+  g_lockPid = ::getpid();
   // Holding the folder, every temporary file in it is a killed run's leftover.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(DataDir(), ec);
