@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 #include "platform/display.h"
@@ -24,6 +25,47 @@
 
 namespace vd {
 namespace {
+// The one piece of run state outside the engine context: a signal handler
+// may only write a plain global.
+//
+// Written by the signal handler, read by the loops once a frame: a signal only
+// asks, the loop ends the run between frames, so the quit-time save runs as on
+// any other quit.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// True once the run should end (a quit, or a signal that asked for one).
+bool StopRequested() {
+  if (g_stopSignal != 0 && !Engine::quitRequested()) {
+    Log::Info("收到信号 {0}，正在退出", static_cast<int>(g_stopSignal));
+    Engine::RequestQuit();
+  }
+  return Engine::quitRequested();
+}
+
 constexpr int kMaxCatchUp = 5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
 
@@ -39,7 +81,7 @@ void RunWindowed(int64_t limit) {
   while (limit < 0 || frames < limit) {
     const auto frameStart = Clock::now();
     Display::PumpEvents();
-    if (Display::closeRequested() || Engine::quitRequested()) return;
+    if (Display::closeRequested() || StopRequested()) return;
     double elapsed = Seconds(frameStart - last).count();
     last = frameStart;
     if (Display::paused()) {
@@ -55,7 +97,7 @@ void RunWindowed(int64_t limit) {
       owed -= step;
       ++steps;
       ++frames;
-      if (Engine::quitRequested()) return;
+      if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
     Graphics::RenderNow();
@@ -83,6 +125,9 @@ void Application::SetExitCode(int code) {
 int Application::exitCode() {
   return App().exitCode;
 }
+int Application::stopSignal() {
+  return g_stopSignal;
+}
 void Application::Quit(int code) {
   if (code != 0) App().exitCode = code;
   Engine::RequestQuit();
@@ -91,8 +136,14 @@ void Application::Quit(int code) {
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
   App().config = config;
   App().exitCode = 0;
+  Log::SetConsoleLevel(config.logLevel);
+  StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
+  if (!Storage::LockDataDir()) {
+    Log::Error("数据文件夹 {0} 正被另一个游戏进程使用", Storage::DataDir());
+    return 1;
+  }
   Random::InitState(
       config.hasSeed
           ? config.seed
@@ -107,7 +158,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   const int64_t limit = FrameLimit(config);
   if (config.headless) {
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
-      if (Engine::quitRequested()) break;
+      if (StopRequested()) break;
       Engine::Step();
     }
   } else {
@@ -123,6 +174,15 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   Engine::Reset();
   Input::Reset();
   Display::Close();
+  // A run that could write none of its saves has lost the player's progress:
+  // that is no success, whatever else went right.
+  if (Storage::failedWrites() > 0 && Storage::succeededWrites() == 0) {
+    Log::Error("本次运行的存档全部写入失败 ({0} 次): {1}", Storage::failedWrites(),
+               Storage::DataDir());
+    if (App().exitCode == 0) App().exitCode = 1;
+  }
+  Storage::UnlockDataDir();
+  if (g_stopSignal != 0 && App().exitCode == 0) App().exitCode = 128 + g_stopSignal;
   return App().exitCode;
 }
 

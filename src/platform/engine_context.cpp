@@ -8,6 +8,7 @@
 #include "platform/engine_context_internal.h"
 #include "platform/input.h"
 #include "platform/singleton.h"
+#include "platform/storage.h"
 #include "platform/time.h"
 
 namespace vd {
@@ -62,6 +63,7 @@ void ResetEngineContext() {
   c.screen = {};
   c.countedMoves = 0;
   c.settings = {};
+  Storage::UnlockDataDir();
   c.storage = {};
   c.random = {};
   c.sprites = {};

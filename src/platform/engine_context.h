@@ -14,7 +14,8 @@
 //
 // ResetEngineContext() gives the current context the state of a fresh
 // process: every object is destroyed (OnDisable and OnDestroy run with the
-// world as it was), the display is closed, and everything else above goes
+// world as it was), the display is closed, the data folder's lock is
+// released, and everything else above goes
 // back to its start value (the data folder to the default, settings unread,
 // the random stream to its unseeded state). It keeps only what must never
 // repeat: handle generations (a handle kept across a reset cannot resolve to

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <coroutine>
 #include <deque>
 #include <functional>
@@ -180,6 +181,13 @@ struct SettingsState {
 struct StorageState {
   std::string dataDir;  // empty: the default folder, found on first use
   bool crashBeforeRename = false;
+  // The data folder's lock: its descriptor, and the process that took it
+  // (a forked child inherits the descriptor, not the lock).
+  int lockFd = -1;
+  int lockPid = 0;
+  // Writes since the data folder was set.
+  uint64_t failedWrites = 0;
+  uint64_t succeededWrites = 0;
 };
 
 // ---------------------------------------------------------------- graphics (graphics.cpp)
