@@ -76,6 +76,8 @@ class EngineContextReset : public EngineTest {
            SceneManager::LoadSceneNow("context-test-scene");
          },
          [] { return !SceneManager::HasScene("context-test-scene") && SceneManager::activeScene().empty(); }},
+        {"screen size", [] { Screen::SetSize(640, 480); },
+         [] { return Screen::width() == 1920 && Screen::height() == 1080; }},
         {"data folder", [] { Storage::SetDataDir("/tmp/verdalis-context-test-elsewhere"); },
          [] { return Storage::DataDir() == InFreshContext([] { return Storage::DataDir(); }); }},
         {"data folder lock",
@@ -103,8 +105,6 @@ class EngineContextReset : public EngineTest {
            return Time::frameCount() == 0 && Time::timeAsDouble() == 0 &&
                   Time::unscaledTimeAsDouble() == 0 && Time::timeScale() == 1;
          }},
-        {"screen size", [] { Screen::SetSize(640, 480); },
-         [] { return Screen::width() == 1920 && Screen::height() == 1080; }},
         {"random stream",
          [] {
            Random::InitState(99);
@@ -124,7 +124,7 @@ class EngineContextReset : public EngineTest {
          [] { return OnlyOne::Instance() == nullptr; }},
         {"routines",
          [] { GameObject::Create("runner")->AddComponent<Host>()->StartCoroutine(Forever()); },
-         [] { return Routine::ActiveCount() == 0; }},
+         [] { return RoutineScheduler::ActiveCount() == 0; }},
         {"enabled sprites, colliders and event systems",
          [] {
            GameObject* go = GameObject::Create("drawn");
@@ -173,8 +173,6 @@ class EngineContextReset : public EngineTest {
            Log::SetConsoleLevel(LogLevel::Error);
            return fresh;
          }},
-        {"display", [] { ASSERT_TRUE(Display::Open(HeadlessConfig())); },
-         [] { return !Display::isOpen(); }},
         {"frame hooks and overlay drawers",
          [this] {
            Engine::AddPreFrameHook([this] { ++hookRuns_; });
@@ -208,6 +206,14 @@ TEST_F(EngineContextReset, EveryPartIsAsInAFreshProcess) {
   }
   ResetEngineContext();
   for (const Part& p : parts) EXPECT_TRUE(p.fresh()) << p.name;
+}
+
+// Apart from the parts above: closing a display also puts back the screen
+// size and the text input handler, which would hide those parts' own reset.
+TEST_F(EngineContextReset, AnOpenDisplayIsClosed) {
+  ASSERT_TRUE(Display::Open(HeadlessConfig()));
+  ResetEngineContext();
+  EXPECT_FALSE(Display::isOpen());
 }
 
 TEST_F(EngineContextReset, KeptHandlesAndIdsNeverReachWhatIsMadeAfter) {
