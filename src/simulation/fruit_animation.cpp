@@ -26,7 +26,7 @@ void FruitAnimation::StartFruitAnimation(Vector3 treePosition, Vector3 finalPosi
   targetPosition = finalPosition;
   startPosition = treePosition + Vector3(0, kLift, 0);
   currentTime = 0;
-  targetScale = 0.45f;
+  targetScale = GeometryCreator::kFruitScale;
   isAnimating = true;
   MoveTo(startPosition);
   transform().SetLocalScale({startScale, startScale, startScale});
