@@ -103,8 +103,7 @@ void Creature::ChooseNewDirection() {
   float x = Random::Range(-1.0f, 1.0f);
   float y = Random::Range(-1.0f, 1.0f);
   moveDirection = Vector3(x, y, 0).normalized();
-  directionTimer =
-      changeDirectionTime + Random::Range(-kDirectionTimeJitter, kDirectionTimeJitter);
+  directionTimer = changeDirectionTime + Random::Range(-kDirectionTimeJitter, kDirectionTimeJitter);
 }
 
 void Creature::Update() {
@@ -424,8 +423,7 @@ void Creature::AnticipateUpdate() const {
 bool Creature::IsPrey(const Creature& other) const {
   // A dead creature waits in the pool until the next rebuild drops it from
   // the snapshot; one that died of age still has health left.
-  return &other != this && !IsPredator(other.creatureType) && other.health > 0 &&
-         !other.isDead();
+  return &other != this && !IsPredator(other.creatureType) && other.health > 0 && !other.isDead();
 }
 
 int Creature::OtherHuntersOf(const Creature& target) {
@@ -493,7 +491,8 @@ void Creature::Chase(Creature& target) {
     u = Rotated(u, Random::Range(-spread, spread));
   }
   moveDirection = u;
-  moveSpeed = d < kNearDistance ? kHuntSpeedNear : (d < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
+  moveSpeed =
+      d < kNearDistance ? kHuntSpeedNear : (d < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
   if (hunger > kExtremeHunger) moveSpeed += kExtremeHungerSpeedBonus;
   if (d < kAttackDistance && Time::time() - lastAttackTime > attackCooldown) Bite(target);
 }
@@ -538,10 +537,10 @@ void Creature::Flee() {
     moveDirection = (at - from).normalized();
     if (GroupSignalSender* signals = groupSignals())
       signals->SendGroupSignal(GroupSignalType::Danger, from, kSignalRadius);
-    moveSpeed = health > kHealthy        ? kEscapeSpeedHealthy
-                : health > kLightlyHurt  ? kEscapeSpeedLight
+    moveSpeed = health > kHealthy       ? kEscapeSpeedHealthy
+                : health > kLightlyHurt ? kEscapeSpeedLight
                 : health > kHeavilyHurt ? kEscapeSpeedHeavy
-                                         : kEscapeSpeedDying;
+                                        : kEscapeSpeedDying;
   }
   if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
       attacker->health <= 0) {

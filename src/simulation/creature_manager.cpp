@@ -275,7 +275,8 @@ std::string CreatureManager::GetStatsText() const {
     fmt::format_to(out, "{0}生物: {1}\n", s.displayName, GetCreatureCount(s.type));
   fmt::format_to(out, "树木: {0}\n", TreeCount());
   for (const SpeciesTraits& s : kSpecies)
-    fmt::format_to(out, "{0}蛋: {1}\n", s.displayName, eggs[static_cast<size_t>(SpeciesIndex(s.type))]);
+    fmt::format_to(out, "{0}蛋: {1}\n", s.displayName,
+                   eggs[static_cast<size_t>(SpeciesIndex(s.type))]);
   fmt::format_to(out, "果实: {0}", FruitCount());
   return text;
 }

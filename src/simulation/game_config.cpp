@@ -98,6 +98,8 @@ GameConfig::ScopedReplacement::ScopedReplacement(const GameConfig& record)
   g_replacement = &record;
 }
 
-GameConfig::ScopedReplacement::~ScopedReplacement() { g_replacement = previous_; }
+GameConfig::ScopedReplacement::~ScopedReplacement() {
+  g_replacement = previous_;
+}
 
 }  // namespace vd

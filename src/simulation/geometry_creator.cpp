@@ -102,7 +102,9 @@ Vector3 Flat(Vector3 p) {
 
 }  // namespace
 
-Color GeometryCreator::SpeciesColor(CreatureType type) { return Species(type).color; }
+Color GeometryCreator::SpeciesColor(CreatureType type) {
+  return Species(type).color;
+}
 
 // ---- Generators
 
@@ -270,10 +272,10 @@ GameObject* GeometryCreator::CreateCreature(CreatureType type, Vector3 position)
   go->SetTag(name);
   go->transform().SetPosition(Flat(position));
   go->transform().SetLocalScale({kCreatureScale, kCreatureScale, kCreatureScale});
-  AddSprite(go,
-            SharedSprite(Shape::Circle, kCreatureTextureSize, kCreatureTextureSize,
-                         SpeciesColor(type)),
-            kCreatureSorting);
+  AddSprite(
+      go,
+      SharedSprite(Shape::Circle, kCreatureTextureSize, kCreatureTextureSize, SpeciesColor(type)),
+      kCreatureSorting);
   auto* creature = go->AddComponent<Creature>();
   creature->creatureType = type;
   creature->Initialize();

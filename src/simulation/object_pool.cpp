@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "platform/engine.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"

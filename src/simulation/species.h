@@ -127,11 +127,23 @@ constexpr const SpeciesTraits& Species(CreatureType type) {
   return IsSpecies(type) ? kSpecies[static_cast<size_t>(SpeciesIndex(type))] : kOtherSpecies;
 }
 
-constexpr bool IsPredator(CreatureType type) { return Species(type).diet == Diet::Prey; }
+constexpr bool IsPredator(CreatureType type) {
+  return Species(type).diet == Diet::Prey;
+}
 
+// The rows follow the enumeration, and the pool keys are "Creature_{0}" and
+// "Egg_{0}" of the name.
 static_assert([] {
-  for (size_t i = 0; i < kSpecies.size(); ++i)
-    if (SpeciesIndex(kSpecies[i].type) != static_cast<int>(i)) return false;
+  constexpr std::string_view kCreature = "Creature_", kEgg = "Egg_";
+  for (size_t i = 0; i < kSpecies.size(); ++i) {
+    const SpeciesTraits& s = kSpecies[i];
+    if (SpeciesIndex(s.type) != static_cast<int>(i)) return false;
+    if (s.creaturePoolKey.substr(0, kCreature.size()) != kCreature ||
+        s.creaturePoolKey.substr(kCreature.size()) != s.name)
+      return false;
+    if (s.eggPoolKey.substr(0, kEgg.size()) != kEgg || s.eggPoolKey.substr(kEgg.size()) != s.name)
+      return false;
+  }
   return kSpecies.size() == kAllCreatureTypes.size();
 }());
 
