@@ -1,6 +1,5 @@
-// Shared pieces of the simulation tests: a clean engine with the game-over
-// screen hook cleared, a current world of a chosen size, and the seeded busy
-// world that the determinism checks run.
+// Shared pieces of the simulation tests: a clean engine, a current world of a
+// chosen size, and the seeded busy world that the determinism checks run.
 #pragma once
 
 #include <functional>
@@ -31,14 +30,6 @@ class TestWorld : public Component, public CurrentWorldSource {
 
 class SimTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CreatureManager::SetGameOverScreen(nullptr);
-  }
-  void TearDown() override {
-    CreatureManager::SetGameOverScreen(nullptr);
-    EngineTest::TearDown();
-  }
   static TestWorld* MakeWorld(float w, float h) {
     auto* world = GameObject::Create("World")->AddComponent<TestWorld>();
     world->size = {w, h};
