@@ -62,6 +62,10 @@ TEST(GameConfigRecord, FileValuesReplaceDefaultsAndBadOnesAreIgnored) {
       {"values replace defaults", R"({"baseHealth": 80, "maxPoolSize": 20})", 80, 20, 0, 0},
       {"wrong kinds keep defaults", R"({"baseHealth": "lots", "maxPoolSize": 2.5})", 100, 50, 0, 2},
       {"unknown keys are named", R"({"baseHealthy": 1})", 100, 50, 0, 1},
+      {"numbers the field cannot hold keep defaults",
+       R"({"baseHealth": 1e300, "maxPoolSize": 3000000000})", 100, 50, 0, 2},
+      {"the largest numbers that fit are taken",
+       R"({"baseHealth": -3.0e38, "maxPoolSize": -2147483648})", -3.0e38f, -2147483647 - 1, 0, 0},
       {"not JSON", R"({"baseHealth": )", 100, 50, 1, 0},
       {"not an object", R"([1, 2])", 100, 50, 1, 0},
   };
