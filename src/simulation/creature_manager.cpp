@@ -105,6 +105,7 @@ void CreatureManager::UnregisterCreature(Creature* creature) {
 
 void CreatureManager::CheckGameOver() {
   if (all_.live == 0) {
+    gameOver_ = true;
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
@@ -164,6 +165,7 @@ void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t 
                                             int32_t trees) {
   Log::Info("开始生成初始生物群 - 红:{0}, 绿:{1}, 黄:{2}, 树:{3}", red, green, yellow, trees);
   ClearWorld();
+  gameOver_ = false;
   CreateWorldBoundaries();
   const std::array<std::pair<CreatureType, int32_t>, 3> counts = {
       {{CreatureType::Red, red}, {CreatureType::Green, green}, {CreatureType::Yellow, yellow}}};

@@ -79,6 +79,26 @@ TEST_F(Eggs, WigglesAfterSeventyPercentAndHatchesOnTime) {
   }
 }
 
+TEST_F(Eggs, NoEggHatchesOnceTheLastCreatureHasDied) {
+  CreatureManager* registry = CreatureManager::GetOrCreate();
+  Creature* last = Spawn(CreatureType::Red);
+  GameObject* go = ObjectPool::GetOrCreate()->GetEgg(CreatureType::Green, {1, 1, 0});
+  Egg* egg = go->GetComponent<Egg>();
+  Frames(1);
+  egg->hatchTime = 1;
+  egg->hatchTimer = 0.999f;  // hatches in the next update
+  last->Die();
+  ASSERT_TRUE(registry->isGameOver());
+  Time::SetTimeScale(1);  // even if something runs the clock on
+  Frames(30);
+  EXPECT_TRUE(go->activeSelf()) << "the egg stays an egg";
+  EXPECT_EQ(registry->GetTotalCreatureCount(), 0);
+  EXPECT_EQ(FoodChainStats::Counts().eggsHatched, 0);
+  // A new population brings the world back to life, and the egg with it.
+  registry->SpawnInitialCreatures(1, 0, 0, 0);
+  EXPECT_FALSE(registry->isGameOver());
+}
+
 class EggEating : public FoodTest {};
 
 TEST_F(EggEating, YellowEatsOtherEggsWhenHungryAndItsOwnOnlyWhenStarving) {
