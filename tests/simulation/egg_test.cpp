@@ -94,7 +94,7 @@ TEST_F(Eggs, NoEggHatchesOnceTheLastCreatureHasDied) {
   EXPECT_TRUE(go->activeSelf()) << "the egg stays an egg";
   EXPECT_EQ(registry->GetTotalCreatureCount(), 0);
   EXPECT_EQ(FoodChainStats::Counts().eggsHatched, 0);
-  // A new population brings the world back to life, and the egg with it.
+  // A new population lifts the mark.
   registry->SpawnInitialCreatures(1, 0, 0, 0);
   EXPECT_FALSE(registry->isGameOver());
 }
