@@ -163,12 +163,20 @@ TEST_F(SaveManagerTest, PauseFocusLossAndQuitWriteTheAccount) {
 TEST_F(SaveManagerTest, DeleteSaveRemovesTheFileOrWarns) {
   SaveManager* sm = Launch();
   LogCapture log;
-  sm->DeleteSave(1);
+  EXPECT_TRUE(sm->DeleteSave(1));
   EXPECT_TRUE(log.Contains("存档槽 1 的存档已删除！"));
   EXPECT_FALSE(fs::exists(slotPath()));
-  sm->DeleteSave(1);
+  EXPECT_TRUE(sm->DeleteSave(1));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "没有找到存档槽 1 的存档文件！"));
   EXPECT_FALSE(sm->LoadGame(1));
+  // Something the game cannot remove (a folder with content, even for root)
+  // is not reported as deleted.
+  fs::create_directories(slotPath() + "/stuck");
+  LogCapture failing;
+  EXPECT_FALSE(sm->DeleteSave(1));
+  EXPECT_TRUE(failing.Contains(LogLevel::Error, "存档槽 1 的存档无法删除"));
+  EXPECT_FALSE(failing.Contains("存档槽 1 的存档已删除！"));
+  EXPECT_TRUE(fs::exists(slotPath() + "/stuck"));
 }
 
 }  // namespace
