@@ -46,6 +46,9 @@ void CreatureManager::SetUpCamera() {
 }
 
 void CreatureManager::List::Add(Creature* c) {
+  // Close the gaps before they outnumber the living, so a long visit with
+  // nobody reading the list keeps it at most about twice its population.
+  if (refs.size() >= 2 * live + 64) Compacted();
   (species ? c->registeredInSpeciesAt_ : c->registeredAt_) = static_cast<int>(refs.size());
   refs.emplace_back(c);
   ++live;
