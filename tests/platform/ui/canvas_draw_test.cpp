@@ -59,7 +59,7 @@ TEST_F(CanvasDrawTest, HigherSortOrderDrawsOnTopAndGroupAlphaMultiplies) {
   EXPECT_NEAR(p.b, 64, 3);
   EXPECT_EQ(p.a, 255) << "the screen stays opaque under translucent layers";
   // The game-over screen's dimming: 80 % black over everything.
-  Box("Dim", UI::CreateCanvas("Dim", 9)->gameObject(), {0, 0}, {70, 100}, {20, 20},
+  Box("Dim", UI::CreateCanvas("Dim", 9, 0)->gameObject(), {0, 0}, {70, 100}, {20, 20},
       Color(0, 0, 0, 0.8f));
   Redraw();
   EXPECT_NEAR(At(70, 100).r, 51, 2) << "a fifth of the red shows through";
