@@ -15,8 +15,6 @@
 namespace vd {
 namespace {
 
-GroupBehaviorInstaller* g_groupInstaller = nullptr;
-
 // The skill that gives each species its group behaviour.
 std::string_view GroupSkillOf(CreatureType type) {
   switch (type) {
@@ -36,10 +34,6 @@ bool SkillUnlocked(CreatureType type, std::string_view skill) {
 }
 
 }  // namespace
-
-void Creature::SetGroupBehaviorInstaller(GroupBehaviorInstaller* installer) {
-  g_groupInstaller = installer;
-}
 
 void Creature::Awake() { transform().SetMovesCounted(true); }
 
@@ -73,9 +67,10 @@ void Creature::Initialize() {
 
 void Creature::InstallGroupBehavior() {
   // Decided at birth only: a skill unlocked later changes the next generation.
-  if (groupCoordinator.Get() || !g_groupInstaller) return;
+  GroupBehaviorInstaller* installer = Service<GroupBehaviorInstaller>::Get();
+  if (groupCoordinator.Get() || !installer) return;
   if (!SkillUnlocked(creatureType, GroupSkillOf(creatureType))) return;
-  GroupBehaviorInstaller::Installed installed = g_groupInstaller->Install(*this);
+  GroupBehaviorInstaller::Installed installed = installer->Install(*this);
   groupCoordinator = installed.coordinator;
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
   groupSignals_ = installed.coordinator ? installed.signals : nullptr;

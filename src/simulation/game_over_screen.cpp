@@ -16,16 +16,13 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
+#include "simulation/simulation_context.h"
 #include "simulation/simulation_services.h"
 
 namespace vd::GameOverScreen {
 namespace {
 
-// The screen's text object; alive exactly while the screen is up.
-Ref<GameObject>& ShownText() {
-  static Ref<GameObject> text;
-  return text;
-}
+Ref<GameObject>& ShownText() { return SimulationContext::Current().gameOverText; }
 
 GameObject* Child(std::string name, GameObject* parent) {
   GameObject* go = GameObject::Create(std::move(name));

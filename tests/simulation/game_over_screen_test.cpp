@@ -46,7 +46,7 @@ class GameOver : public test::SimTest {
     CreatureManager::SetGameOverScreen([] { GameOverScreen::Show(); });
   }
   void TearDown() override {
-    Engine::Reset();
+    ResetAllState();
     Input::Reset();
     Time::SetTimeScale(1);
     SimTest::TearDown();
