@@ -5,9 +5,9 @@
 // them for the whole process lives here and nowhere else: the search state
 // every ObjectCache shares, the creature tally, the food-chain totals, the
 // start settings of a world, the providers of the cross-layer services, the
-// reference registry's cache, the factories' shared sprites and the
-// game-over screen's text. The engine keeps its own state (objects, scenes,
-// clock, input, routines) in its own context.
+// reference registry's cache and the factories' shared sprites. The engine
+// keeps its own state (objects, scenes, clock, input, routines) in its own
+// context.
 //
 // One context is current at a time; the process starts with one of its own,
 // and code reaches the current one through SimulationContext::Current().
@@ -31,8 +31,6 @@
 #include "simulation/geometry_creator.h"
 
 namespace vd {
-
-class GameObject;
 
 // SearchMode::Reference makes the creatures answer every search by the plain
 // scans (ObjectCache).
@@ -101,8 +99,6 @@ struct SimulationContext {
   std::array<ServiceSlot, kServiceSlots> services{};
   std::array<ReferenceSlot, kReferenceSlots> references{};
   std::vector<GeometryCreator::SharedSpriteEntry> sharedSprites;
-  // The game-over screen's text object; alive exactly while the screen is up.
-  Ref<GameObject> gameOverText;
 
   static SimulationContext& Current() { return *current_; }
   // Makes `context` current (null: the process's own one) and returns the one
