@@ -1,6 +1,7 @@
 #include "simulation/simulation_context.h"
 
 #include "platform/engine.h"
+#include "platform/input.h"
 
 namespace vd {
 namespace {
@@ -24,6 +25,9 @@ void ResetAllState() {
   // Objects see the context while the engine ends them (providers withdraw,
   // hunters leave the tally), so it is cleared only afterwards.
   Engine::Reset();
+  // Presses, touches and the text field still queued from the last test or
+  // run; the backend's text-input binding stays.
+  Input::Reset();
   ResetSimulationContext();
 }
 

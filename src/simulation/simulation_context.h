@@ -116,9 +116,10 @@ using ReferenceIds = TypeSlots<ReferenceSlot, SimulationContext::kReferenceSlots
 // pointing at state that is gone: call it through ResetAllState().
 void ResetSimulationContext();
 
-// Ends every object and routine of the engine and resets the engine's state,
-// then resets the current simulation context: the process as it started,
-// save for files on disk and the current context's identity.
+// Ends every object and routine of the engine and resets the engine's state
+// (clock, scenes, hooks, input), then resets the current simulation context:
+// the process as it started, save for files on disk, the display's size and
+// the current context's identity.
 void ResetAllState();
 
 }  // namespace vd

@@ -56,7 +56,6 @@ class WorldManagerTest : public test::EngineTest {
     log.reset();
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
-    GameSettings::ResetToDefault();
   }
 
   GameObject* MakeTagged(const char* tag, Vector2 p) {
