@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input.h"
+#include "platform/time.h"
 #include "sim_fixture.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/game_settings.h"
@@ -44,6 +46,36 @@ TEST_F(Context, EachContextKeepsItsOwnGameState) {
   // Null stands for the process's own context.
   EXPECT_EQ(SimulationContext::MakeCurrent(nullptr), process);
   EXPECT_EQ(&SimulationContext::Current(), process);
+}
+
+// What a run leaves behind in the engine and the game, and the one reset
+// clearing all of it at once.
+TEST_F(Context, TheOneResetLeavesNothingOfTheLastRun) {
+  GameObject::Create("Speed")->AddComponent<Speed>();
+  MakeRegistry()->SpawnInitialCreatures(2, 1, 1, 0);
+  Frames(3);
+  FoodChainStats::Counts().kills = 3;
+  GameSettings::Current().treeCount = 2;
+  ObjectCache::SetSearchMode(SearchMode::Reference);
+  Time::SetTimeScale(4);
+  Input::FeedKey(KeyCode::Space, true);
+  Input::FeedTouch(0, TouchPhase::Began, {10, 10});
+  Input::BeginFrame();
+  ASSERT_TRUE(Input::GetKey(KeyCode::Space));
+  ASSERT_EQ(Input::touchCount(), 1);
+
+  ResetAllState();
+  EXPECT_EQ(CreatureManager::Instance(), nullptr);
+  EXPECT_EQ(GameObject::Find("Speed"), nullptr);
+  EXPECT_EQ(Service<SimulationSpeedSource>::Get(), nullptr);
+  EXPECT_EQ(FoodChainStats::Counts().kills, 0);
+  EXPECT_EQ(GameSettings::Current().treeCount, 10);
+  EXPECT_EQ(ObjectCache::searchMode(), SearchMode::Fast);
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Time::frameCount(), 0);
+  Input::BeginFrame();
+  EXPECT_FALSE(Input::GetKey(KeyCode::Space)) << "a key held in the last run";
+  EXPECT_EQ(Input::touchCount(), 0) << "a finger down in the last run";
 }
 
 }  // namespace
