@@ -3,6 +3,7 @@
 #include "simulation/creature.h"
 #include "simulation/object_cache.h"
 #include "simulation/simulation_context.h"
+#include "simulation/species.h"
 
 namespace vd {
 namespace {
@@ -24,7 +25,7 @@ void CreatureTally::Sync(ObjectCache& cache) {
     if (!c) continue;
     if (IsSpecies(c->creatureType))
       s.species[SpeciesIndex(c->creatureType)].push_back(static_cast<int>(i));
-    if (c->creatureType != CreatureType::Red) continue;
+    if (!IsPredator(c->creatureType)) continue;
     c->tallyEpoch_ = s.epoch;
     Creature* target = c->currentTarget.Get();
     c->countedTarget_ = target;
@@ -59,7 +60,7 @@ int CreatureTally::OtherHuntersByScan(ObjectCache& cache, const Creature& target
   int n = 0;
   for (const Ref<Creature>& ref : cache.GetCreatures()) {
     const Creature* c = ref.Get();
-    if (!c || c == &hunter || c->creatureType != CreatureType::Red) continue;
+    if (!c || c == &hunter || !IsPredator(c->creatureType)) continue;
     if (c->currentTarget == &target) ++n;
   }
   return n;

@@ -55,6 +55,7 @@
 #include "platform/time.h"
 #include "simulation/creature.h"
 #include "simulation/simulation_context.h"
+#include "simulation/game_config.h"
 #include "simulation/snapshot_index.h"
 #include "simulation/tree.h"
 
@@ -62,7 +63,9 @@ namespace vd {
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
-  static constexpr float kRefreshInterval = 0.5f;
+  // Seconds a cached list stays valid: the number the configuration record
+  // documents as cacheUpdateInterval (the file does not change it).
+  static constexpr float kRefreshInterval = kGameConfigDefaults.cacheUpdateInterval;
 
   std::vector<Ref<GameObject>> cachedFruits;
   std::vector<Ref<GameObject>> cachedEggs;

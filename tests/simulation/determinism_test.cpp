@@ -18,24 +18,15 @@ using test::SimTest;
 
 class Determinism : public SimTest {
  protected:
-  static CreatureManager* BuildWorld(uint64_t seed) {
-    Random::InitState(seed);
-    MakeWorld(40, 30);
-    CreatureManager* m = MakeRegistry();
-    m->SpawnInitialCreatures(30, 30, 30, 10);
-    // Some die early, so deaths and the pool are part of the run.
-    for (size_t i = 0; i < m->allCreatures().size(); i += 5) m->allCreatures()[i]->health = 50;
-    return m;
-  }
-  // The whole simulated state after `frames` frames of a world built now.
-  static uint64_t RunDigest(uint64_t seed, int frames) {
-    BuildWorld(seed);
+  // The whole simulated state after `frames` frames of the seeded world,
+  // built on whatever the engine and the game hold now.
+  static uint64_t DigestOfSeededWorld(int frames) {
+    SeedWorld(42);
     Frames(frames);
     return WorldDigest::Compute();
   }
   uint64_t RunWorld(uint64_t seed, int frames) {
-    ResetAllState();
-    CreatureManager* m = BuildWorld(seed);
+    CreatureManager* m = SpawnSeededWorld(seed);
     for (int i = 0; i < frames; ++i) Engine::Step();
     DigestHasher f;
     f.I(m->GetTotalCreatureCount());
@@ -66,7 +57,7 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
 
 TEST_F(Determinism, ASecondSeededWorldAfterTheResetHashesLikeTheFirst) {
   ResetAllState();
-  const uint64_t first = RunDigest(42, 600);
+  const uint64_t first = DigestOfSeededWorld(600);
   // Beyond what the first world left (its objects, totals, tallies and
   // stamps), other searches and start settings.
   ObjectCache::SetSearchMode(SearchMode::Reference);
@@ -74,10 +65,10 @@ TEST_F(Determinism, ASecondSeededWorldAfterTheResetHashesLikeTheFirst) {
   ResetAllState();
   EXPECT_EQ(ObjectCache::searchMode(), SearchMode::Fast);
   EXPECT_EQ(GameSettings::Current().redCreatureCount, 10);
-  EXPECT_EQ(RunDigest(42, 600), first);
+  EXPECT_EQ(DigestOfSeededWorld(600), first);
   // The engine's reset alone keeps the game's totals, and the digest sees them.
   Engine::Reset();
-  EXPECT_NE(RunDigest(42, 600), first);
+  EXPECT_NE(DigestOfSeededWorld(600), first);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Shared pieces of the simulation tests: a clean engine and a current world
-// of a chosen size.
+// Shared pieces of the simulation tests: a clean engine, a current world of a
+// chosen size, and the seeded busy world that the determinism checks run.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/game_object.h"
+#include "platform/random.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
 #include "simulation/simulation_services.h"
 #include "test_support.h"
 
@@ -33,6 +36,25 @@ class SimTest : public EngineTest {
     return world;
   }
   static CreatureManager* MakeRegistry() { return CreatureManager::GetOrCreate(); }
+
+  // After the one reset: a 40 by 30 world with 30 creatures of each species
+  // and 10 trees, every fifth creature hurt to 50 so that deaths and the pool
+  // take part early. `prepare` runs after the reset, before anything spawns.
+  static CreatureManager* SpawnSeededWorld(uint64_t seed,
+                                           const std::function<void()>& prepare = nullptr) {
+    ResetAllState();
+    return SeedWorld(seed, prepare);
+  }
+  // The same world on whatever the engine and the game hold now.
+  static CreatureManager* SeedWorld(uint64_t seed, const std::function<void()>& prepare = nullptr) {
+    Random::InitState(seed);
+    if (prepare) prepare();
+    MakeWorld(40, 30);
+    CreatureManager* m = MakeRegistry();
+    m->SpawnInitialCreatures(30, 30, 30, 10);
+    for (size_t i = 0; i < m->allCreatures().size(); i += 5) m->allCreatures()[i]->health = 50;
+    return m;
+  }
 };
 
 }  // namespace vd::test
