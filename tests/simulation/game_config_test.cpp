@@ -253,16 +253,16 @@ TEST(GameModes, EachModeHasItsTexts) {
 }
 
 TEST(GameModes, ResetToDefaultRestoresTheStartCounts) {
-  GameSettings::redCreatureCount = 3;
-  GameSettings::treeCount = 0;
-  GameSettings::gameModeSettings = GameModeSettings(GameMode::Creative);
+  GameSettings::Current().redCreatureCount = 3;
+  GameSettings::Current().treeCount = 0;
+  GameSettings::Current().gameModeSettings = GameModeSettings(GameMode::Creative);
   GameSettings::ResetToDefault();
-  EXPECT_EQ(GameSettings::redCreatureCount, 10);
-  EXPECT_EQ(GameSettings::greenCreatureCount, 10);
-  EXPECT_EQ(GameSettings::yellowCreatureCount, 10);
-  EXPECT_EQ(GameSettings::treeCount, 10);
-  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Normal);
-  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_EQ(GameSettings::Current().redCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().greenCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().yellowCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().treeCount, 10);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.mode, GameMode::Normal);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.name, "普通模式");
 }
 
 TEST(Species, NamesAreTheTextForm) {
