@@ -12,7 +12,6 @@
 #include "platform/ui/rect_transform.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/game_settings.h"
 #include "simulation/tree.h"
 #include "test_support.h"
 #include "world_exit.h"
@@ -31,7 +30,6 @@ class WorldScene : public test::EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
-    GameSettings::ResetToDefault();
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");
