@@ -72,10 +72,12 @@ void Log::Exception(std::string_view message, const std::exception& e) {
   Write(LogLevel::Exception, fmt::format("{}: {}", message, e.what()), e.what());
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture() : id_(0) { Resume(); }
+LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+void LogCapture::Resume() {
+  Log::RemoveSink(id_);
   id_ = Log::AddSink([this](LogLevel l, const std::string& t) { lines_.push_back({l, t}); });
 }
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
 
 bool LogCapture::Contains(std::string_view text) const {
   for (auto& l : lines_)

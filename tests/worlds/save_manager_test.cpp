@@ -30,11 +30,6 @@ class SaveManagerTest : public test::EngineTest {
     return out;
   }
   SaveManager* Launch() { return SaveManager::GetOrCreate(); }
-  // Quits the app and starts it again on the same data folder.
-  SaveManager* Relaunch() {
-    StartFresh();
-    return Launch();
-  }
 };
 
 TEST_F(SaveManagerTest, FirstLaunchWritesTheDefaultRecordToSlotOne) {
@@ -51,8 +46,9 @@ TEST_F(SaveManagerTest, FirstLaunchWritesTheDefaultRecordToSlotOne) {
 
 TEST_F(SaveManagerTest, ChangesSurviveARelaunch) {
   Launch()->gameData = test::SampleGameData();
-  LogCapture log;
-  SaveManager* again = Relaunch();
+  StartFresh();
+  LogCapture log;  // the relaunch drops every sink of the last run
+  SaveManager* again = Launch();
   EXPECT_TRUE(log.Contains("游戏已从存档槽 1 加载！"));
   EXPECT_EQ(again->gameData, test::SampleGameData());
 }

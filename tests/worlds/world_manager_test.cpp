@@ -52,6 +52,12 @@ class WorldManagerTest : public test::EngineTest {
     h.createHud = [] { GameObject::Create("GameUI"); };
     log = std::make_unique<LogCapture>();
   }
+  // A relaunch drops every log sink of the last run; the test's capture
+  // goes on listening, with what the last run said to its end.
+  void StartFresh() {
+    EngineTest::StartFresh();
+    log->Resume();
+  }
   void TearDown() override {
     log.reset();
     EngineTest::TearDown();
