@@ -15,6 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/texture.h"
@@ -22,11 +26,35 @@
 namespace vd {
 
 // The layout of SDL's vertex (position, colour, texture coordinate), so a
-// backend on SDL hands the list over without converting it.
+// backend on SDL hands the list over without converting it. Left unset when
+// made: whoever grows a list writes every vertex it adds.
 struct DrawVertex {
-  float x = 0, y = 0;
+  float x, y;
   Color32 color;
-  float u = 0, v = 0;
+  float u, v;
+};
+
+// Growing a vector through this allocator leaves the new elements unset
+// instead of zeroing them: the sprite pass sizes the list once and then
+// writes each quad where it belongs. For aggregates that need no
+// destruction, whose storage holds an object as soon as it is allocated.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U*) noexcept {
+    static_assert(std::is_aggregate_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
 };
 
 struct DrawRun {
@@ -39,7 +67,7 @@ struct DrawRun {
 struct DrawList {
   int width = 0, height = 0;  // the surface's pixels
   Color32 clearColor{0, 0, 0, 255};
-  std::vector<DrawVertex> vertices;
+  std::vector<DrawVertex, UnsetAllocator<DrawVertex>> vertices;
   std::vector<DrawRun> runs;
   std::vector<RectInt> clips;  // whole pixels, top-left origin, never empty
 

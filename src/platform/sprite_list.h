@@ -16,6 +16,8 @@
 namespace vd {
 
 class Camera;
+class SpriteRenderer;
+struct Sprite;
 
 class SpriteList {
  public:
@@ -31,16 +33,24 @@ class SpriteList {
   int Build(const Camera& camera, const Options& options, DrawList& list);
 
  private:
-  struct SortItem {
-    uint64_t key;  // sortingOrder (biased) above, creationSerial's low 32 bits below
-    uint32_t index;
+  // What a frame derives from a Sprite once, however many renderers show it.
+  struct Shape {
+    const Sprite* sprite = nullptr;
+    uint64_t build = 0;  // the build that derived it
+    const Texture2D* texture = nullptr;
+    float x0, x1, y0, y1;  // corners about the pivot, world units, unscaled
+    float u0, u1, v0, v1;
   };
-  void RadixSort();
 
-  std::vector<SortItem> sorted_, sortScratch_;
-  std::vector<DrawVertex> built_;  // four per visible sprite, in walk order
-  std::vector<const Texture2D*> builtTextures_;
-  std::vector<uint64_t> builtSerials_;
+  const Shape& ShapeOf(const Sprite& sprite);
+  // One walk over the filed renderers; false when some were filed under a
+  // sortingOrder they no longer have (they are in moved_, nothing appended).
+  bool Walk(const Camera& camera, const Options& options, DrawList& list, uint32_t& count);
+
+  uint64_t build_ = 0;
+  Shape shapes_[64];  // by sprite address
+  std::vector<const Texture2D*> textures_;  // one per quad appended, in draw order
+  std::vector<SpriteRenderer*> moved_;
 };
 
 }  // namespace vd
