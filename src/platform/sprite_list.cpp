@@ -18,6 +18,27 @@
 #include "platform/sprite_renderer.h"
 
 namespace vd {
+namespace {
+
+constexpr size_t kAhead = 8;
+
+// Every cache line of a renderer: the fields read lie at both ends.
+void Prefetch(const SpriteRenderer* r) {
+  if (!r) return;
+  const char* p = reinterpret_cast<const char*>(r);
+  for (size_t at = 0; at < sizeof(SpriteRenderer); at += 64) __builtin_prefetch(p + at);
+  __builtin_prefetch(p + sizeof(SpriteRenderer) - 1);
+}
+
+// The parent, position, rotation and scale at the start of the transform.
+void PrefetchTransform(const SpriteRenderer* r) {
+  if (!r) return;
+  const Transform& t = r->gameObject()->transform();
+  __builtin_prefetch(&t);
+  __builtin_prefetch(reinterpret_cast<const char*>(&t) + 40);
+}
+
+}  // namespace
 
 const SpriteList::Shape& SpriteList::ShapeOf(const Sprite& sp) {
   Shape& e = shapes_[(reinterpret_cast<uintptr_t>(&sp) >> 4) % std::size(shapes_)];
@@ -64,7 +85,16 @@ bool SpriteList::Walk(const Camera& cam, const Options& options, DrawList& list,
   count = 0;
   for (const SpriteRenderer::Layer& layer : layers) {
     const int order = layer.sortingOrder;
-    for (SpriteRenderer* rp : layer.renderers) {
+    const auto& rs = layer.renderers;
+    const size_t m = rs.size();
+    for (size_t i = 0; i < m; ++i) {
+      // Renderers and their objects lie all over the heap, and this body is
+      // too long for the processor to look far enough ahead by itself: ask
+      // for a renderer sixteen sprites early, for its transform eight early
+      // (by then the renderer, which points to it, has arrived).
+      if (i + kAhead * 2 < m) Prefetch(rs[i + kAhead * 2]);
+      if (i + kAhead < m) PrefetchTransform(rs[i + kAhead]);
+      SpriteRenderer* rp = rs[i];
       if (!rp) continue;
       const SpriteRenderer& r = *rp;
       if (r.sortingOrder != order) {
