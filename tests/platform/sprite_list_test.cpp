@@ -118,9 +118,12 @@ TEST_F(SpriteListTest, QuadsComeInSortingOrderThenCreationOrderThroughChurn) {
       const DrawRun& run = l.runs[k];
       ASSERT_EQ(run.firstVertex, next);
       ASSERT_EQ(run.clip, -1);
-      for (uint32_t q = run.firstVertex / 4; q < (run.firstVertex + run.vertexCount) / 4; ++q)
+      for (uint32_t q = run.firstVertex / 4; q < (run.firstVertex + run.vertexCount) / 4; ++q) {
         ASSERT_EQ(run.texture, expected[q]->renderer->sprite->texture.get());
-      if (k > 0) ASSERT_NE(run.texture, l.runs[k - 1].texture);
+      }
+      if (k > 0) {
+        ASSERT_NE(run.texture, l.runs[k - 1].texture);
+      }
       next += run.vertexCount;
     }
     ASSERT_EQ(next, l.vertices.size());
