@@ -13,6 +13,7 @@
 // stays alive until the frame is drawn.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
