@@ -168,6 +168,10 @@ bool SdlRenderer::DrawAndReadBack(const DrawList& list, FrameStats& stats, int& 
   bool ok =
       SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readback_.data(), w * 4) == 0;
   if (!ok) Log::Error("无法读取画面像素: {0}", SDL_GetError());
+  // The screen is opaque: what blending leaves in the alpha channel (253
+  // under a translucent overlay) is not part of the picture.
+  if (ok)
+    for (size_t i = 3; i < readback_.size(); i += 4) readback_[i] = 255;
   if (present_) SDL_RenderPresent(renderer_);
   stats.totalMs += MsSince(t0);
   return ok;
