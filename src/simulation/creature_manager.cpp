@@ -13,6 +13,7 @@
 #include "simulation/object_cache.h"
 #include "simulation/simulation_services.h"
 #include "simulation/tree.h"
+#include "simulation/world_camera.h"
 
 namespace vd {
 namespace {
@@ -46,11 +47,7 @@ void CreatureManager::Awake() {
 
 void CreatureManager::SetUpCamera() {
   if (Camera* cam = Camera::main()) {
-    Transform& t = cam->transform();
-    t.SetPosition({0, 0, -10});
-    t.SetRotation(0);
-    cam->orthographic = true;
-    cam->orthographicSize = 15;
+    WorldCamera::SetStartView(*cam);
     Log::Info("相机已调整为2D正交视角");
     cam->backgroundColor = Color(0.95f, 0.95f, 0.95f, 1);
     Log::Info("设置相机背景色为浅灰白色");

@@ -26,14 +26,12 @@ class WorldScene : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    WorldManager::Hooks() = {};
     Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
   }
   void TearDown() override {
     EngineTest::TearDown();
-    WorldManager::Hooks() = {};
     CreatureManager::SetGameOverScreen(nullptr);
     GameSettings::ResetToDefault();
     Input::Reset();
