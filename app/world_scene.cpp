@@ -9,8 +9,8 @@
 #include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
-#include "simulation/game_over_screen.h"
 #include "simulation/world_camera.h"
+#include "ui/game_over_screen.h"
 #include "world_exit.h"
 
 namespace vd {
@@ -64,7 +64,7 @@ bool EnterFirstWorld(WorldManager& worlds) {
 void BuildWorldScene(const WorldSceneOptions& options) {
   WorldCamera::GetOrCreateMain();
   StartSaveManagers(options.saveEveryFrame);
-  CreatureManager::SetGameOverScreen([] { GameOverScreen::Show(); });
+  GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) {
     GameObject* hud = GameObject::Create("WorldExitHud");
     DontDestroyOnLoad(hud);

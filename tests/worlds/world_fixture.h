@@ -55,7 +55,6 @@ class WorldManagerTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    CreatureManager::SetGameOverScreen(nullptr);
     log = std::make_unique<LogCapture>();
   }
   void TearDown() override {
