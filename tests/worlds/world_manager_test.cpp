@@ -190,7 +190,9 @@ TEST_F(WorldManagerTest, EveryStartGivesTheOneMainCameraTheStartingView) {
     EnterPlayedWorld(wm);
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
-    if (before) EXPECT_EQ(cam, before) << "the camera there is kept";
+    if (before) {
+      EXPECT_EQ(cam, before) << "the camera there is kept";
+    }
     EXPECT_EQ(GameObject::CountWithTag("MainCamera"), 1u);
     EXPECT_EQ(FindObjectsOfType<Camera>().size(), c.otherCamera ? 2u : 1u);
     if (!before) {
