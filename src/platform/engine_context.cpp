@@ -66,13 +66,13 @@ void ResetEngineContext() {
   Storage::UnlockDataDir();
   c.storage = {};
   c.random = {};
-  c.sprites = {};
   c.colliders = {};
   c.cameraScratch = {};
   c.canvases = {};
   c.eventSystems = {};
   c.managers = {};
   c.display.reset();
+  c.spriteRegistry.reset();
 
   // Ids stay unique across the reset: a stale one must not remove a new
   // registration.
@@ -80,10 +80,9 @@ void ResetEngineContext() {
   c.log.subscribers.clear();
   c.log.consoleLevel = LogLevel::Info;
   c.log.inSubscriber = false;
-  c.graphics.backend = nullptr;
-  c.graphics.drawers.clear();
-  c.graphics.running = false;
-  c.graphics.removedWhileRunning = false;
+  const int nextDrawer = c.graphics.nextId;
+  c.graphics = {};
+  c.graphics.nextId = nextDrawer;
   // Engine::Reset left the objects' bookkeeping empty (the journals only
   // dropped their changes) and the clock at zero; the handle table keeps
   // its generations.

@@ -34,6 +34,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/sprite_list.h"
 #include "platform/routine.h"
 #include "platform/ui/graphic.h"
 
@@ -203,21 +204,25 @@ struct GraphicsState {
   int nextId = 1;
   bool running = false;
   bool removedWhileRunning = false;
+
+  // The frame being built and the last one's stats.
+  DrawList list;
+  SpriteList sprites;
+  FrameStats stats;
+  bool inFrame = false;         // overlay quads and clips are taken
+  std::vector<Rect> clipStack;  // effective (intersected) clips, bottom-left origin
+  int32_t currentClip = -1;     // index into list.clips
+  bool clipEmpty = false;       // the current clip leaves nothing to draw
 };
 
 // ---------------------------------------------------------------- random stream (random.cpp)
 
 struct RandomState {
   Random::State state = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
+  uint64_t seed = 0;  // of the last InitState
 };
 
 // ---------------------------------------------------------------- component registries
-
-// Enabled sprite renderers (sprite_renderer.cpp).
-struct SpriteRegistry {
-  std::vector<SpriteRenderer*> enabled;
-  uint64_t nextSerial = 1;
-};
 
 // Enabled canvases and their drawing buffers (ui/canvas.cpp).
 struct CanvasRegistry {
@@ -228,13 +233,21 @@ struct CanvasRegistry {
   std::vector<UIQuad> quads, scratch;
 };
 
-// ---------------------------------------------------------------- display (backend)
+// ---------------------------------------------------------------- parts of one source
 
-// What a display backend keeps for its window and renderer; the backend
-// derives from it (backend/sdl/display.cpp).
-struct DisplayBackendState {
-  virtual ~DisplayBackendState() = default;
+// A part whose layout only its own source knows: the display backend's
+// window and renderer (backend/sdl/display.cpp), the filed sprite renderers
+// (sprite_renderer.cpp). The source derives its state from this and makes
+// it on first use with PartOf.
+struct SourcePart {
+  virtual ~SourcePart() = default;
 };
+
+template <typename T>
+T& PartOf(std::unique_ptr<SourcePart>& slot) {
+  if (!slot) slot = std::make_unique<T>();
+  return static_cast<T&>(*slot);
+}
 
 }  // namespace engine_detail
 
@@ -253,7 +266,6 @@ struct EngineContext : engine_detail::EngineContextCore {
   engine_detail::StorageState storage;
   engine_detail::GraphicsState graphics;
   engine_detail::RandomState random;
-  engine_detail::SpriteRegistry sprites;
   std::vector<Collider2D*> colliders;        // enabled colliders (physics2d.cpp)
   std::vector<GameObject*> cameraScratch;    // Camera::main's search buffer (camera.cpp)
   engine_detail::CanvasRegistry canvases;
@@ -261,7 +273,8 @@ struct EngineContext : engine_detail::EngineContextCore {
   // The instance of each manager type, by the slot its type was given
   // (singleton.h).
   std::vector<Handle> managers;
-  std::unique_ptr<engine_detail::DisplayBackendState> display;
+  std::unique_ptr<engine_detail::SourcePart> display;
+  std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
 };
 
 namespace engine_detail {

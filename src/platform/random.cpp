@@ -7,7 +7,7 @@
 namespace vd {
 namespace {
 
-Random::State& Stream() { return engine_detail::Ctx().random.state; }
+engine_detail::RandomState& R() { return engine_detail::Ctx().random; }
 
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
@@ -18,21 +18,17 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
-
-void Random::InitState(uint64_t seed) {
-  Random::State& st = Stream();
+Random::State Seeded(uint64_t seed) {
   uint64_t x = seed;
   uint64_t a = SplitMix(x), b = SplitMix(x);
-  st.s[0] = static_cast<uint32_t>(a);
-  st.s[1] = static_cast<uint32_t>(a >> 32);
-  st.s[2] = static_cast<uint32_t>(b);
-  st.s[3] = static_cast<uint32_t>(b >> 32);
+  Random::State st{{static_cast<uint32_t>(a), static_cast<uint32_t>(a >> 32),
+                    static_cast<uint32_t>(b), static_cast<uint32_t>(b >> 32)}};
   if ((st.s[0] | st.s[1] | st.s[2] | st.s[3]) == 0) st.s[0] = 1;
+  return st;
 }
 
-uint32_t Random::NextUInt() {
-  uint32_t* s = Stream().s;
+uint32_t Next(Random::State& state) {
+  uint32_t* s = state.s;
   uint32_t result = Rotl(s[1] * 5, 7) * 9;
   uint32_t t = s[1] << 9;
   s[2] ^= s[0];
@@ -44,9 +40,28 @@ uint32_t Random::NextUInt() {
   return result;
 }
 
+// 24 random bits over 2^24 - 1 so that both 0 and 1 can come out.
+float UnitFloat(uint32_t bits) {
+  return static_cast<float>(bits >> 8) / 16777215.0f;
+}
+
+}  // namespace
+
+void Random::InitState(uint64_t seed) {
+  R().seed = seed;
+  R().state = Seeded(seed);
+}
+
+uint64_t Random::seed() {
+  return R().seed;
+}
+
+uint32_t Random::NextUInt() {
+  return Next(R().state);
+}
+
 float Random::value() {
-  // 24 random bits over 2^24 - 1 so that both 0 and 1 can come out.
-  return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
+  return UnitFloat(NextUInt());
 }
 
 float Random::Range(float min, float max) { return min + (max - min) * value(); }
@@ -68,7 +83,15 @@ Vector2 Random::onUnitCircle() {
   return {std::cos(angle), std::sin(angle)};
 }
 
-Random::State Random::GetState() { return Stream(); }
-void Random::SetState(const State& st) { Stream() = st; }
+Random::State Random::GetState() { return R().state; }
+void Random::SetState(const State& st) { R().state = st; }
+
+RandomStream::RandomStream(uint64_t seed) : state_(Seeded(seed)) {}
+uint32_t RandomStream::NextUInt() {
+  return Next(state_);
+}
+float RandomStream::value() {
+  return UnitFloat(NextUInt());
+}
 
 }  // namespace vd

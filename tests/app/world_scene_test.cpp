@@ -24,12 +24,7 @@ class WorldScene : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    WorldManager::Hooks() = {};
     Engine::AddPreFrameHook(Input::BeginFrame);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    WorldManager::Hooks() = {};
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

@@ -133,7 +133,7 @@ class EngineContextReset : public EngineTest {
            go->AddComponent<EventSystem>();
          },
          [] {
-           return SpriteRenderer::All().empty() && Collider2D::All().empty() &&
+           return SpriteRenderer::DrawOrder().empty() && Collider2D::All().empty() &&
                   EventSystem::current() == nullptr;
          }},
         {"counted moves",

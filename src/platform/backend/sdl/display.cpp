@@ -23,7 +23,7 @@ namespace vd {
 namespace {
 
 // Kept on the engine context, made on first use.
-struct DisplayState : engine_detail::DisplayBackendState {
+struct DisplayState : engine_detail::SourcePart {
   bool open = false;
   bool headless = false;
   SDL_Window* window = nullptr;
@@ -41,9 +41,7 @@ struct DisplayState : engine_detail::DisplayBackendState {
 };
 
 DisplayState& D() {
-  auto& slot = engine_detail::Ctx().display;
-  if (!slot) slot = std::make_unique<DisplayState>();
-  return static_cast<DisplayState&>(*slot);
+  return engine_detail::PartOf<DisplayState>(engine_detail::Ctx().display);
 }
 
 void SetTextInput(bool active) {
