@@ -51,6 +51,15 @@ auto InFreshContext(F f) {
   return result;
 }
 
+// Overlay drawers run only in a frame that a display draws.
+void DrawOneFrame() {
+  AppConfig c;
+  c.headless = true;
+  ASSERT_TRUE(Display::Open(c));
+  Graphics::RenderNow();
+  Display::Close();
+}
+
 bool SameRandomState(const Random::State& a, const Random::State& b) {
   return std::memcmp(a.s, b.s, sizeof a.s) == 0;
 }
@@ -182,15 +191,10 @@ class EngineContextReset : public EngineTest {
          [this] {
            const int before = hookRuns_;
            Engine::Step();
-           Graphics::RunOverlayDrawers();
+           DrawOneFrame();
            return hookRuns_ == before;
          }},
     };
-  }
-  static AppConfig HeadlessConfig() {
-    AppConfig c;
-    c.headless = true;
-    return c;
   }
 
   Ref<GameObject> kept_;
@@ -211,7 +215,9 @@ TEST_F(EngineContextReset, EveryPartIsAsInAFreshProcess) {
 // Apart from the parts above: closing a display also puts back the screen
 // size and the text input handler, which would hide those parts' own reset.
 TEST_F(EngineContextReset, AnOpenDisplayIsClosed) {
-  ASSERT_TRUE(Display::Open(HeadlessConfig()));
+  AppConfig c;
+  c.headless = true;
+  ASSERT_TRUE(Display::Open(c));
   ResetEngineContext();
   EXPECT_FALSE(Display::isOpen());
 }
@@ -237,7 +243,7 @@ TEST_F(EngineContextReset, KeptHandlesAndIdsNeverReachWhatIsMadeAfter) {
   Graphics::RemoveOverlayDrawer(oldDrawer);
   Engine::Step();
   Log::Error("still heard");
-  Graphics::RunOverlayDrawers();
+  DrawOneFrame();
   EXPECT_EQ(runs, 1) << "a stale hook id removed the new hook";
   EXPECT_EQ(lines, 1) << "a stale sink id removed the new sink";
   EXPECT_EQ(draws, 1) << "a stale drawer id removed the new drawer";

@@ -34,7 +34,7 @@ TEST_F(RandomTest, SameSeedSameSequenceAndRangesHold) {
   EXPECT_EQ(Random::Range(5, 5), 5);
 }
 
-TEST(RandomTest, AStreamOfItsOwnRepeatsItsSeedAndLeavesTheMainStreamAlone) {
+TEST_F(RandomTest, AStreamOfItsOwnRepeatsItsSeedAndLeavesTheMainStreamAlone) {
   Random::InitState(7);
   EXPECT_EQ(Random::seed(), 7u);
   Random::State before = Random::GetState();
