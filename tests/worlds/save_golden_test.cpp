@@ -25,8 +25,12 @@ WorldSaveData EdgeWorld() {
   w.createdTime = {1, 1, 1, 0, 0, 0};
   w.lastPlayTime = {9999, 12, 31, 23, 59, 60};
   w.totalPlayTime = -0.0f;
-  w.creatures = {{CreatureType::Red, {-0.0f, 0.1f}, std::numeric_limits<float>::max(),
-                  std::numeric_limits<float>::denorm_min(), 100, false},
+  w.creatures = {{CreatureType::Red,
+                  {-0.0f, 0.1f},
+                  std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::denorm_min(),
+                  100,
+                  false},
                  {CreatureType::Yellow, {1e-30f, -3.4e38f}, -0.0f, 1e30f, 0, true}};
   w.trees = {{{0, 0}, 0}, {{-7.125f, 1e7f}, 123456.789f}};
   w.eggs = {{0.2f, 0.3f}, {-0.2f, -0.3f}};
