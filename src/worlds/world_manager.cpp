@@ -277,9 +277,7 @@ void WorldManager::ResetExtinctWorld() {
   w->eggs.clear();
   w->totalCreaturesBorn = w->totalCreaturesDied = w->maxCreaturesAlive = 0;
   w->currentDNA = 0;
-  w->redAttackLevel = w->redDefenseLevel = w->redSpeedLevel = 0;
-  w->greenAttackLevel = w->greenDefenseLevel = w->greenSpeedLevel = 0;
-  w->yellowAttackLevel = w->yellowDefenseLevel = w->yellowSpeedLevel = 0;
+  w->speciesLevels = {};
   w->lastPlayTime = LocalDateTime::Now();
   SaveWorldManagerData();
   SetStartCounts(kRestartCounts);
@@ -352,9 +350,12 @@ Routine WorldManager::DnaRestoration() {
   co_await WaitSeconds(0.2f);
   WorldSaveData* w = GetCurrentWorld();
   if (!w || !Hooks().restoreDna) co_return;
-  std::array<int32_t, 3> red{w->redAttackLevel, w->redDefenseLevel, w->redSpeedLevel};
-  std::array<int32_t, 3> green{w->greenAttackLevel, w->greenDefenseLevel, w->greenSpeedLevel};
-  std::array<int32_t, 3> yellow{w->yellowAttackLevel, w->yellowDefenseLevel, w->yellowSpeedLevel};
+  auto levels = [&](CreatureType s) {
+    const SpeciesLevels& l = w->Levels(s);
+    return std::array<int32_t, 3>{l.attackLevel, l.defenseLevel, l.speedLevel};
+  };
+  std::array<int32_t, 3> red = levels(CreatureType::Red), green = levels(CreatureType::Green),
+                         yellow = levels(CreatureType::Yellow);
   Hooks().restoreDna(w->currentDNA, red, green, yellow);
   dnaRestored_ = true;
   Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA, red[0],
@@ -433,10 +434,11 @@ void WorldManager::SaveCurrentWorld() {
     std::array<int32_t, 9> levels{};
     if (dnaRestored_ && Hooks().readDna && Hooks().readDna(dna, levels)) {
       w->currentDNA = std::isfinite(dna) && dna > 0 ? dna : 0;
-      int32_t* out[9] = {&w->redAttackLevel,    &w->redDefenseLevel,    &w->redSpeedLevel,
-                         &w->greenAttackLevel,  &w->greenDefenseLevel,  &w->greenSpeedLevel,
-                         &w->yellowAttackLevel, &w->yellowDefenseLevel, &w->yellowSpeedLevel};
-      for (size_t i = 0; i < 9; ++i) *out[i] = levels[i];
+      // Three levels a species, in species order: attack, defence, speed.
+      for (CreatureType s : kAllCreatureTypes) {
+        const int32_t* in = &levels[3 * static_cast<size_t>(SpeciesIndex(s))];
+        w->Levels(s) = {in[0], in[1], in[2]};
+      }
     }
   }
   SaveWorldManagerData();

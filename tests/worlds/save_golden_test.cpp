@@ -36,12 +36,12 @@ WorldSaveData EdgeWorld() {
   w.eggs = {{0.2f, 0.3f}, {-0.2f, -0.3f}};
   w.maxCreaturesAlive = std::numeric_limits<int32_t>::max();
   w.currentDNA = 0.1f;
-  w.greenSpeedLevel = std::numeric_limits<int32_t>::max();
+  w.Levels(CreatureType::Green).speedLevel = std::numeric_limits<int32_t>::max();
   SkillTreeSaveData green;
   green.creatureType = CreatureType::Green;
   green.unlockedSkillsList = {{"", false}, {"冲刺 🏃", true}};
   green.skillLevelsList = {{"冲刺 🏃", std::numeric_limits<int32_t>::max()}};
-  w.greenSkillTreeData = green;
+  w.SkillTree(CreatureType::Green) = green;
   return w;
 }
 
@@ -75,7 +75,7 @@ struct GoldenCase {
 std::vector<GoldenCase> Cases() {
   const WorldSaveData world = test::SampleWorld();
   return {
-      {"creature_attributes.json", ToJson(test::SampleGameData().redCreature),
+      {"creature_attributes.json", ToJson(test::SampleGameData().Attributes(CreatureType::Red)),
        [](const Json& j, LoadIssues& is) { return ToJson(CreatureAttributesFromJson(j, is)); }},
       {"game_data.json", ToJson(test::SampleGameData()), Through(GameDataFromJson)},
       {"game_data_default.json", ToJson(GameData::Default()), Through(GameDataFromJson)},
@@ -84,7 +84,7 @@ std::vector<GoldenCase> Cases() {
        [](const Json& j, LoadIssues& is) { return ToJson(CreatureDataFromJson(j, is)); }},
       {"tree_data.json", ToJson(world.trees[0]),
        [](const Json& j, LoadIssues& is) { return ToJson(TreeDataFromJson(j, is)); }},
-      {"skill_tree.json", ToJson(*world.redSkillTreeData),
+      {"skill_tree.json", ToJson(*world.SkillTree(CreatureType::Red)),
        [](const Json& j, LoadIssues& is) {
          return ToJson(SkillTreeSaveDataFromJson(j, CreatureType::Red, is));
        }},

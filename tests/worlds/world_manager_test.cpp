@@ -293,7 +293,7 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   WorldManager* wm = Launch();
   WorldSaveData& w = wm->GetAllWorlds()[0];
   w.currentDNA = 77;
-  w.redAttackLevel = 4;
+  w.Levels(CreatureType::Red).attackLevel = 4;
   w.creatures = {{CreatureType::Red, {9, 9}, 1, 1, 100, true}};
   EnterPlayedWorld(wm);
   EXPECT_EQ(WorldManager::startCounts(), StartCounts{});
@@ -447,9 +447,11 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
   EXPECT_EQ(w.currentDNA, 0);
   EXPECT_EQ(w.maxCreaturesAlive + w.totalCreaturesBorn + w.totalCreaturesDied, 0);
-  EXPECT_EQ(w.redAttackLevel + w.greenDefenseLevel + w.yellowSpeedLevel, 0);
-  EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
-  EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel + w.Levels(CreatureType::Green).defenseLevel +
+                w.Levels(CreatureType::Yellow).speedLevel,
+            0);
+  EXPECT_EQ(w.SkillTree(CreatureType::Red), sample.SkillTree(CreatureType::Red));
+  EXPECT_EQ(w.SkillTree(CreatureType::Yellow), sample.SkillTree(CreatureType::Yellow));
   EXPECT_EQ(w.worldName, sample.worldName);
 }
 
@@ -529,9 +531,9 @@ TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   EXPECT_EQ(w.eggs, (std::vector<Vector2>{{-3, 4}}));
   EXPECT_EQ(w.maxCreaturesAlive, static_cast<int>(live.size()) + 1);
   EXPECT_EQ(w.currentDNA, 12.5f);
-  EXPECT_EQ(w.redAttackLevel, 1);
-  EXPECT_EQ(w.greenSpeedLevel, 6);
-  EXPECT_EQ(w.yellowSpeedLevel, 9);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 1);
+  EXPECT_EQ(w.Levels(CreatureType::Green).speedLevel, 6);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 9);
   EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
   // maxCreaturesAlive only grows.
   ClearPopulation();
