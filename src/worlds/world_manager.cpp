@@ -350,16 +350,11 @@ Routine WorldManager::DnaRestoration() {
   co_await WaitSeconds(0.2f);
   WorldSaveData* w = GetCurrentWorld();
   if (!w || !Hooks().restoreDna) co_return;
-  auto levels = [&](CreatureType s) {
-    const SpeciesLevels& l = w->Levels(s);
-    return std::array<int32_t, 3>{l.attackLevel, l.defenseLevel, l.speedLevel};
-  };
-  std::array<int32_t, 3> red = levels(CreatureType::Red), green = levels(CreatureType::Green),
-                         yellow = levels(CreatureType::Yellow);
-  Hooks().restoreDna(w->currentDNA, red, green, yellow);
+  Hooks().restoreDna(w->currentDNA, w->speciesLevels);
   dnaRestored_ = true;
-  Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA, red[0],
-            green[0], yellow[0]);
+  Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA,
+            w->Levels(CreatureType::Red).attackLevel, w->Levels(CreatureType::Green).attackLevel,
+            w->Levels(CreatureType::Yellow).attackLevel);
 }
 
 Routine WorldManager::TutorialTrigger() {
@@ -431,14 +426,10 @@ void WorldManager::SaveCurrentWorld() {
     // holds the previous world's; taking them would give this world the
     // wrong balance.
     float dna = 0;
-    std::array<int32_t, 9> levels{};
+    PerSpecies<SpeciesLevels> levels{};
     if (dnaRestored_ && Hooks().readDna && Hooks().readDna(dna, levels)) {
       w->currentDNA = std::isfinite(dna) && dna > 0 ? dna : 0;
-      // Three levels a species, in species order: attack, defence, speed.
-      for (CreatureType s : kAllCreatureTypes) {
-        const int32_t* in = &levels[3 * static_cast<size_t>(SpeciesIndex(s))];
-        w->Levels(s) = {in[0], in[1], in[2]};
-      }
+      w->speciesLevels = levels;
     }
   }
   SaveWorldManagerData();

@@ -23,7 +23,6 @@
 // step.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,14 +64,11 @@ struct WorldHooks {
   // Creates the missing in-world managers that follow the creature registry,
   // in their fixed order.
   std::function<void()> createInWorldManagers;
-  // The DNA manager's balance and its nine levels (red attack, defence,
-  // speed, then green's, then yellow's); false when there is none.
-  std::function<bool(float& dna, std::array<int32_t, 9>& levels)> readDna;
-  // Creates the DNA manager when missing, then hands it the world's values
-  // (each species' levels as attack, defence, speed).
-  std::function<void(float dna, const std::array<int32_t, 3>& red,
-                     const std::array<int32_t, 3>& green, const std::array<int32_t, 3>& yellow)>
-      restoreDna;
+  // The DNA manager's balance and each species' levels; false when there is
+  // none.
+  std::function<bool(float& dna, PerSpecies<SpeciesLevels>& levels)> readDna;
+  // Creates the DNA manager when missing, then hands it the world's values.
+  std::function<void(float dna, const PerSpecies<SpeciesLevels>& levels)> restoreDna;
   // Starts the first-visit tutorial when it is due.
   std::function<void()> triggerTutorial;
   // Drops the camera's tracking target and the creature selection.

@@ -31,17 +31,16 @@ class WorldManagerTest : public test::EngineTest {
     h = {};
     // The DNA manager belongs to a layer above this one: a plain balance
     // and levels stand in for it.
-    h.readDna = [this](float& d, std::array<int32_t, 9>& levels) {
+    h.readDna = [this](float& d, PerSpecies<SpeciesLevels>& levels) {
       if (!dnaManager) return false;
       d = dna;
       levels = dnaLevels;
       return true;
     };
-    h.restoreDna = [this](float d, const std::array<int32_t, 3>& r, const std::array<int32_t, 3>&,
-                          const std::array<int32_t, 3>&) {
+    h.restoreDna = [this](float d, const PerSpecies<SpeciesLevels>& levels) {
       dnaManager = true;
       dna = d;
-      dnaLevels[0] = r[0];
+      dnaLevels = levels;
       restored++;
     };
     h.showStartWorldDialog = [this](WorldHooks::StartCallback start, std::function<void()> cancel) {
@@ -112,7 +111,7 @@ class WorldManagerTest : public test::EngineTest {
   std::unique_ptr<LogCapture> log;
   bool dnaManager = false;
   float dna = 0;
-  std::array<int32_t, 9> dnaLevels{};
+  PerSpecies<SpeciesLevels> dnaLevels{};
   int restored = 0;
   WorldHooks::StartCallback onStart;
   std::function<void()> onCancel;
@@ -292,7 +291,8 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   WorldManager* wm = Launch();
   WorldSaveData& w = wm->GetAllWorlds()[0];
   w.currentDNA = 77;
-  w.Levels(CreatureType::Red).attackLevel = 4;
+  const PerSpecies<SpeciesLevels> levels = {{{4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
+  w.speciesLevels = levels;
   w.creatures = {{CreatureType::Red, {9, 9}, 1, 1, 100, true}};
   EnterPlayedWorld(wm);
   EXPECT_EQ(WorldManager::startCounts(), StartCounts{});
@@ -305,8 +305,8 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   Frames(2);
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(dna, 77);
-  EXPECT_EQ(dnaLevels[0], 4);
-  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=0, 黄攻击=0"));
+  EXPECT_EQ(dnaLevels, levels) << "every species' levels go back to the DNA manager";
+  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=7, 黄攻击=10"));
 }
 
 TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists) {
@@ -502,7 +502,7 @@ TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   Frames(30);  // past the DNA restore
   dnaManager = true;
   dna = 12.5f;
-  dnaLevels = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  dnaLevels = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
   Time::SetTimeScale(0);
   Seconds(30);  // paused time is not play time
   Time::SetTimeScale(1);
