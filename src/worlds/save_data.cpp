@@ -143,24 +143,17 @@ struct Named {
 };
 
 // A creature of a species the game does not know is dropped rather than
-// turned into a red one.
+// turned into a red one. (The two rules that look into a stored element
+// before it is read find the member's key in its record's list; their
+// bodies follow the lists.)
 struct KnownSpeciesOnly {
-  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const {
-    auto t = e.find("type");
-    if (t == e.end() || NamedValue<CreatureType>(*t)) return true;
-    Report(issues, path.Field("type"), "未知物种，已跳过该生物");
-    return false;
-  }
+  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const;
 };
 
 // A skill entry is nothing without the id it is filed under.
+template <auto SkillId>
 struct NeedsSkillId {
-  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const {
-    auto id = e.find("skillId");
-    if (id != e.end() && id->is_string()) return true;
-    Report(issues, path, "缺少技能ID，已跳过");
-    return false;
-  }
+  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const;
 };
 
 // Deleting by id must never take two worlds with it.
@@ -283,8 +276,8 @@ void Fields(V& v, R& r) {
 template <typename V, RecordOf<SkillTreeSaveData> R>
 void Fields(V& v, R& r) {
   v("creatureType", r.creatureType, Named{"与所属物种不符，已更正", true});
-  v("unlockedSkillsList", r.unlockedSkillsList, NeedsSkillId{});
-  v("skillLevelsList", r.skillLevelsList, NeedsSkillId{});
+  v("unlockedSkillsList", r.unlockedSkillsList, NeedsSkillId<&SkillUnlockData::skillId>{});
+  v("skillLevelsList", r.skillLevelsList, NeedsSkillId<&SkillLevelData::skillId>{});
 }
 
 template <typename V, RecordOf<WorldSaveData> R>
@@ -336,6 +329,60 @@ template <typename T>
 concept RecordType = requires(FieldCounter& c, const T& r) {
   Fields(c, r);
 };
+
+// A stored member by its key; a literal key is looked up without building
+// its text.
+Json::const_iterator Find(const Json& object, const Key& key) {
+  return key.prefix.empty() ? object.find(key.name) : object.find(key.Text());
+}
+
+template <typename M>
+struct MemberOf;
+template <typename R, typename T>
+struct MemberOf<T R::*> {
+  using Record = R;
+};
+
+class KeyFinder {
+ public:
+  explicit KeyFinder(const void* member) : member_(member) {}
+  template <typename T, typename... Rules>
+  void operator()(const Key& key, T& member, Rules&&...) {
+    if (static_cast<const void*>(&member) == member_) found = key;
+  }
+  std::optional<Key> found;
+
+ private:
+  const void* member_;
+};
+
+// The key a record's list files `Member` under.
+template <auto Member>
+const Key& KeyOf() {
+  static const Key key = [] {
+    typename MemberOf<decltype(Member)>::Record probe{};
+    KeyFinder finder(&(probe.*Member));
+    Fields(finder, probe);
+    return finder.found.value();  // a member missing from its list throws here
+  }();
+  return key;
+}
+
+bool KnownSpeciesOnly::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
+  const Key& type = KeyOf<&CreatureData::type>();
+  auto t = Find(e, type);
+  if (t == e.end() || NamedValue<CreatureType>(*t)) return true;
+  Report(issues, path.Field(type), "未知物种，已跳过该生物");
+  return false;
+}
+
+template <auto SkillId>
+bool NeedsSkillId<SkillId>::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
+  auto id = Find(e, KeyOf<SkillId>());
+  if (id != e.end() && id->is_string()) return true;
+  Report(issues, path, "缺少技能ID，已跳过");
+  return false;
+}
 
 template <typename T>
 struct IsVector : std::false_type {};
@@ -482,7 +529,7 @@ class Reader {
         : reader_(reader), object_(object), path_(path) {}
     template <typename T, typename... Rules>
     void operator()(const Key& key, T& member, Rules&&... rules) {
-      auto it = key.prefix.empty() ? object_.find(key.name) : object_.find(key.Text());
+      auto it = Find(object_, key);
       if (it == object_.end()) return;
       Path at = path_.Field(key);
       reader_.Value(*it, member, at, rules...);
@@ -771,6 +818,10 @@ Json ToJson(const TreeData& r) {
 }
 Json ToJson(const SkillTreeSaveData& r) {
   return WriteValue(r);
+}
+
+bool SkillTreeSaveData::operator==(const SkillTreeSaveData& o) const {
+  return WriteValue(*this) == WriteValue(o);
 }
 Json ToJson(const WorldSaveData& r) {
   return WriteValue(r);

@@ -144,17 +144,15 @@ struct SkillLevelData {
 };
 
 // One species' skill tree inside a world record. The two maps are working
-// copies for the tree logic and are never written.
+// copies for the tree logic and are never written; two trees are equal when
+// they would be written alike.
 struct SkillTreeSaveData {
   CreatureType creatureType = CreatureType::Red;
   std::vector<SkillUnlockData> unlockedSkillsList;
   std::vector<SkillLevelData> skillLevelsList;
   std::map<std::string, bool> unlockedSkills;
   std::map<std::string, int32_t> skillLevels;
-  bool operator==(const SkillTreeSaveData& o) const {
-    return creatureType == o.creatureType && unlockedSkillsList == o.unlockedSkillsList &&
-           skillLevelsList == o.skillLevelsList;
-  }
+  bool operator==(const SkillTreeSaveData& o) const;
 };
 
 // One species' DNA boost levels in a world: attack (damage), defence

@@ -259,6 +259,33 @@ TEST(SaveRecords, EachSpeciesLevelsAndTreeAreFiledUnderItsOwnKeys) {
   EXPECT_TRUE(issues.warnings.empty());
 }
 
+TEST(SaveRecords, SkillTreesAreEqualWhenTheyWouldBeSavedAlike) {
+  SkillTreeSaveData a;
+  a.creatureType = CreatureType::Green;
+  a.unlockedSkillsList = {{"claw", true}};
+  a.skillLevelsList = {{"claw", 2}};
+  SkillTreeSaveData working = a;
+  working.unlockedSkills["claw"] = true;  // the working copies are never saved
+  working.skillLevels["claw"] = 9;
+  EXPECT_EQ(working, a);
+  struct Case {
+    const char* what;
+    void (*change)(SkillTreeSaveData&);
+  };
+  const Case cases[] = {
+      {"species", [](SkillTreeSaveData& t) { t.creatureType = CreatureType::Yellow; }},
+      {"unlocked flag", [](SkillTreeSaveData& t) { t.unlockedSkillsList[0].unlocked = false; }},
+      {"unlocked id", [](SkillTreeSaveData& t) { t.unlockedSkillsList[0].skillId = "bite"; }},
+      {"level", [](SkillTreeSaveData& t) { t.skillLevelsList[0].level = 3; }},
+      {"extra level", [](SkillTreeSaveData& t) { t.skillLevelsList.push_back({"bite", 0}); }},
+  };
+  for (const Case& c : cases) {
+    SkillTreeSaveData b = a;
+    c.change(b);
+    EXPECT_NE(b, a) << c.what;
+  }
+}
+
 TEST(SaveRecords, EmptyOrDuplicateWorldIdsAreReplacedSoDeletesStaySingle) {
   LoadIssues issues;
   WorldManagerData m = WorldManagerDataFromJson(
