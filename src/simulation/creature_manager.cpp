@@ -14,14 +14,13 @@
 #include "simulation/simulation_services.h"
 #include "simulation/species.h"
 #include "simulation/tree.h"
+#include "simulation/world_camera.h"
 
 namespace vd {
 namespace {
 
-// The 2D view: the camera looks at the origin from kCameraPosition, showing
-// kOrthographicSize world units above and below the centre.
-constexpr Vector3 kCameraPosition{0, 0, -10};
-constexpr float kOrthographicSize = 15;
+// Behind the world while a world is shown; the view itself is the one every
+// world starts from (world_camera.h).
 constexpr Color kBackgroundColor{0.95f, 0.95f, 0.95f, 1};
 
 // Spawn positions keep a margin inside the border; a world too small for it
@@ -53,11 +52,7 @@ void CreatureManager::Awake() {
 
 void CreatureManager::SetUpCamera() {
   if (Camera* cam = Camera::main()) {
-    Transform& t = cam->transform();
-    t.SetPosition(kCameraPosition);
-    t.SetRotation(0);
-    cam->orthographic = true;
-    cam->orthographicSize = kOrthographicSize;
+    WorldCamera::SetStartView(*cam);
     Log::Info("相机已调整为2D正交视角");
     cam->backgroundColor = kBackgroundColor;
     Log::Info("设置相机背景色为浅灰白色");

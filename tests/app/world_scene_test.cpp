@@ -24,13 +24,8 @@ class WorldScene : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    WorldManager::Hooks() = {};
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    WorldManager::Hooks() = {};
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

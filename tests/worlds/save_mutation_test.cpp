@@ -137,7 +137,7 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
     SaveManager* sm = SaveManager::GetOrCreate();
     WorldManager* wm = WorldManager::GetOrCreate();
     test::ExpectSane(sm->gameData);
-    test::ExpectSane(wm->managerData);
+    test::ExpectSane(wm->managerData());
     EXPECT_FALSE(wm->GetAllWorlds().empty());
     // Enter and save every world: a bad record must not derail a visit.
     for (size_t k = 0; k < wm->GetAllWorlds().size(); ++k) {
