@@ -19,6 +19,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/url_opener.h"
 
 namespace vd {
 namespace {
@@ -46,7 +47,18 @@ constexpr Spec kSpecs[] = {
     {"expect-text", 0, true, true},     {"screenshot", 0, false, true},
     {"dump-ui", 0, false, false},       {"log", 0, false, true},
     {"quit", 0, false, false},          {"expect-missing", 0, true, false},
-    {"wait-for", 1, true, false},
+    {"wait-for", 1, true, false},       {"expect-url", 0, false, true},
+};
+
+// A scripted run opens no browser: the addresses the game asks for are only
+// recorded, for expect-url.
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  std::vector<std::string> asked;
+  bool OpenURL(std::string_view url, std::string*) override {
+    asked.emplace_back(url);
+    return true;
+  }
 };
 
 std::string Unescape(std::string_view s) {
@@ -149,6 +161,7 @@ struct Runner {
   bool quitAtEnd = true;
   int hook = -1;
   bool active = false;
+  RecordingUrlOpener urls;
 };
 Runner& R() {
   static Runner r;
@@ -322,6 +335,12 @@ bool Execute(const Command& c) {
     std::fflush(stdout);
     return true;
   }
+  if (n == "expect-url") {
+    if (r.urls.asked.empty()) return Fail(c, "no web address was opened"), false;
+    if (r.urls.asked.back() != c.args[0])
+      return Fail(c, fmt::format("the last address opened was '{}'", r.urls.asked.back())), false;
+    return true;
+  }
   if (n == "quit") {
     PlaytestScript::Stop();
     Application::Quit(0);
@@ -403,6 +422,8 @@ bool PlaytestScript::StartText(const std::string& text, const std::string& name,
   r.waitingFor = nullptr;
   r.steps.clear();
   r.quitAtEnd = quitAtEnd;
+  r.urls.asked.clear();
+  UrlOpener::Install(&r.urls);
   r.active = true;
   r.hook = Engine::AddPostFrameHook(Tick);
   return true;
@@ -426,6 +447,7 @@ void PlaytestScript::Stop() {
   if (r.hook >= 0) Engine::RemoveHook(r.hook);
   r.hook = -1;
   r.active = false;
+  if (&UrlOpener::Current() == &r.urls) UrlOpener::Install(nullptr);
   r.steps.clear();
   r.waitFrames = 0;
   r.waitingFor = nullptr;

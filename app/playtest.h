@@ -28,6 +28,9 @@
 //   expect-text PATH TEXT        the object's text or its first text child's
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text
+//   expect-url TEXT              the last web address the game asked to
+//                                open was TEXT (a scripted run only records
+//                                them; no browser opens)
 //   log TEXT
 //   quit
 //

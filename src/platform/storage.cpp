@@ -122,4 +122,11 @@ bool Storage::Rename(std::string_view from, std::string_view to) {
 
 void Storage::SimulateCrashBeforeRename(bool on) { g_crashBeforeRename = on; }
 
+std::string Storage::PackagedPath(std::string_view relative) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+  return (dir / relative).string();
+}
+
 }  // namespace vd

@@ -28,6 +28,10 @@ class Storage {
   static bool CreateFolder(std::string_view path);
   static bool Rename(std::string_view from, std::string_view to);
 
+  // A file of the app's own resources, shipped beside the executable
+  // (relative to the working folder when the executable cannot be found).
+  static std::string PackagedPath(std::string_view relative);
+
   // Test hook: when set, WriteText stops right after writing the temporary
   // file, as if the process had died before the rename.
   static void SimulateCrashBeforeRename(bool on);
