@@ -1,0 +1,133 @@
+// The main scene's controller: what its first frame builds, its panel
+// operations and the diamond label it keeps current.
+#include "ui/game_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/text.h"
+#include "test_support.h"
+#include "ui/ui_common.h"
+#include "worlds/save_manager.h"
+#include "worlds/world_manager.h"
+
+namespace vd {
+namespace {
+
+class GameSceneTest : public test::EngineTest {};
+
+TEST_F(GameSceneTest, FirstFrameMakesTheCameraAndTheWorldRegistryAndClearsOldScreens) {
+  // Left in the scene from before: a canvas and an event system, and one
+  // kept across scene changes that is not the scene's to clear.
+  UI::CreateCanvas("OldCanvas", 0, 1);
+  UI::EnsureEventSystem();
+  Canvas* kept = UI::CreateCanvas("KeptCanvas", 5, 1);
+  DontDestroyOnLoad(kept->gameObject());
+  LogCapture log;
+  GameScene::CreateInScene();
+  Frames(1);
+
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "GameScene: 主相机不存在，正在创建..."));
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->gameObject()->name(), "Main Camera");
+  EXPECT_EQ(cam->gameObject()->tag(), "MainCamera");
+  EXPECT_EQ(cam->backgroundColor, Color(0.9f, 0.9f, 0.9f, 1));
+  EXPECT_TRUE(cam->orthographic);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
+  EXPECT_FLOAT_EQ(cam->nearClipPlane, -10);
+  EXPECT_FLOAT_EQ(cam->farClipPlane, 10);
+  EXPECT_EQ(cam->transform().position(), (Vector3{0, 0, -10}));
+  EXPECT_NE(cam->gameObject()->GetComponent<AudioListener>(), nullptr);
+
+  WorldManager* worlds = WorldManager::Instance();
+  ASSERT_NE(worlds, nullptr);
+  ASSERT_EQ(worlds->GetAllWorlds().size(), 1u);
+  EXPECT_EQ(worlds->GetAllWorlds()[0].worldName, "我的第一个世界");
+  EXPECT_TRUE(Storage::Exists("worlds.json"));
+
+  EXPECT_EQ(GameObject::Find("OldCanvas"), nullptr);
+  EXPECT_EQ(EventSystem::current(), nullptr);
+  EXPECT_NE(GameObject::Find("KeptCanvas"), nullptr);
+}
+
+TEST_F(GameSceneTest, ASceneThatBringsItsCameraKeepsIt) {
+  GameObject* go = GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  Camera* own = go->AddComponent<Camera>();
+  LogCapture log;
+  GameScene::CreateInScene();
+  Frames(1);
+  EXPECT_EQ(Camera::main(), own);
+  EXPECT_FALSE(log.Contains("主相机不存在"));
+}
+
+TEST_F(GameSceneTest, EachOperationShowsOrHidesOnlyItsPanel) {
+  GameScene* scene = GameScene::CreateInScene();
+  Frames(1);
+  struct Case {
+    const char* name;
+    Ref<GameObject> GameScene::*panel;
+    void (GameScene::*open)();
+    void (GameScene::*close)();
+  };
+  const Case cases[] = {
+      {"WorldPanel", &GameScene::worldPanel, &GameScene::OpenWorldPanel,
+       &GameScene::CloseWorldPanel},
+      {"ShopPanel", &GameScene::shopPanel, &GameScene::OpenShopPanel, &GameScene::CloseShopPanel},
+      {"SettingPanel", &GameScene::settingPanel, &GameScene::OpenSettingPanel,
+       &GameScene::CloseSettingPanel},
+      {"RecordPanel", &GameScene::recordPanel, &GameScene::OpenRecordPanel,
+       &GameScene::CloseRecordPanel},
+      {"RankingPanel", &GameScene::rankingPanel, &GameScene::OpenRankingPanel,
+       &GameScene::CloseRankingPanel},
+      {"HelpPanel", &GameScene::helpPanel, &GameScene::OpenHelpPanel, &GameScene::CloseHelpPanel},
+      {"UpdateLogPanel", &GameScene::updateLogPanel, &GameScene::OpenUpdateLogPanel,
+       &GameScene::CloseUpdateLogPanel},
+      {"RandomEventsPanel", &GameScene::randomEventsPanel, &GameScene::OpenRandomEventsPanel,
+       &GameScene::CloseRandomEventsPanel},
+  };
+  // Missing panels are skipped.
+  for (const Case& c : cases) {
+    (scene->*c.open)();
+    (scene->*c.close)();
+  }
+  std::vector<GameObject*> panels;
+  for (const Case& c : cases) {
+    GameObject* go = GameObject::Create(c.name);
+    go->SetActive(false);
+    scene->*c.panel = go;
+    panels.push_back(go);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    (scene->*cases[i].open)();
+    for (size_t j = 0; j < panels.size(); ++j) EXPECT_EQ(panels[j]->activeSelf(), i == j) << j;
+    (scene->*cases[i].close)();
+    EXPECT_FALSE(panels[i]->activeSelf());
+  }
+}
+
+TEST_F(GameSceneTest, DiamondLabelFollowsTheAccountOnceBothExist) {
+  GameScene* scene = GameScene::CreateInScene();
+  GameObject* label = UI::CreateObject("DiamondText", static_cast<GameObject*>(nullptr));
+  Text* text = UI::CreateSafeTextComponent(label, "💎 钻石: 0", 20);
+  scene->diamondText = text;
+  Frames(2);
+  EXPECT_EQ(text->text, "💎 钻石: 0") << "no account before the privacy decision";
+  SaveManager* account = SaveManager::GetOrCreate();
+  Frames(1);
+  EXPECT_EQ(text->text, "钻石: " + std::to_string(account->gameData.diamondCount));
+  account->gameData.diamondCount = 1234;
+  Frames(1);
+  EXPECT_EQ(text->text, "钻石: 1234");
+  text->text = "changed elsewhere";
+  Frames(1);
+  EXPECT_EQ(text->text, "钻石: 1234");
+}
+
+}  // namespace
+}  // namespace vd
