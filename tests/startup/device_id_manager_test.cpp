@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/device_bridge.h"
@@ -39,8 +38,12 @@ class MarkedDevice : public DeviceBridge {
 };
 
 bool IsDeviceIdForm(const std::string& id) {
-  static const std::regex form("VD_[0-9a-f]{16}");
-  return std::regex_match(id, form);
+  if (id.size() != 19 || id.compare(0, 3, "VD_") != 0) return false;
+  for (size_t i = 3; i < id.size(); ++i) {
+    const char c = id[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 // Every file under the data folder, as text.
@@ -106,10 +109,12 @@ TEST_F(DeviceId, IsHashedStoredAndTheSameOnTheNextLaunch) {
     const std::string id = DeviceIDManager::GetDeviceID();
     EXPECT_TRUE(IsDeviceIdForm(id)) << id;
     EXPECT_EQ(device.secureReads, c.secureReads);
-    if (c.secureReads && !c.failSecure)
+    if (c.secureReads && !c.failSecure) {
       EXPECT_EQ(id, DeviceIDManager::HashedId("RAW-ANDROID-ID-9774d56d682e549c"));
-    if (c.failSecure)
+    }
+    if (c.failSecure) {
       EXPECT_TRUE(log.Contains(LogLevel::Warning, "获取Android ID失败: content resolver unavailable"));
+    }
     EXPECT_TRUE(log.Contains("生成新的设备ID: " + id));
     EXPECT_EQ(DeviceIDManager::GetDeviceID(), id) << "cached";
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/ui/canvas.h"
@@ -68,46 +71,48 @@ TEST_F(GameSceneTest, ASceneThatBringsItsCameraKeepsIt) {
 TEST_F(GameSceneTest, EachOperationShowsOrHidesOnlyItsPanel) {
   GameScene* scene = GameScene::CreateInScene();
   Frames(1);
+  // Each panel by its field and its two operations.
   struct Case {
     const char* name;
-    Ref<GameObject> GameScene::*panel;
-    void (GameScene::*open)();
-    void (GameScene::*close)();
+    Ref<GameObject>& panel;
+    std::function<void()> open, close;
   };
+  GameScene& g = *scene;
   const Case cases[] = {
-      {"WorldPanel", &GameScene::worldPanel, &GameScene::OpenWorldPanel,
-       &GameScene::CloseWorldPanel},
-      {"ShopPanel", &GameScene::shopPanel, &GameScene::OpenShopPanel, &GameScene::CloseShopPanel},
-      {"SettingPanel", &GameScene::settingPanel, &GameScene::OpenSettingPanel,
-       &GameScene::CloseSettingPanel},
-      {"RecordPanel", &GameScene::recordPanel, &GameScene::OpenRecordPanel,
-       &GameScene::CloseRecordPanel},
-      {"RankingPanel", &GameScene::rankingPanel, &GameScene::OpenRankingPanel,
-       &GameScene::CloseRankingPanel},
-      {"HelpPanel", &GameScene::helpPanel, &GameScene::OpenHelpPanel, &GameScene::CloseHelpPanel},
-      {"UpdateLogPanel", &GameScene::updateLogPanel, &GameScene::OpenUpdateLogPanel,
-       &GameScene::CloseUpdateLogPanel},
-      {"RandomEventsPanel", &GameScene::randomEventsPanel, &GameScene::OpenRandomEventsPanel,
-       &GameScene::CloseRandomEventsPanel},
+      {"WorldPanel", g.worldPanel, [&g] { g.OpenWorldPanel(); }, [&g] { g.CloseWorldPanel(); }},
+      {"ShopPanel", g.shopPanel, [&g] { g.OpenShopPanel(); }, [&g] { g.CloseShopPanel(); }},
+      {"SettingPanel", g.settingPanel, [&g] { g.OpenSettingPanel(); },
+       [&g] { g.CloseSettingPanel(); }},
+      {"RecordPanel", g.recordPanel, [&g] { g.OpenRecordPanel(); },
+       [&g] { g.CloseRecordPanel(); }},
+      {"RankingPanel", g.rankingPanel, [&g] { g.OpenRankingPanel(); },
+       [&g] { g.CloseRankingPanel(); }},
+      {"HelpPanel", g.helpPanel, [&g] { g.OpenHelpPanel(); }, [&g] { g.CloseHelpPanel(); }},
+      {"UpdateLogPanel", g.updateLogPanel, [&g] { g.OpenUpdateLogPanel(); },
+       [&g] { g.CloseUpdateLogPanel(); }},
+      {"RandomEventsPanel", g.randomEventsPanel, [&g] { g.OpenRandomEventsPanel(); },
+       [&g] { g.CloseRandomEventsPanel(); }},
   };
   // Missing panels are skipped.
   for (const Case& c : cases) {
-    (scene->*c.open)();
-    (scene->*c.close)();
+    c.open();
+    c.close();
   }
   std::vector<GameObject*> panels;
   for (const Case& c : cases) {
     GameObject* go = GameObject::Create(c.name);
     go->SetActive(false);
-    scene->*c.panel = go;
+    c.panel = go;
     panels.push_back(go);
   }
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    (scene->*cases[i].open)();
+  size_t i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
     for (size_t j = 0; j < panels.size(); ++j) EXPECT_EQ(panels[j]->activeSelf(), i == j) << j;
-    (scene->*cases[i].close)();
+    c.close();
     EXPECT_FALSE(panels[i]->activeSelf());
+    ++i;
   }
 }
 
