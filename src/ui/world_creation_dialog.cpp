@@ -29,7 +29,10 @@ namespace {
 // loader keeps of a name, so a name typed here comes back whole.
 constexpr int kMaxWorldNameLength = 10000;
 
-constexpr Vector2 kLeftButton{-100, -200}, kRightButton{100, -200};
+// Four size choices reach 215 below the centre: the dialog is 600 tall and
+// its buttons sit under the last choice rather than across it.
+constexpr Vector2 kDialogSize{700, 600};
+constexpr Vector2 kLeftButton{-100, -245}, kRightButton{100, -245};
 constexpr Vector2 kStepButtonSize{120, 50};
 constexpr Color kNextColor{0.2f, 0.7f, 0.2f, 1}, kBackColor{0.5f, 0.5f, 0.5f, 1};
 
@@ -100,7 +103,7 @@ GameObject* GameSceneUICreator::BeginWizardStep(GameObject* host, const char* ti
   UI::AddImage(dialog, {0, 0, 0, 0.5f});
   currentWorldCreationDialog = dialog;
 
-  GameObject* content = Box(dialog, "DialogContent", {0.5f, 0.5f}, {0, 0}, {700, 500});
+  GameObject* content = Box(dialog, "DialogContent", {0.5f, 0.5f}, {0, 0}, kDialogSize);
   UI::AddImage(content, {0.95f, 0.95f, 0.95f, 1});
   GameObject* bar = UI::CreateObject("TitleBar", content);
   UI::SetTopBar(bar, 80, 40);
