@@ -227,7 +227,7 @@ void GameSceneUICreator::CreateWorldPanel(GameScene& scene) {
                                                 {1000, 700}, close);
   Button* create = UI::CreateButton(p.content, "CreateButton", "创建新世界", {0.5f, 0}, {0, 50},
                                     {300, 60}, {0.2f, 0.7f, 0.2f, 1});
-  if (Text* label = create->gameObject()->GetComponentInChildren<Text>())
+  if (Text* label = create->gameObject()->GetComponentInChildren<Text>(true))
     label->fontStyle = FontStyle::Bold;
   Ref<GameObject> host(p.content);
   create->onClick.AddListener([this, host] { ShowWorldNameStep(host.Get()); });
@@ -303,7 +303,7 @@ void GameSceneUICreator::CreateShopPanel(GameScene& scene) {
   // until then it shows and takes presses but pays nothing.
   Button* ad = UI::CreateButton(buttons, "AdButton_观看广告获得100钻石", "观看广告获得100钻石",
                                 {0.5f, 0.5f}, {0, 60}, {280, 60}, {0.2f, 0.7f, 0.2f, 1});
-  if (Text* label = ad->gameObject()->GetComponentInChildren<Text>()) {
+  if (Text* label = ad->gameObject()->GetComponentInChildren<Text>(true)) {
     label->fontSize = 16;
     label->fontStyle = FontStyle::Bold;
   }

@@ -97,9 +97,16 @@ constexpr EventEntry kNegativeEvents[] = {
     {"狩猎本能", "25秒", "红色生物速度增加80%，肉食动物变得更加危险，威胁其他生物"},
 };
 
+// A card's layout: the title on top, the items or rules under it, the
+// navigation bar below the card rather than over its last item.
+constexpr float kCardBottomInset = 70;
+constexpr float kCategoryTitleCentre = 35;
+constexpr float kContainerTopInset = 70;
+
 void CreateEventItem(GameObject* container, const EventEntry& e, int index, Color theme) {
   GameObject* item = UI::CreateObject(std::string("EventItem_") + e.name, container);
-  UI::SetTopBar(item, 90, static_cast<float>(95 * index + 20));
+  // Rows 90 high, 95 apart, the first at the container's top edge.
+  UI::SetTopBar(item, 90, static_cast<float>(95 * index + 45));
   UI::AddImage(item, {1, 1, 1, 0.8f});
   GameObject* name = UI::CreateObject("EventName", item);
   UI::SetStretched(name, 8, 0, 0, 3, {0, 0.55f}, {0.7f, 1});
@@ -116,10 +123,10 @@ void CreateEventItem(GameObject* container, const EventEntry& e, int index, Colo
 GameObject* CreateCategoryCard(GameObject* area, const char* name, Color background,
                                const char* title, Color titleColor) {
   GameObject* card = UI::CreateObject(name, area);
-  UI::SetStretched(card, 0, 0, 0, 70);
+  UI::SetStretched(card, 0, 0, kCardBottomInset, 0);
   UI::AddImage(card, background);
   GameObject* titleGo = UI::CreateObject("CategoryTitle", card);
-  UI::SetTopBar(titleGo, 50, 125);
+  UI::SetTopBar(titleGo, 50, kCategoryTitleCentre);
   UI::CreateSafeTextComponent(titleGo, title, 28, titleColor, TextAnchor::MiddleCenter,
                               FontStyle::Bold);
   card->SetActive(false);
@@ -128,7 +135,7 @@ GameObject* CreateCategoryCard(GameObject* area, const char* name, Color backgro
 
 GameObject* Container(GameObject* card, const char* name) {
   GameObject* go = UI::CreateObject(name, card);
-  UI::SetStretched(go, 15, 15, 15, 155);
+  UI::SetStretched(go, 15, 15, 15, kContainerTopInset);
   return go;
 }
 
