@@ -124,9 +124,11 @@ void PrivacyPolicyManager::CreatePrivacyDialog() {
       "我们承诺保护您的个人信息安全。",
       36, kTextColor, FontStyle::Normal);
   body->lineSpacing = 1.3f;
-  // Six lines at 1.3 are a little taller than their box; cut to it, the
-  // promise in the last line would be lost.
-  body->verticalOverflow = VerticalWrapMode::Overflow;
+  // Six lines of 36 at 1.3 (the long sentence wraps) are taller than their
+  // box with the fonts' real line height: cut to the box, the promise in the
+  // last line would be lost; let run over, they would cover the title and
+  // the link. The size comes down until the whole text fits.
+  UI::ShrinkToFitHeight(body, 20);
 
   GameObject* link = UI::CreateObject("PrivacyLink", content);
   UI::SetStretched(link, 0, 0, 0, 0, {0, 0.1f}, {1, 0.4f});
