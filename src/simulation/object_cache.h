@@ -51,6 +51,7 @@
 #include "platform/singleton.h"
 #include "platform/time.h"
 #include "simulation/creature.h"
+#include "simulation/game_config.h"
 #include "simulation/snapshot_index.h"
 #include "simulation/tree.h"
 
@@ -60,7 +61,9 @@ enum class SearchMode { Fast, Reference };
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
-  static constexpr float kRefreshInterval = 0.5f;
+  // Seconds a cached list stays valid: the number the configuration record
+  // documents as cacheUpdateInterval (the file does not change it).
+  static constexpr float kRefreshInterval = kGameConfigDefaults.cacheUpdateInterval;
 
   std::vector<Ref<GameObject>> cachedFruits;
   std::vector<Ref<GameObject>> cachedEggs;

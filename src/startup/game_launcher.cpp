@@ -1,7 +1,6 @@
 #include "startup/game_launcher.h"
 
 #include <exception>
-#include <typeinfo>
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
@@ -9,6 +8,7 @@
 #include "platform/log.h"
 #include "simulation/reference_manager.h"
 #include "startup/privacy_policy_manager.h"
+#include "startup/startup_failure.h"
 #include "worlds/save_manager.h"
 
 namespace vd {
@@ -63,9 +63,7 @@ void GameLauncher::CreatePrivacyManager() {
     });
     Log::Info("GameLauncher: 隐私政策管理器创建完成");
   } catch (const std::exception& e) {
-    Log::Error("创建隐私政策管理器失败: {0}", e.what());
-    // No stack is kept with a C++ exception; its type is what there is to tell.
-    Log::Error("堆栈跟踪: {0}", typeid(e).name());
+    LogStartupFailure("创建隐私政策管理器失败", e);
     privacyHandled = true;
   }
 }

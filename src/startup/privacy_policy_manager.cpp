@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <typeinfo>
 
 #include "platform/application.h"
 #include "platform/engine.h"
@@ -14,18 +13,13 @@
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
 #include "startup/privacy_config.h"
+#include "startup/startup_failure.h"
 #include "ui/ui_common.h"
 
 namespace vd {
 namespace {
 
 constexpr Color kTextColor{0.2f, 0.2f, 0.2f, 1};
-
-void LogFailure(const char* what, const std::exception& e) {
-  Log::Error("{0}: {1}", what, e.what());
-  // No stack is kept with a C++ exception; its type is what there is to tell.
-  Log::Error("堆栈跟踪: {0}", typeid(e).name());
-}
 
 Text* AddDialogText(GameObject* go, const char* text, int size, Color color, FontStyle style) {
   return UI::CreateSafeTextComponent(go, text, size, color, TextAnchor::MiddleCenter, style);
@@ -42,7 +36,7 @@ void PrivacyPolicyManager::Start() {
     Log::Info("PrivacyPolicyManager: Start方法开始");
     CheckPrivacyStatus();
   } catch (const std::exception& e) {
-    LogFailure("PrivacyPolicyManager Start失败", e);
+    LogStartupFailure("PrivacyPolicyManager Start失败", e);
   }
 }
 
@@ -66,7 +60,7 @@ void PrivacyPolicyManager::CheckPrivacyStatus() {
     Log::Info("PrivacyPolicyManager: 用户未同意，准备显示隐私政策弹窗");
     StartCoroutine(ShowPrivacyPolicyDialog());
   } catch (const std::exception& e) {
-    LogFailure("PrivacyPolicyManager CheckPrivacyStatus失败", e);
+    LogStartupFailure("PrivacyPolicyManager CheckPrivacyStatus失败", e);
     OnPrivacyAgreed.Invoke();
   }
 }
@@ -82,7 +76,7 @@ Routine PrivacyPolicyManager::ShowPrivacyPolicyDialog() {
     CreatePrivacyDialog();
     Log::Info("PrivacyPolicyManager: 隐私政策弹窗创建完成");
   } catch (const std::exception& e) {
-    LogFailure("PrivacyPolicyManager ShowPrivacyPolicyDialog失败", e);
+    LogStartupFailure("PrivacyPolicyManager ShowPrivacyPolicyDialog失败", e);
     failed = true;
   }
   if (failed) {
@@ -124,9 +118,11 @@ void PrivacyPolicyManager::CreatePrivacyDialog() {
       "我们承诺保护您的个人信息安全。",
       36, kTextColor, FontStyle::Normal);
   body->lineSpacing = 1.3f;
-  // Six lines at 1.3 are a little taller than their box; cut to it, the
-  // promise in the last line would be lost.
-  body->verticalOverflow = VerticalWrapMode::Overflow;
+  // Six lines of 36 at 1.3 (the long sentence wraps) are taller than their
+  // box with the fonts' real line height: cut to the box, the promise in the
+  // last line would be lost; let run over, they would cover the title and
+  // the link. The size comes down until the whole text fits.
+  UI::ShrinkToFitHeight(body, 20);
 
   GameObject* link = UI::CreateObject("PrivacyLink", content);
   UI::SetStretched(link, 0, 0, 0, 0, {0, 0.1f}, {1, 0.4f});

@@ -142,6 +142,12 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
   }
 }
 
+int ShrinkToFitHeight(Text* text, int minSize) {
+  const float height = RectTransform::Of(text->gameObject())->rect().height;
+  while (text->fontSize > minSize && text->preferredHeight() > height + 0.5f) --text->fontSize;
+  return text->fontSize;
+}
+
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
                   Color color, TextAnchor alignment, FontStyle fontStyle, float insetX,
                   float insetY) {

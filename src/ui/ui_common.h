@@ -79,6 +79,13 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
                               TextAnchor alignment = TextAnchor::MiddleCenter,
                               FontStyle fontStyle = FontStyle::Normal);
 
+// Lowers the text's font size, one step at a time down to `minSize`, until
+// its lines fit the height of its rectangle at its rectangle's width. For a
+// fixed text in a fixed box whose font's line height the layout cannot know
+// in advance: the text stays whole and inside the box instead of being cut
+// or running over its neighbours. Returns the size it settled on.
+int ShrinkToFitHeight(Text* text, int minSize);
+
 // A child object `name` filling `parent` less insets, with a text.
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
                   Color color, TextAnchor alignment = TextAnchor::MiddleCenter,

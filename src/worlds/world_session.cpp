@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/time.h"
 #include "simulation/creature.h"
+#include "simulation/species.h"
 #include "simulation/tree.h"
 #include "simulation/world_camera.h"
 #include "worlds/world_services.h"
@@ -20,13 +21,6 @@ namespace {
 
 // Keeps the sex stream's sequence apart from the main stream's for the same seed.
 constexpr uint64_t kSaveDrawSalt = 0x5EC5D1A7C0FFEE01ull;
-
-struct SpeciesTag {
-  const char* tag;
-  CreatureType type;
-};
-constexpr SpeciesTag kSpeciesTags[] = {
-    {"Red", CreatureType::Red}, {"Green", CreatureType::Green}, {"Yellow", CreatureType::Yellow}};
 
 Vector2 Flat(GameObject* go) {
   Vector3 p = go->transform().position();
@@ -115,9 +109,9 @@ void WorldSession::CapturePopulation(WorldSaveData& w) {
 
   std::vector<GameObject*> found;
   int creaturesFound = 0;
-  for (const SpeciesTag& s : kSpeciesTags) {
+  for (const SpeciesTraits& s : kSpecies) {
     found.clear();
-    GameObject::FindGameObjectsWithTag(s.tag, found);
+    GameObject::FindGameObjectsWithTag(s.name, found);
     creaturesFound += static_cast<int>(found.size());
     for (GameObject* go : found) {
       Creature* c = go->GetComponent<Creature>();

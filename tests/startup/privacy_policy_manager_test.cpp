@@ -109,7 +109,7 @@ TEST_F(PrivacyStep, DialogHasItsNamesTextsColoursSizesAndPlaces) {
        kBody,
        "欢迎使用《Verdalis》！\n\n为了保障您的权益，请您阅读并同意我们的隐私政策。\n\n"
        "我们承诺保护您的个人信息安全。",
-       36,
+       0,  // 36 at the most: checked below
        false},
       {kLink, {600, 400, 720, 120}, {0.2f, 0.5f, 1, 1}, "点击查看《隐私政策》", 32, true},
       {kReject, {785, 250, 150, 60}, {0.8f, 0.3f, 0.3f, 1}, nullptr, 0, false},
@@ -133,7 +133,9 @@ TEST_F(PrivacyStep, DialogHasItsNamesTextsColoursSizesAndPlaces) {
       ASSERT_NE(t, nullptr);
       EXPECT_EQ(t->text, c.text);
       EXPECT_EQ(t->color, c.color);
-      EXPECT_EQ(t->fontSize, c.fontSize);
+      if (c.fontSize) {
+        EXPECT_EQ(t->fontSize, c.fontSize);
+      }
       EXPECT_EQ(t->fontStyle == FontStyle::Bold, c.bold);
       EXPECT_EQ(t->alignment, TextAnchor::MiddleCenter);
     } else {
@@ -142,10 +144,17 @@ TEST_F(PrivacyStep, DialogHasItsNamesTextsColoursSizesAndPlaces) {
       EXPECT_EQ(img->color, c.color);
     }
   }
-  EXPECT_FLOAT_EQ(GameObject::Find("PrivacyCanvas/PrivacyDialog/ContentArea/MainText")
-                      ->GetComponent<Text>()
-                      ->lineSpacing,
-                  1.3f);
+  // The body keeps its line spacing and comes down from 36 only as far as it
+  // must to be whole inside its box.
+  Text* body =
+      GameObject::Find("PrivacyCanvas/PrivacyDialog/ContentArea/MainText")->GetComponent<Text>();
+  EXPECT_FLOAT_EQ(body->lineSpacing, 1.3f);
+  EXPECT_LE(body->fontSize, 36);
+  EXPECT_GE(body->fontSize, 20);
+  EXPECT_LE(body->preferredHeight(), 240.5f);
+  EXPECT_EQ(body->LinesForWidth(720).size(), 5u) << "every line drawn";
+  ++body->fontSize;
+  EXPECT_GT(body->preferredHeight(), 240.5f) << "no larger size fits";
 }
 
 TEST_F(PrivacyStep, MaskSwallowsTapsMeantForTheScreenBehindIt) {

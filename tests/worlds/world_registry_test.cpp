@@ -182,14 +182,14 @@ TEST_F(WorldRegistryTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver) {
 TEST_F(WorldRegistryTest, AFailedWriteStaysPendingUntilOneSucceeds) {
   WorldRegistry r = Loaded(File());
   r.AddDefaultWorldIfEmpty();
-  ASSERT_TRUE(Storage::CreateFolder(File() + ".tmp"));  // the atomic write's scratch file
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(File())));  // the atomic write's scratch file
   LogCapture log;
   EXPECT_FALSE(r.Save());
   EXPECT_TRUE(r.writePending());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "保存世界数据失败"));
   EXPECT_FALSE(fs::exists(File()));
   EXPECT_EQ(r.data.worlds.size(), 1u) << "kept in memory";
-  fs::remove_all(File() + ".tmp");
+  fs::remove_all(Storage::TempPathFor(File()));
   EXPECT_TRUE(r.Save());
   EXPECT_FALSE(r.writePending());
   EXPECT_EQ(OnDisk(), r.data);
