@@ -25,8 +25,8 @@ using MainScreenLayout::Box;
 
 namespace {
 
-// The longest name the field takes, in code points: what the registry's
-// loader keeps of a name, so a name typed here comes back whole.
+// The longest name the field takes, in code points. Longer text pasted in is
+// cut at the limit; every name up to it is saved and shown as typed.
 constexpr int kMaxWorldNameLength = 10000;
 
 // Four size choices reach 215 below the centre: the dialog is 600 tall and

@@ -182,5 +182,20 @@ TEST(MainScreensPlaytest, HostileAndMissingNamesShowCutInsideTheirBoxes) {
   EXPECT_EQ((*registry)["currentWorldId"], "rtl");
 }
 
+TEST(MainScreensPlaytest, EveryScreenRendersAtTheDesignSizeAndTwoPhoneShapes) {
+  for (const char* window : {"1920x1080", "2400x1080", "1600x1200"}) {
+    SCOPED_TRACE(window);
+    test::TempDir dir;
+    auto r = RunScript(dir, "main_screens_tour.txt", std::string("--window ") + window);
+    ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+    for (const char* shot : {"main.png", "world_panel.png", "wizard1.png", "wizard2.png",
+                             "wizard3.png", "shop_panel.png", "setting_panel.png",
+                             "record_panel.png", "help_panel.png", "ranking_panel.png",
+                             "update_log_panel.png", "events_positive.png", "events_negative.png",
+                             "events_rules.png"})
+      EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + shot)) << shot;
+  }
+}
+
 }  // namespace
 }  // namespace vd

@@ -15,6 +15,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
+#include "simulation/simulation_context.h"
 #include "simulation/tree.h"
 #include "simulation/world_digest.h"
 #include "world_fixture.h"
@@ -273,9 +274,8 @@ class SaveDraws : public WorldManagerTest {
     std::vector<bool> sexes;  // of every save, in order
   };
   Run Play(uint64_t seed, int saveEvery) {
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
-    FoodChainStats::Reset();
     Random::InitState(seed);
     WorldManager* wm = Launch();
     if (saveEvery == 0) wm->session().autoSaveInterval = 1e9f;
