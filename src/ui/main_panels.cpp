@@ -107,6 +107,9 @@ void WorldPanel::CreateWorldItem(const WorldSaveData& world) {
   infoSize->preferredWidthValue = 600;
   auto* v = info->AddComponent<VerticalLayoutGroup>();
   v->spacing = 5;
+  // The four lines need a little more than the row's inner height: centred,
+  // they stay inside the row's background.
+  v->childAlignment = TextAnchor::MiddleLeft;
   v->childControlWidth = true;
   v->childForceExpandWidth = true;
   v->childControlHeight = false;
@@ -117,7 +120,9 @@ void WorldPanel::CreateWorldItem(const WorldSaveData& world) {
     Color color;
   };
   const Line lines[] = {
-      {world.worldName, 28, {0.2f, 0.2f, 0.2f, 1}},
+      // A record without a name reads as the main screen's card does.
+      {world.worldName.empty() ? std::string("未知世界") : world.worldName, 28,
+       {0.2f, 0.2f, 0.2f, 1}},
       {fmt::format("大小: {0} ({1}x{2})", world.worldSize.name, world.worldSize.width,
                    world.worldSize.height),
        20,
