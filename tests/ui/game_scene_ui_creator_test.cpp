@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_manager.h"
+#include "platform/screen.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
@@ -23,6 +26,7 @@ class MainScreensTest : public test::EngineTest {
  protected:
   // The main scene after its first frame and the card's delayed refresh.
   GameSceneUICreator& Build() {
+    Screen::SetSize(1920, 1080);
     GameScene::CreateInScene();
     Frames(1);
     WorldManager::Instance()->GetAllWorlds().clear();
@@ -116,8 +120,9 @@ TEST_F(MainScreensTest, CardFollowsTheLiveListWhenTheMainScreensComeBack) {
   EXPECT_EQ(Line(c, 5), "最高生物数: 77") << "the figures are current too";
 
   // 乙 deleted elsewhere: the index stays, showing the world now there.
+  // (Back from a world the way a visit ends.)
   WorldManager::Instance()->DeleteWorld("b");
-  scene->ShowMainPanels();
+  WorldManager::Instance()->ShowAllMainPanels();
   EXPECT_EQ(c.worldNameText->text, "丙");
   EXPECT_EQ(c.shownWorldId(), "c");
 
@@ -193,6 +198,28 @@ TEST_F(MainScreensTest, SettingsStartFromTheAudioManagerAndDriveIt) {
   FindObjectOfType<GameScene>()->OpenSettingPanel();
   Frames(1);
   EXPECT_FLOAT_EQ(audio->backgroundMusicVolume, 0.75f);
+}
+
+TEST_F(MainScreensTest, FixedTextsLongerThanTheirPanelsScrollToTheirLastLine) {
+  GameSceneUICreator& c = Build();
+  GameScene* scene = FindObjectOfType<GameScene>();
+  scene->OpenHelpPanel();
+  scene->OpenShopPanel();
+  Frames(2);
+  Canvas::ForceUpdateCanvases();
+  for (auto [panel, body] : {std::pair{"HelpPanel", "ContentPanel/TextArea"},
+                             std::pair{"ShopPanel", "ContentPanel/ShopArea/ContentArea"}}) {
+    SCOPED_TRACE(panel);
+    GameObject* area = Child(c.panels[panel].Get(), body);
+    auto* scroll = area->GetComponent<ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    const float boxHeight = RectTransform::Compute(area->transform()).local.height;
+    const float textHeight = scroll->content->sizeDelta.y;
+    EXPECT_GT(textHeight, boxHeight) << "the whole text is laid out, not cut to the box";
+    scroll->SetVerticalNormalizedPosition(0);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_NEAR(scroll->content->anchoredPosition.y, textHeight - boxHeight, 1);
+  }
 }
 
 TEST_F(MainScreensTest, CompactListShowsTheEmptyMessageThenOneRowPerWorld) {
