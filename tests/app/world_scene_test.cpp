@@ -13,7 +13,6 @@
 #include "platform/ui/rect_transform.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/game_settings.h"
 #include "simulation/tree.h"
 #include "test_support.h"
 #include "startup/startup_sequence.h"
@@ -33,7 +32,6 @@ class WorldScene : public test::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    GameSettings::ResetToDefault();
     Input::Reset();
     Time::SetTimeScale(1);
   }

@@ -48,7 +48,7 @@ TEST_F(WorldSessionTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     log->Clear();
     WorldManager* wm = Launch();
     wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
@@ -237,7 +237,7 @@ TEST_F(WorldSessionTest, DelayedStepsRunAfterTheStartAndEndWithTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     log->Clear();
     restored = tutorialsStarted = 0;
     WorldManager* wm = Launch();
@@ -273,9 +273,8 @@ class SaveDraws : public WorldManagerTest {
     std::vector<bool> sexes;  // of every save, in order
   };
   Run Play(uint64_t seed, int saveEvery) {
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
-    FoodChainStats::Reset();
     Random::InitState(seed);
     WorldManager* wm = Launch();
     if (saveEvery == 0) wm->session().autoSaveInterval = 1e9f;
