@@ -13,7 +13,6 @@
 #include "platform/random.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/tree.h"
 #include "simulation/world_digest.h"
