@@ -19,8 +19,8 @@
 namespace vd {
 namespace {
 
-// The 2D view itself (where the camera looks from, how much it shows) is the
-// world camera's start view; the registry only gives it its background.
+// Behind the world while a world is shown; the view itself is the one every
+// world starts from (world_camera.h).
 constexpr Color kBackgroundColor{0.95f, 0.95f, 0.95f, 1};
 
 // Spawn positions keep a margin inside the border; a world too small for it

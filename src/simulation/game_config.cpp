@@ -1,9 +1,8 @@
 #include "simulation/game_config.h"
 
 #include <cmath>
-#include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/log.h"

@@ -10,12 +10,20 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/sha256.h"
+#include "simulation/simulation_context.h"
 #include "startup/privacy_config.h"
 
 namespace vd {
 namespace {
 
-std::optional<std::string> g_cached;
+// The identifier in memory, kept with the game's other process-wide state.
+struct CachedDeviceId {
+  std::optional<std::string> id;
+};
+
+std::optional<std::string>& Cached() {
+  return ContextState<CachedDeviceId>().id;
+}
 
 // 100-nanosecond units from 0001-01-01 to 1970-01-01.
 constexpr int64_t kTicksAtUnixEpoch = 621'355'968'000'000'000;
@@ -39,15 +47,16 @@ int64_t DeviceIDManager::LocalTicks() {
 }
 
 std::string DeviceIDManager::GetDeviceID() {
-  if (g_cached) return *g_cached;
+  std::optional<std::string>& cached = Cached();
+  if (cached) return *cached;
   std::string stored = Settings::GetString(kStoredKey, "");
   if (!stored.empty()) {
-    g_cached = stored;
+    cached = stored;
     Log::Info("使用已存在的设备ID: {0}", stored);
     return stored;
   }
   std::string id = GenerateDeviceID();
-  g_cached = id;
+  cached = id;
   Settings::SetString(kStoredKey, id);
   Settings::Save();
   Log::Info("生成新的设备ID: {0}", id);
@@ -55,7 +64,7 @@ std::string DeviceIDManager::GetDeviceID() {
 }
 
 void DeviceIDManager::ClearCache() {
-  g_cached.reset();
+  Cached().reset();
 }
 
 std::string DeviceIDManager::GenerateDeviceID() {

@@ -4,12 +4,20 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/storage.h"
+#include "simulation/simulation_context.h"
 #include "startup/privacy_policy_manager.h"
 
 namespace vd {
 namespace {
 
-std::optional<PrivacyConfig> g_config;
+// Kept with the game's other process-wide state, so the one reset drops it.
+struct LoadedPrivacyConfig {
+  std::optional<PrivacyConfig> record;
+};
+
+std::optional<PrivacyConfig>& Loaded() {
+  return ContextState<LoadedPrivacyConfig>().record;
+}
 
 template <typename T>
 void Read(const Json& j, const char* key, T& out) {
@@ -49,18 +57,19 @@ std::optional<PrivacyConfig> PrivacyConfig::LoadFile(const std::string& path) {
 }
 
 const PrivacyConfig& PrivacyConfig::Get() {
-  if (!g_config) {
-    g_config = LoadFile(Storage::PackagedPath(kResourcePath));
-    if (!g_config) {
+  std::optional<PrivacyConfig>& loaded = Loaded();
+  if (!loaded) {
+    loaded = LoadFile(Storage::PackagedPath(kResourcePath));
+    if (!loaded) {
       Log::Warning("PrivacyConfig not found in Resources folder, using default settings");
-      g_config = PrivacyConfig{};
+      loaded = PrivacyConfig{};
     }
   }
-  return *g_config;
+  return *loaded;
 }
 
 void PrivacyConfig::Replace(std::optional<PrivacyConfig> config) {
-  g_config = std::move(config);
+  Loaded() = std::move(config);
 }
 
 bool PrivacyConfig::IsDataCollectionAllowed(DataCollectionType type) {

@@ -1,7 +1,7 @@
 // PrivacyConfig: which kinds of device data may be used once the player has
 // consented, and the address of the privacy-policy page.
 //
-// Loaded once, on first use, from the app's resource "PrivacyConfig"
+// Loaded once, on first use (and again after the game's one reset), from the app's resource "PrivacyConfig"
 // (config/PrivacyConfig.json beside the executable). A missing or unreadable
 // resource gives the defaults below, with a warning; a field that is
 // missing or of the wrong type keeps its default.
@@ -30,7 +30,7 @@ struct PrivacyConfig {
                                                  "android.permission.WRITE_EXTERNAL_STORAGE"};
   std::vector<std::string> privacyRestrictedSDKs;
 
-  // The record in use, loaded on first use.
+  // The record in use, loaded on first use. Good until the next Replace.
   static const PrivacyConfig& Get();
   // Replaces the record in use (tests); nullopt loads the resource again on
   // the next use.

@@ -14,8 +14,8 @@
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/tree.h"
-#include "test_support.h"
 #include "startup/startup_sequence.h"
+#include "test_support.h"
 #include "world_exit.h"
 #include "worlds/save_manager.h"
 
@@ -26,15 +26,8 @@ class WorldScene : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    GameSettings::ResetToDefault();
-    Input::Reset();
-    Time::SetTimeScale(1);
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

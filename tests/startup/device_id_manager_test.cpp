@@ -155,6 +155,20 @@ TEST_F(DeviceId, HashIsTheFirstEightBytesOfSha256InLowerCaseHex) {
   EXPECT_NE(DeviceIDManager::HashedId("a_b_c_1"), DeviceIDManager::HashedId("a_b_c_2"));
 }
 
+TEST_F(DeviceId, TheOneResetForgetsWhatWasInMemory) {
+  PrivacyConfig odd;
+  odd.privacyPolicyUrl = "https://odd.example/";
+  PrivacyConfig::Replace(odd);
+  const std::string id = DeviceIDManager::GetDeviceID();
+  ResetAllState();
+  Settings::Reload();
+  DeviceBridge::Install(&device);
+  LogCapture log;
+  EXPECT_EQ(DeviceIDManager::GetDeviceID(), id);
+  EXPECT_TRUE(log.Contains("使用已存在的设备ID: " + id)) << "read from the store, not memory";
+  EXPECT_NE(PrivacyConfig::Get().privacyPolicyUrl, odd.privacyPolicyUrl);
+}
+
 TEST_F(DeviceId, AStoredIdentifierIsKeptAsItIs) {
   Settings::SetString(DeviceIDManager::kStoredKey, "VD_0123456789abcdef");
   EXPECT_EQ(DeviceIDManager::GetDeviceID(), "VD_0123456789abcdef");

@@ -32,7 +32,7 @@ class StartupTest : public EngineTest {
     DeviceIDManager::ClearCache();
   }
   void TearDown() override {
-    Engine::Reset();
+    ResetAllState();
     Input::Reset();
     PrivacyConfig::Replace(std::nullopt);
     DeviceIDManager::ClearCache();
@@ -47,7 +47,7 @@ class StartupTest : public EngineTest {
     StartupSequence::AfterFirstSceneLoad(consentForThisRun);
   }
   static void Relaunch(bool consentForThisRun = false) {
-    Engine::Reset();
+    ResetAllState();
     Engine::ClearQuitRequest();
     Settings::Reload();
     DeviceIDManager::ClearCache();

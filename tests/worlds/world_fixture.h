@@ -60,7 +60,6 @@ class WorldManagerTest : public EngineTest {
   void TearDown() override {
     log.reset();
     EngineTest::TearDown();
-    GameSettings::ResetToDefault();
   }
 
   GameObject* MakeTagged(const char* tag, Vector2 p) {

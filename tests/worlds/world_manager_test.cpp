@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "save_samples.h"
 #include "simulation/creature.h"
@@ -157,6 +158,63 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   Frames(2);
   EXPECT_TRUE(log->Contains("相机定位完成"));
   EXPECT_NE(cam->orthographicSize, 15) << "framed on the creatures after a frame";
+}
+
+TEST_F(WorldManagerTest, EveryStartGivesTheOneMainCameraTheStartingView) {
+  struct Case {
+    const char* what;
+    bool mainCamera;   // a camera tagged "MainCamera" is there before the start
+    bool otherCamera;  // an untagged camera is there, which is not the main one
+  };
+  const Case cases[] = {
+      {"no camera at all", false, false},
+      {"a main camera left moved, turned, zoomed and in perspective", true, false},
+      {"only a camera that is not the main one", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetAllState();
+    rigCamera = nullptr;
+    Camera* before = nullptr;
+    if (c.mainCamera) {
+      GameObject* go = GameObject::Create("Old Camera");
+      go->SetTag("MainCamera");
+      go->transform().SetPosition({7, -3, -2});
+      go->transform().SetRotation(40);
+      before = go->AddComponent<Camera>();
+      before->orthographic = false;
+      before->orthographicSize = 3;
+    }
+    if (c.otherCamera) GameObject::Create("Minimap")->AddComponent<Camera>()->orthographicSize = 2;
+    WorldManager* wm = Launch();
+    EnterPlayedWorld(wm);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    if (before) {
+      EXPECT_EQ(cam, before) << "the camera there is kept";
+    }
+    EXPECT_EQ(GameObject::CountWithTag("MainCamera"), 1u);
+    EXPECT_EQ(FindObjectsOfType<Camera>().size(), c.otherCamera ? 2u : 1u);
+    if (!before) {
+      EXPECT_EQ(cam->gameObject()->name(), "Main Camera");
+      EXPECT_NE(cam->gameObject()->GetComponent<AudioListener>(), nullptr);
+    }
+    EXPECT_EQ(rigCamera, cam) << "the rig controls the main camera";
+    EXPECT_EQ(cam->transform().position(), (Vector3{0, 0, -10}));
+    EXPECT_EQ(cam->transform().rotation(), 0);
+    EXPECT_TRUE(cam->orthographic);
+    EXPECT_EQ(cam->orthographicSize, 15);
+
+    // Leaving and entering again starts from the same view with the same camera.
+    cam->transform().SetPosition({4, 4, -10});
+    cam->orthographicSize = 22;
+    wm->ExitCurrentWorld();
+    EnterPlayedWorld(wm);
+    EXPECT_EQ(Camera::main(), cam);
+    EXPECT_EQ(GameObject::CountWithTag("MainCamera"), 1u);
+    EXPECT_EQ(cam->transform().position(), (Vector3{0, 0, -10}));
+    EXPECT_EQ(cam->orthographicSize, 15);
+  }
 }
 
 TEST_F(WorldManagerTest, WithoutAStartDialogANewWorldStartsWithItsDefaultNumbers) {

@@ -182,7 +182,7 @@ TEST_F(WorldRegistryTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver) {
 TEST_F(WorldRegistryTest, AFailedWriteStaysPendingUntilOneSucceeds) {
   WorldRegistry r = Loaded(File());
   r.AddDefaultWorldIfEmpty();
-  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(File())));  // the atomic write's scratch file
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(File())));  // the write's scratch file
   LogCapture log;
   EXPECT_FALSE(r.Save());
   EXPECT_TRUE(r.writePending());

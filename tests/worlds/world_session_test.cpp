@@ -13,7 +13,6 @@
 #include "platform/random.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/simulation_context.h"
 #include "simulation/tree.h"
@@ -49,7 +48,7 @@ TEST_F(WorldSessionTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     log->Clear();
     WorldManager* wm = Launch();
     wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
@@ -238,7 +237,7 @@ TEST_F(WorldSessionTest, DelayedStepsRunAfterTheStartAndEndWithTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     log->Clear();
     restored = tutorialsStarted = 0;
     WorldManager* wm = Launch();
