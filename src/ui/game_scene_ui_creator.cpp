@@ -18,6 +18,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "simulation/simulation_context.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
 #include "ui/main_screen_layout.h"
@@ -54,10 +55,18 @@ Button* PlainButton(GameObject* parent, std::string name, std::string_view label
   return b;
 }
 
+struct LatestUICreator {
+  Ref<GameSceneUICreator> creator;
+};
+
 }  // namespace
 
+GameSceneUICreator* GameSceneUICreator::Instance() {
+  return ContextState<LatestUICreator>().creator.Get();
+}
+
 void GameSceneUICreator::Awake() {
-  instance_ = this;
+  ContextState<LatestUICreator>().creator = this;
 }
 
 const std::vector<WorldSaveData>& GameSceneUICreator::availableWorlds() const {

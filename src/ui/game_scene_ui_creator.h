@@ -44,8 +44,9 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   static constexpr float DESIGN_WIDTH = 1920;
   static constexpr float DESIGN_HEIGHT = 1080;
 
-  // The latest creator made; null once it is gone.
-  static GameSceneUICreator* Instance() { return instance_.Get(); }
+  // The latest creator made (kept in the game's context); null once it is
+  // gone.
+  static GameSceneUICreator* Instance();
 
   std::map<std::string, Ref<GameObject>> panels;
   int currentWorldIndex = 0;
@@ -103,7 +104,6 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   GameObject* BeginWizardStep(GameObject* host, const char* title, const char* subtitle);
   void CreateWorldFromDialog();
 
-  static inline Ref<GameSceneUICreator> instance_;
   Ref<GameObject> canvas_;
   bool refreshed_ = false;  // the card reads the manager's list from now on
   std::string shownWorldId_;
