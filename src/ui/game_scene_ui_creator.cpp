@@ -121,8 +121,8 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   worldCardBg = UI::AddImage(card, {1, 1, 1, 0.95f});
   UI::AddShadow(card, {0, 0, 0, 0.1f}, {3, -3});
   GameObject* name = Box(card, "WorldName", {0.5f, 1}, {0, -40}, {500, 60});
-  Text* nameText = AddText(name, "", 32, {0.1f, 0.1f, 0.1f, 1}, TextAnchor::MiddleCenter,
-                           FontStyle::Bold);
+  Text* nameText =
+      AddText(name, "", 32, {0.1f, 0.1f, 0.1f, 1}, TextAnchor::MiddleCenter, FontStyle::Bold);
   nameText->supportRichText = false;
   worldNameText = nameText;
   UI::AddShadow(name, {0, 0, 0, 0.08f}, {1, -1});
@@ -177,7 +177,7 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
     void (GameScene::*open)();
   };
   const MenuEntry menu[] = {
-      {"🌍\n世界", &GameScene::OpenWorldPanel}, {"🏪\n商城", &GameScene::OpenShopPanel},
+      {"🌍\n世界", &GameScene::OpenWorldPanel},          {"🏪\n商城", &GameScene::OpenShopPanel},
       {"⚙️\n设置", &GameScene::OpenSettingPanel}, {"📊\n记录", &GameScene::OpenRecordPanel},
       {"❓\n说明", &GameScene::OpenHelpPanel},
   };
@@ -220,9 +220,9 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   GameObject* diamonds = Box(start, "DiamondDisplay", {0, 1}, {120, -60}, {200, 50});
   UI::AddImage(diamonds, {0.95f, 0.95f, 0.95f, 0.95f});
   UI::AddShadow(diamonds, {0, 0, 0, 0.1f}, {2, -2});
-  scene.diamondText = UI::CreateLabel(diamonds, "DiamondText", "💎 钻石: 0", 20,
-                                      {0.15f, 0.15f, 0.15f, 1}, TextAnchor::MiddleCenter,
-                                      FontStyle::Bold, 10, 0);
+  scene.diamondText =
+      UI::CreateLabel(diamonds, "DiamondText", "💎 钻石: 0", 20, {0.15f, 0.15f, 0.15f, 1},
+                      TextAnchor::MiddleCenter, FontStyle::Bold, 10, 0);
 
   StartCoroutine(RefreshWorldListAfterFirstFrame());
 }
@@ -292,9 +292,8 @@ void GameSceneUICreator::CreateShopPanel(GameScene& scene) {
   UI::SetStretched(area, 40, 40, 40, 100);
   GameObject* diamonds = Box(area, "DiamondDisplay", {0.5f, 1}, {0, -40}, {300, 60});
   UI::AddImage(diamonds, {0.2f, 0.2f, 0.2f, 0.3f});
-  shop->diamondText = UI::CreateLabel(diamonds, "DiamondText", "钻石: 0", 24,
-                                      {0.2f, 0.2f, 0.2f, 1}, TextAnchor::MiddleCenter,
-                                      FontStyle::Bold);
+  shop->diamondText = UI::CreateLabel(diamonds, "DiamondText", "钻石: 0", 24, {0.2f, 0.2f, 0.2f, 1},
+                                      TextAnchor::MiddleCenter, FontStyle::Bold);
   MainScreenLayout::CreateScrollingText(
       area, "ContentArea",
       "<color=#2A5490><size=24><b>钻石商店</b></size></color>\n\n<color=#2A5490><size=20><b>"

@@ -162,8 +162,8 @@ void GameSceneUICreator::CreateInfoPanels(GameScene& scene) {
     auto close = [sceneRef, closeOp] {
       if (GameScene* s = sceneRef.Get()) (s->*closeOp)();
     };
-    auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), info.panel, info.title,
-                                                  {900, 650}, close);
+    auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), info.panel, info.title, {900, 650},
+                                                  close);
     MainScreenLayout::CreateScrollingText(p.content, info.body, info.text, 40, 40, 40, 100);
     MainScreenLayout::AddCloseButton(p.content, close);
     panels[info.panel] = p.root;
@@ -183,8 +183,8 @@ void GameSceneUICreator::CreateRandomEventsPanel(GameScene& scene) {
   UI::AddImage(mask, UIColors::Mask);
   mask->AddComponent<Button>()->onClick.AddListener(close);
 
-  GameObject* content = MainScreenLayout::Box(root, "ContentPanel", {0.5f, 0.5f}, {0, 0},
-                                              {1000, 700});
+  GameObject* content =
+      MainScreenLayout::Box(root, "ContentPanel", {0.5f, 0.5f}, {0, 0}, {1000, 700});
   UI::AddImage(content, {0.95f, 0.95f, 0.95f, 1});
   GameObject* bar = UI::CreateObject("TitleBar", content);
   UI::SetTopBar(bar, 80, 40);
@@ -199,13 +199,11 @@ void GameSceneUICreator::CreateRandomEventsPanel(GameScene& scene) {
   GameObject* positive = CreateCategoryCard(area, "PositiveEventsCard", {0.9f, 0.98f, 0.9f, 1},
                                             "正面事件", {0.1f, 0.6f, 0.1f, 1});
   GameObject* events = Container(positive, "EventsContainer");
-  for (int i = 0; i < 4; ++i)
-    CreateEventItem(events, kPositiveEvents[i], i, {0.2f, 0.7f, 0.2f, 1});
+  for (int i = 0; i < 4; ++i) CreateEventItem(events, kPositiveEvents[i], i, {0.2f, 0.7f, 0.2f, 1});
   GameObject* negative = CreateCategoryCard(area, "NegativeEventsCard", {0.98f, 0.9f, 0.9f, 1},
                                             "负面事件", {0.8f, 0.1f, 0.1f, 1});
   events = Container(negative, "EventsContainer");
-  for (int i = 0; i < 3; ++i)
-    CreateEventItem(events, kNegativeEvents[i], i, {0.8f, 0.2f, 0.2f, 1});
+  for (int i = 0; i < 3; ++i) CreateEventItem(events, kNegativeEvents[i], i, {0.8f, 0.2f, 0.2f, 1});
   GameObject* rules = CreateCategoryCard(area, "EventRulesCard", {0.9f, 0.95f, 1, 1}, "事件规则",
                                          {0.2f, 0.5f, 0.9f, 1});
   UI::CreateSafeTextComponent(Container(rules, "RulesContainer"), kRulesText, 16,
@@ -236,9 +234,9 @@ void GameSceneUICreator::CreateRandomEventsPanel(GameScene& scene) {
   navButton("NextButton", "下一分类 ▶", 1, -90, 1);
   GameObject* index = UI::CreateObject("CategoryIndex", nav);
   UI::SetStretched(index, 0, 0, 0, 0, {0.35f, 0}, {0.65f, 1});
-  categoryIndexText = UI::CreateSafeTextComponent(index, "正面事件 (1/3)", 20,
-                                                  Color{0.3f, 0.3f, 0.3f, 1},
-                                                  TextAnchor::MiddleCenter, FontStyle::Bold);
+  categoryIndexText =
+      UI::CreateSafeTextComponent(index, "正面事件 (1/3)", 20, Color{0.3f, 0.3f, 0.3f, 1},
+                                  TextAnchor::MiddleCenter, FontStyle::Bold);
 
   MainScreenLayout::AddCloseButton(content, close, "CloseText");
   currentCategoryIndex = 0;
@@ -247,11 +245,9 @@ void GameSceneUICreator::CreateRandomEventsPanel(GameScene& scene) {
 }
 
 void GameSceneUICreator::ShowCategoryCard(int index) {
-  if (index < 0 || categoryCards.empty() || index >= static_cast<int>(categoryCards.size()))
-    return;
+  if (index < 0 || categoryCards.empty() || index >= static_cast<int>(categoryCards.size())) return;
   for (size_t i = 0; i < categoryCards.size(); ++i)
-    if (GameObject* card = categoryCards[i].Get())
-      card->SetActive(static_cast<int>(i) == index);
+    if (GameObject* card = categoryCards[i].Get()) card->SetActive(static_cast<int>(i) == index);
   if (Text* label = categoryIndexText.Get())
     label->text = fmt::format("{0} ({1}/3)", kCategoryNames[static_cast<size_t>(index)], index + 1);
   currentCategoryIndex = index;

@@ -36,8 +36,8 @@ void DeleteWorld(const std::string& worldId) {
   if (GameSceneUICreator* screens = GameSceneUICreator::Instance()) screens->RefreshWorldList();
 }
 
-Text* RowText(GameObject* parent, std::string name, const std::string& text, int size,
-              Color color, TextAnchor alignment, FontStyle style = FontStyle::Normal) {
+Text* RowText(GameObject* parent, std::string name, const std::string& text, int size, Color color,
+              TextAnchor alignment, FontStyle style = FontStyle::Normal) {
   GameObject* go = UI::CreateObject(std::move(name), parent);
   Text* t = UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
   return t;
@@ -121,7 +121,8 @@ void WorldPanel::CreateWorldItem(const WorldSaveData& world) {
   };
   const Line lines[] = {
       // A record without a name reads as the main screen's card does.
-      {world.worldName.empty() ? std::string("未知世界") : world.worldName, 28,
+      {world.worldName.empty() ? std::string("未知世界") : world.worldName,
+       28,
        {0.2f, 0.2f, 0.2f, 1}},
       {fmt::format("大小: {0} ({1}x{2})", world.worldSize.name, world.worldSize.width,
                    world.worldSize.height),
@@ -177,9 +178,9 @@ void WorldListPanel::RefreshWorldList() {
     GameObject* empty = UI::CreateObject("NoWorldsMessage", gameObject());
     RectTransform::Of(empty)->sizeDelta = {0, 100};
     empty->AddComponent<LayoutElement>()->preferredHeightValue = 100;
-    Text* t = UI::CreateSafeTextComponent(empty,
-                                          "还没有创建任何世界\n点击下方按钮创建你的第一个世界！",
-                                          18, Color{0.5f, 0.5f, 0.5f, 1}, TextAnchor::MiddleCenter);
+    Text* t =
+        UI::CreateSafeTextComponent(empty, "还没有创建任何世界\n点击下方按钮创建你的第一个世界！",
+                                    18, Color{0.5f, 0.5f, 0.5f, 1}, TextAnchor::MiddleCenter);
     t->lineSpacing = 1.2f;
     return;
   }
@@ -193,9 +194,12 @@ void WorldListPanel::CreateWorldItem(const WorldSaveData& world) {
   };
   auto tagOf = [](GameMode mode) -> Tag {
     switch (mode) {
-      case GameMode::Normal: return {{0.2f, 0.7f, 0.9f, 1}, "普通"};
-      case GameMode::Challenge: return {{0.9f, 0.3f, 0.3f, 1}, "挑战"};
-      case GameMode::Creative: return {{0.3f, 0.8f, 0.3f, 1}, "创意"};
+      case GameMode::Normal:
+        return {{0.2f, 0.7f, 0.9f, 1}, "普通"};
+      case GameMode::Challenge:
+        return {{0.9f, 0.3f, 0.3f, 1}, "挑战"};
+      case GameMode::Creative:
+        return {{0.3f, 0.8f, 0.3f, 1}, "创意"};
     }
     return {{0.5f, 0.5f, 0.5f, 1}, "未知"};
   };
@@ -208,17 +212,17 @@ void WorldListPanel::CreateWorldItem(const WorldSaveData& world) {
 
   GameObject* nameGo = UI::CreateObject("WorldName", row);
   UI::SetStretched(nameGo, 15, 15, 0, 5, {0, 0.6f}, {0.7f, 1});
-  UI::CreateSafeTextComponent(nameGo, name, 20, Color{0.2f, 0.2f, 0.2f, 1},
-                              TextAnchor::MiddleLeft, FontStyle::Bold)
+  UI::CreateSafeTextComponent(nameGo, name, 20, Color{0.2f, 0.2f, 0.2f, 1}, TextAnchor::MiddleLeft,
+                              FontStyle::Bold)
       ->supportRichText = false;
 
   GameObject* infoGo = UI::CreateObject("WorldInfo", row);
   UI::SetStretched(infoGo, 15, 15, 0, 0, {0, 0.2f}, {0.7f, 0.6f});
-  UI::CreateSafeTextComponent(infoGo,
-                              fmt::format("{0} | {1} | {2}", GameModeSettings(world.gameMode).name,
-                                          world.worldSize.name,
-                                          world.hasBeenInitialized ? "已初始化" : "新世界"),
-                              14, Color{0.5f, 0.5f, 0.5f, 1}, TextAnchor::MiddleLeft);
+  UI::CreateSafeTextComponent(
+      infoGo,
+      fmt::format("{0} | {1} | {2}", GameModeSettings(world.gameMode).name, world.worldSize.name,
+                  world.hasBeenInitialized ? "已初始化" : "新世界"),
+      14, Color{0.5f, 0.5f, 0.5f, 1}, TextAnchor::MiddleLeft);
 
   const Tag tag = tagOf(world.gameMode);
   GameObject* tagGo = UI::CreateObject("ModeTag", row);
@@ -230,16 +234,14 @@ void WorldListPanel::CreateWorldItem(const WorldSaveData& world) {
 
   GameObject* timeGo = UI::CreateObject("TimeInfo", row);
   UI::SetStretched(timeGo, 0, 15, 0, 0, {0.75f, 0.2f}, {1, 0.6f});
-  UI::CreateSafeTextComponent(timeGo,
-                              fmt::format("最后游玩:\n{0}", world.lastPlayTime.ShortText()), 10,
-                              Color{0.6f, 0.6f, 0.6f, 1}, TextAnchor::MiddleCenter)
+  UI::CreateSafeTextComponent(timeGo, fmt::format("最后游玩:\n{0}", world.lastPlayTime.ShortText()),
+                              10, Color{0.6f, 0.6f, 0.6f, 1}, TextAnchor::MiddleCenter)
       ->lineSpacing = 1.2f;
 
   GameObject* del = UI::CreateObject("DeleteButton", row);
   UI::SetStretched(del, 0, 0, 0, 0, {0.9f, 0.05f}, {0.95f, 0.25f});
   UI::AddImage(del, {0.8f, 0.2f, 0.2f, 0.8f});
-  UI::CreateLabel(del, "Text", "×", 16, Color::white(), TextAnchor::MiddleCenter,
-                  FontStyle::Bold);
+  UI::CreateLabel(del, "Text", "×", 16, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
   Ref<WorldListPanel> self(this);
   del->AddComponent<Button>()->onClick.AddListener([id, name, self] {
     Log::Info("确认删除世界: {0}?", name);

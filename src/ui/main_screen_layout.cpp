@@ -58,8 +58,8 @@ Button* AddCloseButton(GameObject* content, const std::function<void()>& close,
   return b;
 }
 
-Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view text,
-                          float left, float right, float bottom, float top) {
+Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view text, float left,
+                          float right, float bottom, float top) {
   GameObject* area = UI::CreateObject(std::move(name), parent);
   UI::SetStretched(area, left, right, bottom, top);
   // Invisible but hit by a finger, so a drag anywhere on the body scrolls.

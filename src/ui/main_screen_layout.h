@@ -25,8 +25,7 @@ GameObject* Box(GameObject* parent, std::string name, Vector2 anchor, Vector2 po
 
 // A text on `go` itself through the font chain.
 Text* AddText(GameObject* go, std::string_view text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter,
-              FontStyle style = FontStyle::Normal);
+              TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal);
 
 // A panel root `name`, full-screen under `canvas` and hidden, with its dark
 // "Mask" (a press closes), its "ContentPanel" of `size`, and the content's
@@ -47,8 +46,8 @@ Button* AddCloseButton(GameObject* content, const std::function<void()>& close,
 // 18, body colour, upper-left, line spacing 1.3. The text sits in a child
 // "Text" as tall as it needs, and the body scrolls it vertically, clipped to
 // the body's box, so a text longer than its box is never cut off.
-Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view text,
-                          float left, float right, float bottom, float top);
+Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view text, float left,
+                          float right, float bottom, float top);
 
 }  // namespace MainScreenLayout
 }  // namespace vd

@@ -84,9 +84,12 @@ void Mark(const std::array<Ref<GameObject>, N>& indicators, size_t chosen) {
 
 Color GameSceneUICreator::GetModeColor(GameMode mode) {
   switch (mode) {
-    case GameMode::Normal: return {0.2f, 0.6f, 0.9f, 1};
-    case GameMode::Challenge: return {0.9f, 0.3f, 0.3f, 1};
-    case GameMode::Creative: return {0.3f, 0.8f, 0.3f, 1};
+    case GameMode::Normal:
+      return {0.2f, 0.6f, 0.9f, 1};
+    case GameMode::Challenge:
+      return {0.9f, 0.3f, 0.3f, 1};
+    case GameMode::Creative:
+      return {0.3f, 0.8f, 0.3f, 1};
   }
   return {0.5f, 0.5f, 0.5f, 1};
 }
@@ -228,8 +231,7 @@ void GameSceneUICreator::ShowWorldSizeStep(GameObject* host) {
 void GameSceneUICreator::CreateWorldFromDialog() {
   WorldManager* worlds = WorldManager::Instance();
   const auto& sizes = AvailableWorldSizes();
-  if (!worlds || pendingWorldSize < 0 || pendingWorldSize >= static_cast<int>(sizes.size()))
-    return;
+  if (!worlds || pendingWorldSize < 0 || pendingWorldSize >= static_cast<int>(sizes.size())) return;
   const WorldSize& size = sizes[static_cast<size_t>(pendingWorldSize)];
   std::optional<std::string> id = worlds->CreateWorld(pendingWorldName, size, pendingGameMode);
   if (!id) {

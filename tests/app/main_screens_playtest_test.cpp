@@ -188,11 +188,11 @@ TEST(MainScreensPlaytest, EveryScreenRendersAtTheDesignSizeAndTwoPhoneShapes) {
     test::TempDir dir;
     auto r = RunScript(dir, "main_screens_tour.txt", std::string("--window ") + window);
     ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
-    for (const char* shot : {"main.png", "world_panel.png", "wizard1.png", "wizard2.png",
-                             "wizard3.png", "shop_panel.png", "setting_panel.png",
-                             "record_panel.png", "help_panel.png", "ranking_panel.png",
-                             "update_log_panel.png", "events_positive.png", "events_negative.png",
-                             "events_rules.png"})
+    for (const char* shot :
+         {"main.png", "world_panel.png", "wizard1.png", "wizard2.png", "wizard3.png",
+          "shop_panel.png", "setting_panel.png", "record_panel.png", "help_panel.png",
+          "ranking_panel.png", "update_log_panel.png", "events_positive.png", "events_negative.png",
+          "events_rules.png"})
       EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + shot)) << shot;
   }
 }

@@ -55,10 +55,14 @@ TEST(MainScreensFormat, PlayTimesOnTheCardAndInTheWorldRows) {
     const char* row;
   };
   const Case cases[] = {
-      {0, "0分钟", "0秒"},           {30, "0分钟", "30秒"},
-      {59, "0分钟", "59秒"},         {125, "2分钟", "2分钟"},
-      {3599, "59分钟", "59分钟"},    {3600, "1小时 0分钟", "1小时0分"},
-      {3725, "1小时 2分钟", "1小时2分"}, {5430, "1小时 30分钟", "1小时30分"},
+      {0, "0分钟", "0秒"},
+      {30, "0分钟", "30秒"},
+      {59, "0分钟", "59秒"},
+      {125, "2分钟", "2分钟"},
+      {3599, "59分钟", "59分钟"},
+      {3600, "1小时 0分钟", "1小时0分"},
+      {3725, "1小时 2分钟", "1小时2分"},
+      {5430, "1小时 30分钟", "1小时30分"},
       {90000, "25小时 0分钟", "25小时0分"},
   };
   for (const Case& c : cases) {
@@ -111,8 +115,8 @@ TEST_F(MainScreensTest, CardFollowsTheLiveListWhenTheMainScreensComeBack) {
   GameScene* scene = FindObjectOfType<GameScene>();
 
   // A world added in front: the card stays on 乙, now at index 2.
-  Worlds().insert(Worlds().begin(), WorldSaveData("z", "新", AvailableWorldSizes()[0],
-                                                  GameMode::Creative));
+  Worlds().insert(Worlds().begin(),
+                  WorldSaveData("z", "新", AvailableWorldSizes()[0], GameMode::Creative));
   Worlds()[2].maxCreaturesAlive = 77;
   scene->ShowMainPanels();
   EXPECT_EQ(c.worldNameText->text, "乙");
@@ -183,10 +187,10 @@ TEST_F(MainScreensTest, SettingsStartFromTheAudioManagerAndDriveIt) {
   audio->SetBackgroundMusicVolume(0.25f);
   GameSceneUICreator& c = Build();
   GameObject* panel = c.panels["SettingPanel"].Get();
-  auto* toggle = Child(panel, "ContentPanel/SettingsArea/背景音乐Option/Toggle")
-                     ->GetComponent<Toggle>();
-  auto* slider = Child(panel, "ContentPanel/SettingsArea/音量调节Slider/Slider")
-                     ->GetComponent<Slider>();
+  auto* toggle =
+      Child(panel, "ContentPanel/SettingsArea/背景音乐Option/Toggle")->GetComponent<Toggle>();
+  auto* slider =
+      Child(panel, "ContentPanel/SettingsArea/音量调节Slider/Slider")->GetComponent<Slider>();
   EXPECT_FALSE(toggle->isOn());
   EXPECT_FLOAT_EQ(slider->value(), 0.25f);
   toggle->SetIsOn(true);
@@ -239,10 +243,9 @@ TEST_F(MainScreensTest, CompactListShowsTheEmptyMessageThenOneRowPerWorld) {
   EXPECT_EQ(row->name(), "WorldItem_b");
   EXPECT_EQ(Child(row, "ModeTag/Text")->GetComponent<Text>()->text, "未知");
   EXPECT_EQ(Child(row, "ModeTag")->GetComponent<Image>()->color, Color(0.5f, 0.5f, 0.5f, 1));
-  EXPECT_EQ(Child(host->transform().GetChild(0)->gameObject(), "WorldInfo")
-                ->GetComponent<Text>()
-                ->text,
-            "挑战模式 | 中型世界 | 新世界");
+  EXPECT_EQ(
+      Child(host->transform().GetChild(0)->gameObject(), "WorldInfo")->GetComponent<Text>()->text,
+      "挑战模式 | 中型世界 | 新世界");
 }
 
 }  // namespace
