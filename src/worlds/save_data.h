@@ -50,8 +50,9 @@ struct LocalDateTime {
   static LocalDateTime Now();
   static std::optional<LocalDateTime> Parse(const std::string& text);
   std::string ToString() const;
-  std::string DateText() const;        // "yyyy-MM-dd"
-  std::string DateMinuteText() const;  // "yyyy-MM-dd HH:mm"
+  std::string DateText(char separator = '-') const;  // "yyyy-MM-dd"
+  std::string DateMinuteText() const;               // "yyyy-MM-dd HH:mm"
+  std::string ShortText() const;                    // "MM/dd HH:mm"
   bool operator==(const LocalDateTime&) const = default;
 };
 
