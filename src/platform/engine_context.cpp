@@ -3,7 +3,6 @@
 
 #include <cassert>
 
-#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
 #include "platform/input.h"
@@ -54,7 +53,7 @@ void ResetEngineContext() {
   // Objects go first, while everything they may touch on the way out (the
   // display, drawers, the log) is still there.
   Engine::Reset();
-  Display::Close();
+  if (c.display) c.display->BeforeReset();
   Input::Reset();
   c.input.textHandler = nullptr;
 

@@ -241,6 +241,11 @@ struct CanvasRegistry {
 // it on first use with PartOf.
 struct SourcePart {
   virtual ~SourcePart() = default;
+  // Run by ResetEngineContext, with the context current, before the part is
+  // dropped: the display closes its window here. The reset reaches the
+  // display only this way, so a program that never opens one (a benchmark,
+  // a tool) does not load the window library.
+  virtual void BeforeReset() {}
 };
 
 template <typename T>

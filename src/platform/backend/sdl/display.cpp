@@ -38,6 +38,8 @@ struct DisplayState : engine_detail::SourcePart {
   bool vsync = false;
   double refreshInterval = 1.0 / 60.0;
   uint64_t pumps = 0;
+
+  void BeforeReset() override { Display::Close(); }
 };
 
 DisplayState& D() {
