@@ -42,8 +42,11 @@ class StartupTest : public EngineTest {
     SceneManager::LoadSceneNow(GameScene::kSceneName);
     StartupSequence::AfterFirstSceneLoad(consentForThisRun);
   }
-  void Relaunch(bool consentForThisRun = false) {
+  // A capture given goes on listening across the relaunch, which drops
+  // every log sink of the last run.
+  void Relaunch(bool consentForThisRun = false, LogCapture* listening = nullptr) {
     StartFresh();
+    if (listening) listening->Resume();
     DeviceIDManager::ClearCache();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Launch(consentForThisRun);
