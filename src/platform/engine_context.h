@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/handle.h"
+
 namespace vd {
 
 class Object;
@@ -88,6 +90,10 @@ struct EngineContextCore {
   ScreenSize screen;
   // Position writes of counted transforms (Transform::SetMovesCounted).
   uint64_t countedMoves = 0;
+  // The instance of each manager type, by the slot its type was given
+  // (singleton.h); read inline, since the simulation asks for its managers
+  // many times a frame.
+  std::vector<Handle> managers;
 };
 
 // The current context; never null.

@@ -275,9 +275,6 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::vector<GameObject*> cameraScratch;    // Camera::main's search buffer (camera.cpp)
   engine_detail::CanvasRegistry canvases;
   std::vector<Ref<EventSystem>> eventSystems;  // in enable order (ui/event_system.cpp)
-  // The instance of each manager type, by the slot its type was given
-  // (singleton.h).
-  std::vector<Handle> managers;
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
 };

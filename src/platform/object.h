@@ -17,15 +17,9 @@
 #include <vector>
 
 #include "platform/engine_context.h"
+#include "platform/handle.h"
 
 namespace vd {
-
-struct Handle {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  constexpr bool operator==(const Handle&) const = default;
-  constexpr bool isNull() const { return generation == 0; }
-};
 
 class Object {
  public:

@@ -15,7 +15,8 @@ namespace vd {
 namespace engine_detail {
 // A number for one more manager type: its place in the context's instances.
 size_t NewManagerSlot();
-// The current context's instance of the manager type with that number.
+// The current context's place for the instance of the manager type with
+// that number, made on first use.
 Handle& ManagerInstance(size_t slot);
 }  // namespace engine_detail
 
@@ -23,7 +24,10 @@ template <typename T, bool NewestWins = false>
 class Manager : public Component {
  public:
   static T* Instance() {
-    return static_cast<T*>(ObjectTable::Resolve(engine_detail::ManagerInstance(Slot())));
+    const std::vector<Handle>& managers = engine_detail::Core().managers;
+    const size_t slot = Slot();
+    return slot < managers.size() ? static_cast<T*>(ObjectTable::Resolve(managers[slot]))
+                                  : nullptr;
   }
 
   static T* GetOrCreate() {
