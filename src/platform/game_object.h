@@ -61,19 +61,37 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;
 
-  // Counted transforms add one to a process-wide count on every write of
-  // their position (a set position, a set local position, a new parent), so
-  // whoever keeps copies of their positions can tell whether every write
-  // since was reported to it. A parent's moves are not counted: counted
-  // transforms are meant to be roots.
-  void SetMovesCounted(bool counted) { movesCounted_ = counted; }
+  // The mark of whoever keeps a copy of this transform's position (the
+  // game's tracked snapshots): its id (0: nobody) and the place it keeps the
+  // copy at. The engine only keeps the mark. A marked transform's position
+  // is written through its tracker's road, which writes and records the
+  // move in one call. In checked builds (without NDEBUG) every write of a
+  // marked transform's position (a set position, a set local position, a
+  // new parent) is counted until the road takes the count, so the road can
+  // assert that no write went around it. A parent's moves are not counted:
+  // marked transforms are meant to hang from parents that stand still.
+  void SetTracking(uint32_t tracker, int32_t place) {
+    tracker_ = tracker;
+    trackedPlace_ = place;
+  }
+  uint32_t tracker() const { return tracker_; }
+  int32_t trackedPlace() const { return trackedPlace_; }
+  // Writes of marked transforms since the count was last taken (always 0
+  // in release builds).
   static uint64_t CountedMoves() { return countedMoves_; }
+  static uint64_t TakeCountedMoves() {
+    const uint64_t n = countedMoves_;
+    countedMoves_ = 0;
+    return n;
+  }
 
  private:
   friend class GameObject;
   friend class Engine;
   void CountMove() {
-    if (movesCounted_) ++countedMoves_;
+#ifndef NDEBUG
+    if (tracker_) ++countedMoves_;
+#endif
   }
   static inline uint64_t countedMoves_ = 0;
   // What a position read needs comes first, on one cache line with the
@@ -82,7 +100,8 @@ class Transform {
   Vector3 localPosition_;
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
-  bool movesCounted_ = false;
+  uint32_t tracker_ = 0;
+  int32_t trackedPlace_ = -1;
   GameObject* owner_ = nullptr;
   std::vector<Transform*> children_;
 };

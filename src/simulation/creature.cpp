@@ -41,8 +41,6 @@ void Creature::SetGroupBehaviorInstaller(GroupBehaviorInstaller* installer) {
   g_groupInstaller = installer;
 }
 
-void Creature::Awake() { transform().SetMovesCounted(true); }
-
 void Creature::Initialize() {
   config = &GameConfig::Instance();
   health = config->baseHealth;
@@ -178,9 +176,7 @@ void Creature::UpdateMovement() {
   // Touching a limit turns the creature back, so it never slides along a border.
   if (!(to.x > -lx && to.x < lx)) moveDirection.x = -moveDirection.x;
   if (!(to.y > -ly && to.y < ly)) moveDirection.y = -moveDirection.y;
-  t.SetPosition(to);
-  ObjectCache::NoteMoved(Vector3::Distance(from, to));
-  ObjectCache::NoteCreatureMoved(*this);
+  SetTrackedPosition(t, to);
 
   if (Vector3::Distance(to, startPosition) > wanderRadius)
     moveDirection = (startPosition - to).normalized();
@@ -284,7 +280,6 @@ void Creature::Relink(Creature& self, Backlink Creature::*link, Creature* Creatu
 }
 
 void Creature::OnDestroy() {
-  ObjectCache::NoteCreatureGone(*this);
   // A destroyed creature is no longer anyone's target or attacker (their
   // references read as missing), nor does it point at anyone.
   Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, nullptr);
@@ -517,7 +512,7 @@ void Creature::SeekFruit() {
   if (Vector3::Distance(at, to) >= kEatDistance) return;
   if (Transform* parent = fruit->transform().parent())
     if (Tree* tree = parent->gameObject()->GetComponent<Tree>()) tree->ConsumeFruit();
-  fruit->transform().SetParent(nullptr);
+  SetTrackedParent(fruit->transform(), nullptr);
   ObjectPool::GetOrCreate()->ReturnFruit(fruit);
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("绿色生物吃了一个果实！");

@@ -15,11 +15,7 @@ float FruitAnimation::ArcHeight(float t) {
 }
 
 void FruitAnimation::MoveTo(Vector3 position) {
-  Transform& t = transform();
-  // Fruit searches index positions once a frame; a hop step is a move they
-  // must allow for.
-  ObjectCache::NoteMoved(Vector3::Distance(t.position(), position));
-  t.SetPosition(position);
+  SetTrackedPosition(transform(), position);
 }
 
 void FruitAnimation::StartFruitAnimation(Vector3 treePosition, Vector3 finalPosition) {

@@ -10,28 +10,25 @@
 //
 // Nearest searches: FindNearest* return the index of the snapshot entry the
 // plain scan (NearestByScan) returns: the smallest distance below the limit
-// among the accepted, existing entries, ties to the first. They go through a
-// grid rebuilt once per frame. Whoever moves a listed object during a frame
-// reports it: NoteMoved(distance) for a step (creature movement does), or
-// NoteObjectTeleported(object) for a jump (the pool does); the grid widens
-// its search by the largest step, and checks a jumped entry of this frame's
-// grid on every search until the next rebuild (an unnamed jump rebuilds).
+// among the accepted, existing entries, ties to the first. Each snapshot of
+// creatures, fruit and eggs is a TrackedSnapshot (tracked_snapshot.h): its
+// grid follows every move, because the position of anything a snapshot may
+// list is written only through SetTrackedPosition and SetTrackedParent
+// below, the one road that writes a position and records the move.
 //
-// Eggs are filed by species (entries that are no egg of a species under a
-// kind of their own), so a search that can only accept some species passes
-// over the others without looking at them; a search names them in its
-// `kinds` mask. An egg's species never changes while it is listed (the pool
-// files eggs by it).
+// Creatures and eggs are filed by species (entries that are no egg of a
+// species under a kind of their own), so a search that can only accept some
+// species passes over the others without looking at them; a search names
+// them in its `kinds` mask. A species never changes while it is listed (the
+// builder fixes a creature's, the pool files eggs by it).
 //
 // Fruit and egg snapshots follow the engine's journal of their tag: a
-// rebuild replays the changes since the last one onto the snapshot and onto
-// a grid built this frame, ending with exactly the list the tag search
-// returns, at a cost that grows with the changes instead of the count. When
-// the journal cannot tell (dropped changes, a new cache, reference searches)
-// the scene is searched. cachedFruits and cachedEggs then hold the engine's
-// list, in which objects marked for destruction at the rebuild (the tag
-// search skips them) are no entries: indices count only the entries, and the
-// full vector is built only when someone asks for it (Get*).
+// rebuild replays the changes since the last one onto the snapshot (and its
+// grid), ending with exactly the list the tag search returns, at a cost that
+// grows with the changes instead of the count. When the journal cannot tell
+// (dropped changes, a new cache, reference searches) the scene is searched.
+// Objects marked for destruction at the rebuild (the tag search skips them)
+// stay stored but are no entries: indices count only the entries.
 //
 // SearchMode::Reference makes the creatures answer every search, hunter
 // count and death clean-up by the plain scans instead, for comparisons and
@@ -39,32 +36,43 @@
 // depend on the mode.
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <limits>
+#include <cstdint>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/singleton.h"
-#include "platform/time.h"
 #include "simulation/creature.h"
-#include "simulation/snapshot_index.h"
+#include "simulation/tracked_snapshot.h"
 #include "simulation/tree.h"
 
 namespace vd {
 
 enum class SearchMode { Fast, Reference };
 
+// What the searches keep process-wide, in one place.
+struct SearchState {
+  SearchMode searchMode = SearchMode::Fast;
+  void Reset() { *this = {}; }
+};
+
+// The one road for the position of a creature, fruit or egg: writes it and
+// tells the snapshot that lists the object, if any. Anything else that
+// writes such a position leaves the snapshot's grid behind (checked builds
+// assert at the next road call or search).
+void SetTrackedPosition(Transform& transform, Vector3 position);
+void SetTrackedParent(Transform& transform, Transform* parent, bool worldPositionStays = true);
+
 class ObjectCache : public Manager<ObjectCache> {
  public:
   static constexpr float kRefreshInterval = 0.5f;
+  // The ids the three snapshots mark transforms with.
+  static constexpr uint32_t kFruitTracker = 1, kEggTracker = 2, kCreatureTracker = 3;
 
-  std::vector<Ref<GameObject>> cachedFruits;
-  std::vector<Ref<GameObject>> cachedEggs;
-  std::vector<Ref<Creature>> cachedCreatures;
+  TrackedSnapshot<GameObject> cachedFruits{kFruitTracker};
+  TrackedSnapshot<GameObject> cachedEggs{kEggTracker};
+  TrackedSnapshot<Creature> cachedCreatures{kCreatureTracker};
   std::vector<Ref<Tree>> cachedTrees;
   float lastFruitUpdate = 0;
   float lastEggUpdate = 0;
@@ -75,8 +83,8 @@ class ObjectCache : public Manager<ObjectCache> {
   const std::vector<Ref<GameObject>>& GetEggs();
   // Entry `index` of the current snapshot, as GetFruits()[index] (without a
   // rebuild, and without building the vector).
-  const Ref<GameObject>& FruitAt(int index) const;
-  const Ref<GameObject>& EggAt(int index) const;
+  const Ref<GameObject>& FruitAt(int index) const { return cachedFruits.EntryAt(index); }
+  const Ref<GameObject>& EggAt(int index) const { return cachedEggs.EntryAt(index); }
   const std::vector<Ref<Creature>>& GetCreatures();
   const std::vector<Ref<Tree>>& GetTrees();
 
@@ -84,13 +92,13 @@ class ObjectCache : public Manager<ObjectCache> {
   void NotifyObjectCreated(std::string_view tag);
   void NotifyObjectDestroyed(std::string_view tag);
 
-  // accept(T&) -> bool. Entries are searched in the current snapshot (which
-  // the call may rebuild first, as Get* would).
+  // accept(T&) -> bool, without side effects. Entries are searched in the
+  // current snapshot (which the call may rebuild first, as Get* would).
   // Creatures are filed by species, with the bits of FindNearestEgg's kinds
   // below; `kinds` names those `accept` can take (it must reject the rest).
   template <typename Accept>
   int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept,
-                          unsigned kinds = 0xFu);
+                          unsigned kinds = kAllKinds);
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
   // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
@@ -108,202 +116,66 @@ class ObjectCache : public Manager<ObjectCache> {
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
   static int NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
-                           Accept&& accept);
+                           Accept&& accept) {
+    return vd::NearestByScan(snapshot, from, maxDistance, accept);
+  }
 
-  static void NoteMoved(float distance);
-  // `creature` stands where it moved to (creature movement reports each
-  // step). Creatures' transforms are counted (Transform::SetMovesCounted):
-  // the cache keeps the listed creatures' positions from these reports, so
-  // a grid rebuild need not visit every creature in memory, and reads them
-  // from the creatures again after any write it was not told of.
-  static void NoteCreatureMoved(Creature& creature);
-  // `creature` is being destroyed.
-  static void NoteCreatureGone(Creature& creature);
-  // `object` jumped (null: some object, unknown which).
-  static void NoteObjectTeleported(GameObject* object = nullptr);
+  // The road's second half: `transform` was just written.
+  void Moved(const Transform& transform);
 
   // Process-wide; Fast unless a comparison or benchmark says otherwise.
-  static void SetSearchMode(SearchMode mode) { searchMode_ = mode; }
-  static SearchMode searchMode() { return searchMode_; }
-  static bool referenceSearches() { return searchMode_ == SearchMode::Reference; }
+  static void SetSearchMode(SearchMode mode) { shared_.searchMode = mode; }
+  static SearchMode searchMode() { return shared_.searchMode; }
+  static bool referenceSearches() { return shared_.searchMode == SearchMode::Reference; }
 
-  // Grows by one with every rebuild of the creature snapshot.
-  uint64_t creatureSnapshotVersion() const { return creatureIndex_.version; }
+  // Grows with every rebuild of the creature snapshot.
+  uint64_t creatureSnapshotVersion() const { return cachedCreatures.version(); }
   // Whether `c` is an entry of the current creature snapshot (it may have
-  // died since; a destroyed one is no entry), and at which index.
-  bool IsListed(const Creature& c) const { return c.listing_ == listing_ && listing_ != 0; }
+  // died since; a destroyed one is no entry).
+  bool IsListed(const Creature& c) const { return cachedCreatures.Lists(c.transform()); }
+
+  // What the caches keep process-wide.
+  static SearchState& shared() { return shared_; }
 
  private:
-  struct Indexed {
-    SnapshotIndex grid;
-    int64_t frame = -1;
-    uint64_t version = 0;  // snapshot version the grid was built from
-    uint64_t builtVersion = ~0ull;
-    // Entries of this grid that jumped since it was built; searched always.
-    std::vector<int> jumped;
-  };
-  template <typename T>
-  static Vector3 PositionOf(T* t) {
-    return t->transform().position();
-  }
-  void RefreshFruits(const std::vector<int>* excluded);
-  void RefreshEggs();
-  void RefreshCreatures();
-  void ReadCreaturePositions();
-  void FollowCreatureMove(Creature& creature);
-  template <typename T, typename Accept>
-  int FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
-                  Accept&& accept, const std::vector<int>* excluded = nullptr,
-                  unsigned kinds = kAllKinds);
-  // Creatures are filed under their species, taken once per snapshot (a
-  // species never changes), so a rebuild reads no more of a creature than
-  // where it stands; fruit are all of one kind.
-  std::vector<uint8_t> creatureKinds_;
-  // By entry of the creature snapshot: where each creature stands, as the
-  // reports since the last read from the creatures tell it, and whether it
-  // is gone. Valid while every write of a counted transform was reported.
-  std::vector<Vector2> creaturePositions_;
-  std::vector<uint8_t> creatureGone_;
-  bool positionsValid_ = false;
-  uint64_t positionsSeen_ = 0;
-  void OnTeleported(GameObject& object);
-  bool GridCurrent(const Indexed& ix) const;
-  // Whether `ix` must be rebuilt before a search (seeing unnamed jumps first).
-  bool GridDue(Indexed& ix);
-  static void NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
-                       const GameObject& object);
-
   // A snapshot kept in step with the engine's list of one tag.
   struct Followed {
     TagJournal* journal = nullptr;
-    uint64_t seq = 0;                 // journal position the snapshot matches
-    bool mirrored = false;            // the snapshot is the engine's list at `seq`
-    std::vector<int> excluded;        // stored places that are no entries, ascending
-    std::vector<uint8_t> isExcluded;  // by stored place
-    // The kind each stored place is filed under, taken when it was listed:
-    // an egg's species (it never changes while listed), 1 for fruit.
-    std::vector<uint8_t> kinds;
+    uint64_t seq = 0;       // journal position the snapshot matches
+    bool mirrored = false;  // the snapshot is the engine's list at `seq`
     uint64_t hiddenEpoch = 0;
-    size_t hiddenSeen = 0;                // of the journal's hidden objects
-    std::vector<Ref<GameObject>> listed;  // the entries, when asked for
-    uint64_t listedVersion = ~0ull;
+    size_t hiddenSeen = 0;  // of the journal's hidden objects
   };
-  static bool IsExcluded(const std::vector<int>& excluded, int stored) {
-    return !excluded.empty() && std::binary_search(excluded.begin(), excluded.end(), stored);
-  }
-  static int EntryOf(const std::vector<int>& excluded, int stored) {
-    return stored - static_cast<int>(std::lower_bound(excluded.begin(), excluded.end(), stored) -
-                                     excluded.begin());
-  }
-  static size_t StoredOf(const std::vector<int>& excluded, int entry);
-  const std::vector<Ref<GameObject>>& Listed(Followed& f,
-                                             const std::vector<Ref<GameObject>>& stored,
-                                             const Indexed& ix);
   void UpdateFruits();
   void UpdateEggs();
-  void Resnapshot(Followed& f, std::string_view tag, std::vector<Ref<GameObject>>& snapshot,
-                  Indexed& ix, bool eggs);
-  bool Replay(Followed& f, std::vector<Ref<GameObject>>& snapshot, Indexed& ix, bool eggs);
-  bool FileEntry(int entry, GameObject& go, Indexed& ix, uint8_t kind);
-  void UnfileEntry(int entry, Indexed& ix);
+  void Resnapshot(Followed& f, std::string_view tag, TrackedSnapshot<GameObject>& snapshot,
+                  bool eggs);
+  bool Replay(Followed& f, TrackedSnapshot<GameObject>& snapshot, bool eggs);
   static uint8_t KindToFile(const GameObject& go, bool eggs);
 
-  Indexed fruitIndex_, eggIndex_, creatureIndex_;
   Followed fruitFollow_, eggFollow_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
-  static inline float drift_ = 0;
-  static inline int64_t driftFrame_ = -1;
-  static inline uint64_t teleports_ = 0;
-  uint64_t seenTeleports_ = 0;
-  // Stamp of the current creature snapshot, unique across caches (0: none).
-  uint64_t listing_ = 0;
-  static inline uint64_t nextListing_ = 0;
-  static inline SearchMode searchMode_ = SearchMode::Fast;
+  static inline SearchState shared_;
 };
-
-template <typename T, typename Accept>
-int ObjectCache::NearestByScan(const std::vector<Ref<T>>& snapshot, Vector3 from, float maxDistance,
-                               Accept&& accept) {
-  int best = -1;
-  float bestD = maxDistance;
-  for (size_t i = 0; i < snapshot.size(); ++i) {
-    T* t = snapshot[i].Get();
-    if (!t || !accept(*t)) continue;
-    float d = Vector3::Distance(from, PositionOf(t));
-    if (d < bestD) {
-      bestD = d;
-      best = static_cast<int>(i);
-    }
-  }
-  return best;
-}
-
-template <typename T, typename Accept>
-int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, Vector3 from,
-                             float maxDistance, Accept&& accept, const std::vector<int>* excluded,
-                             unsigned kinds) {
-  if constexpr (std::is_same_v<T, Creature>)
-    RefreshCreatures();
-  else
-    RefreshFruits(excluded);
-  // Grids built earlier this frame saw positions before the steps noted since.
-  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
-  auto distanceOf = [&](int e) {
-    T* t = snapshot[static_cast<size_t>(e)].Get();
-    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
-    return Vector3::Distance(from, PositionOf(t));
-  };
-  float bestD = maxDistance;
-  int best = ix.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD, kinds);
-  // A jumped entry may sit where the grid does not look; the same rule
-  // decides between it and the grid's answer.
-  for (int e : ix.jumped) {
-    if (excluded && IsExcluded(*excluded, e)) continue;
-    float d = distanceOf(e);
-    if (d < bestD || (d == bestD && best >= 0 && e < best)) {
-      bestD = d;
-      best = e;
-    }
-  }
-  return best >= 0 && excluded ? EntryOf(*excluded, best) : best;
-}
 
 template <typename Accept>
 int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept,
                                      unsigned kinds) {
-  const auto& snapshot = GetCreatures();
-  return FindNearest(creatureIndex_, snapshot, from, maxDistance, accept, nullptr, kinds);
+  GetCreatures();
+  return cachedCreatures.Nearest(from, maxDistance, accept, kinds);
 }
 
 template <typename Accept>
 int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept) {
   UpdateFruits();
-  return FindNearest(fruitIndex_, cachedFruits, from, maxDistance, accept, &fruitFollow_.excluded);
+  return cachedFruits.Nearest(from, maxDistance, accept);
 }
 
 template <typename Accept>
 int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds) {
   UpdateEggs();
-  const auto& snapshot = cachedEggs;
-  RefreshEggs();
-  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
-  auto distanceOf = [&](int e) {
-    GameObject* t = snapshot[static_cast<size_t>(e)].Get();
-    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
-    return Vector3::Distance(from, PositionOf(t));
-  };
-  float bestD = maxDistance;
-  int best = eggIndex_.grid.Nearest(from.xy(), maxDistance, slack, distanceOf, &bestD, kinds);
-  for (int e : eggIndex_.jumped) {
-    if (IsExcluded(eggFollow_.excluded, e)) continue;
-    float d = distanceOf(e);
-    if (d < bestD || (d == bestD && best >= 0 && e < best)) {
-      bestD = d;
-      best = e;
-    }
-  }
-  return best >= 0 ? EntryOf(eggFollow_.excluded, best) : best;
+  return cachedEggs.Nearest(from, maxDistance, accept, kinds);
 }
 
 }  // namespace vd

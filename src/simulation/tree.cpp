@@ -9,6 +9,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/fruit_animation.h"
+#include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
 
 namespace vd {
@@ -45,7 +46,7 @@ void Tree::GrowFruit() {
   const Vector3 p = transform().position();
   const Vector3 landing = FruitLandingSpot();
   GameObject* fruit = ObjectPool::GetOrCreate()->GetFruit(p);
-  fruit->transform().SetParent(&transform());
+  SetTrackedParent(fruit->transform(), &transform());
   FruitAnimation* hop = fruit->GetComponent<FruitAnimation>();
   if (!hop) hop = fruit->AddComponent<FruitAnimation>();
   hop->StartFruitAnimation(p, landing);
