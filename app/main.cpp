@@ -8,7 +8,7 @@
 #include "options.h"
 #include "platform/application.h"
 #include "platform/engine.h"
-#include "platform/playtest.h"
+#include "playtest.h"
 #include "world_scene.h"
 
 int main(int argc, char** argv) {

@@ -3,32 +3,48 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
+#include <system_error>
 
 namespace vd {
 namespace {
 
-template <typename T>
-bool ParseNumber(const std::string& s, T& out) {
-  if constexpr (std::is_floating_point_v<T>) {
-    try {
-      size_t used = 0;
-      out = static_cast<T>(std::stod(s, &used));
-      return used == s.size() && out >= 0;
-    } catch (...) {
-      return false;
-    }
-  } else {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-  }
+// Every option is bounded by what a run can use: a value past its bound would
+// only hang the start or eat the machine's memory (a run of "inf" seconds never
+// ends, a hundred million creatures do not fit in memory), so it is refused.
+constexpr double kMaxSeconds = 1e6;          // about 11.5 days of frames
+constexpr int64_t kMaxFrames = 60'000'000;   // the same at 60 frames a second
+constexpr double kMinStatsEvery = 1.0 / 60;  // one line a frame at the most
+constexpr int kMaxCreatures = 50'000;        // per species: the largest world the scale report runs
+constexpr int kMaxTrees = 1'000;
+
+// A finite number in [lo, hi], the whole text and nothing else.
+bool ParseNumber(const std::string& s, double& out, double lo, double hi) {
+  if (s.empty() || s.size() > 64) return false;
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
 }
 
-bool ParseCount(const std::string& s, std::optional<int>& out) {
+template <typename T>
+bool ParseInteger(const std::string& s, T& out, T lo, T hi) {
+  T v{};
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi)
+    return false;
+  out = v;
+  return true;
+}
+
+bool ParseCount(const std::string& s, std::optional<int>& out, int max) {
   int n = 0;
-  if (!ParseNumber(s, n) || n < 0) return false;
+  if (!ParseInteger(s, n, 0, max)) return false;
   out = n;
   return true;
 }
@@ -38,30 +54,31 @@ struct OptionSpec {
   const char* arg;  // nullptr: a flag
   const char* help;
   std::function<bool(Options&, const std::string&)> apply;
+  const char* refusal = nullptr;  // why a value was refused, when "bad value" says too little
 };
 
 const std::vector<OptionSpec>& Specs() {
   static const std::vector<OptionSpec> specs = {
       {"--headless", nullptr, "run without a window (offscreen rendering, dummy sound)",
        [](Options& o, const std::string&) { return o.app.headless = true; }},
-      {"--seconds", "S", "run S seconds of unscaled time (60*S frames), then quit",
+      {"--seconds", "S", "run S seconds of unscaled time (60*S frames), then quit; 0 to 1e6",
        [](Options& o, const std::string& v) {
          double s;
-         if (!ParseNumber(v, s)) return false;
+         if (!ParseNumber(v, s, 0, kMaxSeconds)) return false;
          o.app.seconds = s;
          return true;
        }},
-      {"--frames", "N", "run N logic frames, then quit",
+      {"--frames", "N", "run N logic frames, then quit; 0 to 60000000",
        [](Options& o, const std::string& v) {
          int64_t n;
-         if (!ParseNumber(v, n) || n < 0) return false;
+         if (!ParseInteger<int64_t>(v, n, 0, kMaxFrames)) return false;
          o.app.frames = n;
          return true;
        }},
-      {"--seed", "N", "seed the random number generator",
+      {"--seed", "N", "seed the random number generator (0 to 2^64-1)",
        [](Options& o, const std::string& v) {
          uint64_t n;
-         if (!ParseNumber(v, n)) return false;
+         if (!ParseInteger<uint64_t>(v, n, 0, UINT64_MAX)) return false;
          o.app.seed = n;
          o.app.hasSeed = true;
          return true;
@@ -71,13 +88,14 @@ const std::vector<OptionSpec>& Specs() {
          o.app.dataDir = v;
          return !v.empty();
        }},
-      {"--window", "WxH", "open a window of W by H points (default 1280x720)",
+      {"--window", "WxH", "open a window of W by H points, 64 to 16384 each (default 1280x720)",
        [](Options& o, const std::string& v) {
          size_t x = v.find_first_of("xX");
          if (x == std::string::npos) return false;
          int w = 0, h = 0;
-         if (!ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h)) return false;
-         if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+         if (!ParseInteger(v.substr(0, x), w, 64, 16384) ||
+             !ParseInteger(v.substr(x + 1), h, 64, 16384))
+           return false;
          o.app.windowWidth = w;
          o.app.windowHeight = h;
          return true;
@@ -91,24 +109,45 @@ const std::vector<OptionSpec>& Specs() {
        }},
       {"--script", "FILE", "run the playtest commands in FILE against the game",
        [](Options& o, const std::string& v) {
+         // A folder or a missing file would run nothing and pass: refuse it here.
+         std::error_code ec;
+         if (v.empty() || !std::filesystem::is_regular_file(v, ec)) return false;
          o.script = v;
-         return !v.empty();
-       }},
+         return true;
+       },
+       "not a readable regular file"},
       {"--gallery", nullptr, "show the UI control gallery instead of the game",
        [](Options& o, const std::string&) { return o.gallery = true; }},
       // The world entered at launch spawns the numbers its world manager
       // picks; each of these replaces one of them.
-      {"--red", "N", "red creatures to spawn (default: the world's own number)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.red); }},
-      {"--green", "N", "green creatures to spawn (default: the world's own number)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.green); }},
-      {"--yellow", "N", "yellow creatures to spawn (default: the world's own number)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.yellow); }},
-      {"--trees", "N", "trees to spawn (default: the world's own number)",
-       [](Options& o, const std::string& v) { return ParseCount(v, o.world.counts.trees); }},
-      {"--stats-every", "S", "print the world statistics every S seconds of game time",
+      {"--red", "N", "red creatures to spawn, 0 to 50000 (default: the world's own number)",
        [](Options& o, const std::string& v) {
-         return ParseNumber(v, o.world.statsEvery) && o.world.statsEvery > 0;
+         return ParseCount(v, o.world.counts.red, kMaxCreatures);
+       }},
+      {"--green", "N", "green creatures to spawn, 0 to 50000 (default: the world's own number)",
+       [](Options& o, const std::string& v) {
+         return ParseCount(v, o.world.counts.green, kMaxCreatures);
+       }},
+      {"--yellow", "N", "yellow creatures to spawn, 0 to 50000 (default: the world's own number)",
+       [](Options& o, const std::string& v) {
+         return ParseCount(v, o.world.counts.yellow, kMaxCreatures);
+       }},
+      {"--trees", "N", "trees to spawn, 0 to 1000 (default: the world's own number)",
+       [](Options& o, const std::string& v) {
+         return ParseCount(v, o.world.counts.trees, kMaxTrees);
+       }},
+      {"--stats-every", "S",
+       "print the world statistics every S seconds of game time; 1/60 to 1e6",
+       [](Options& o, const std::string& v) {
+         return ParseNumber(v, o.world.statsEvery, kMinStatsEvery, kMaxSeconds);
+       }},
+      {"--log-level", "LEVEL", "the least important log lines shown: error, warning or info (default)",
+       [](Options& o, const std::string& v) {
+         if (v == "info") o.app.logLevel = LogLevel::Info;
+         else if (v == "warning") o.app.logLevel = LogLevel::Warning;
+         else if (v == "error") o.app.logLevel = LogLevel::Error;
+         else return false;
+         return true;
        }},
       {"--save-every-frame", nullptr,
        "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
@@ -144,8 +183,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& out) {
         return {false, false, fmt::format("option '{}' needs a value {}", a, spec->arg)};
       value = args[++i];
     }
-    if (!spec->apply(out, value))
+    if (!spec->apply(out, value)) {
+      if (spec->refusal)
+        return {false, false, fmt::format("'{}' for option '{}': {}", value, a, spec->refusal)};
       return {false, false, fmt::format("bad value '{}' for option '{}'", value, a)};
+    }
   }
   return {};
 }

@@ -10,7 +10,7 @@
 #include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
-#include "simulation/game_over_screen.h"
+#include "ui/game_over_screen.h"
 #include "world_exit.h"
 
 namespace vd {
@@ -68,7 +68,7 @@ void BuildWorldScene(const WorldSceneOptions& options) {
     cam->AddComponent<Camera>();
   }
   StartSaveManagers(options.saveEveryFrame);
-  CreatureManager::SetGameOverScreen([] { GameOverScreen::Show(); });
+  GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   WorldHooks& hooks = WorldManager::Hooks();
   if (!hooks.createHud) hooks.createHud = CreateWorldExitHud;
   if (options.statsEvery > 0) {

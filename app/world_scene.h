@@ -1,8 +1,8 @@
-// The game scene of a plain run: a camera, the save managers, and the first
-// world of the registry entered at once (a new one with the numbers its
-// world manager picks, unless the command line replaces them), with an
-// optional statistics line printed to standard output every few seconds of
-// game time.
+// The game scene of a plain run: a camera, the save managers, the game-over
+// screen, and the first world of the registry entered at once (a new one with
+// the numbers its world manager picks, unless the command line replaces
+// them), with an optional statistics line printed to standard output every
+// few seconds of game time.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 #include "platform/display.h"
@@ -26,6 +27,44 @@ namespace {
 AppConfig g_config;
 int g_exitCode = 0;
 
+// Written by the signal handler, read by the loops once a frame: a signal only
+// asks, the loop ends the run between frames, so the quit-time save runs as on
+// any other quit.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// True once the run should end (a quit, or a signal that asked for one).
+bool StopRequested() {
+  if (g_stopSignal != 0 && !Engine::quitRequested()) {
+    Log::Info("收到信号 {0}，正在退出", static_cast<int>(g_stopSignal));
+    Engine::RequestQuit();
+  }
+  return Engine::quitRequested();
+}
+
 constexpr int kMaxCatchUp = 5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
 
@@ -39,7 +78,7 @@ void RunWindowed(int64_t limit) {
   while (limit < 0 || frames < limit) {
     const auto frameStart = Clock::now();
     Display::PumpEvents();
-    if (Display::closeRequested() || Engine::quitRequested()) return;
+    if (Display::closeRequested() || StopRequested()) return;
     double elapsed = Seconds(frameStart - last).count();
     last = frameStart;
     if (Display::paused()) {
@@ -55,7 +94,7 @@ void RunWindowed(int64_t limit) {
       owed -= step;
       ++steps;
       ++frames;
-      if (Engine::quitRequested()) return;
+      if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
     Graphics::RenderNow();
@@ -83,6 +122,9 @@ void Application::SetExitCode(int code) {
 int Application::exitCode() {
   return g_exitCode;
 }
+int Application::stopSignal() {
+  return g_stopSignal;
+}
 void Application::Quit(int code) {
   if (code != 0) g_exitCode = code;
   Engine::RequestQuit();
@@ -91,6 +133,8 @@ void Application::Quit(int code) {
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
   g_config = config;
   g_exitCode = 0;
+  Log::SetConsoleLevel(config.logLevel);
+  StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
   Random::InitState(
@@ -107,7 +151,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   const int64_t limit = FrameLimit(config);
   if (config.headless) {
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
-      if (Engine::quitRequested()) break;
+      if (StopRequested()) break;
       Engine::Step();
     }
   } else {
@@ -123,6 +167,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   Engine::Reset();
   Input::Reset();
   Display::Close();
+  if (g_stopSignal != 0 && g_exitCode == 0) g_exitCode = 128 + g_stopSignal;
   return g_exitCode;
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/log.h"
+
 namespace vd {
 
 struct AppConfig {
@@ -24,6 +26,7 @@ struct AppConfig {
   int windowHeight = 720;
   bool touch = false;               // the mouse acts as a finger
   std::string screenshot;           // PNG written when the run ends
+  LogLevel logLevel = LogLevel::Info;  // least important line the console shows
 };
 
 class Application {
@@ -40,6 +43,10 @@ class Application {
   static void SetExitCode(int code);
   static int exitCode();
   static void Quit(int code = 0);
+  // The signal (SIGINT or SIGTERM) that asked this run to end, 0 when none did.
+  // Such a run ends after the frame in progress, with the usual quit-time save,
+  // and exits with 128 + the signal's number.
+  static int stopSignal();
 };
 
 }  // namespace vd

@@ -17,11 +17,6 @@
 namespace vd {
 namespace {
 
-std::function<void()>& GameOverScreen() {
-  static std::function<void()> show;
-  return show;
-}
-
 template <typename T>
 void DestroyObjectsOf() {
   std::vector<Component*> found;
@@ -30,14 +25,6 @@ void DestroyObjectsOf() {
 }
 
 }  // namespace
-
-void CreatureManager::SetGameOverScreen(std::function<void()> show) {
-  GameOverScreen() = std::move(show);
-}
-
-void CreatureManager::ShowGameOverScreen() {
-  if (GameOverScreen()) GameOverScreen()();
-}
 
 void CreatureManager::Awake() {
   for (List& list : byType_) list.Clear();
@@ -122,7 +109,7 @@ void CreatureManager::CheckGameOver() {
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
       Log::Info("世界已标记为灭绝状态");
-    ShowGameOverScreen();
+    if (GameOverScreenSource* screen = Service<GameOverScreenSource>::Get()) screen->ShowGameOver();
     if (SimulationSpeedSource* speed = Service<SimulationSpeedSource>::Get())
       speed->PauseForSystem();
     else

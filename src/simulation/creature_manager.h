@@ -18,7 +18,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,12 +61,6 @@ class CreatureManager : public Manager<CreatureManager> {
   // Half extents (W/2, H/2).
   Vector2 GetWorldBounds() const;
   std::string GetStatsText() const;
-
-  // The game-over screen belongs to the user interface, which registers how
-  // to show it. Without one the game still ends (extinct mark, pause), but
-  // nothing is shown.
-  static void SetGameOverScreen(std::function<void()> show);
-  static void ShowGameOverScreen();
 
  private:
   void SetUpCamera();

@@ -104,6 +104,15 @@ class SimulationSpeedSource {
   virtual void PauseForSystem() = 0;
 };
 
+// The game-over screen, shown when the last creature has died. Provided by
+// whatever owns the screen; without one the game still ends (extinct mark,
+// pause), but nothing is shown.
+class GameOverScreenSource {
+ public:
+  virtual ~GameOverScreenSource() = default;
+  virtual void ShowGameOver() = 0;
+};
+
 // The in-world HUD's way out of the world: normal time, the world saved and
 // torn down, the main screens back. Provided by whatever holds the HUD; the
 // game-over screen's return button skips it when nothing does.

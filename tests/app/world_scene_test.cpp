@@ -12,7 +12,6 @@
 #include "platform/ui/rect_transform.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/game_over_screen.h"
 #include "simulation/game_settings.h"
 #include "simulation/tree.h"
 #include "test_support.h"
@@ -34,7 +33,6 @@ class WorldScene : public test::EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
-    CreatureManager::SetGameOverScreen(nullptr);
     GameSettings::ResetToDefault();
     Input::Reset();
     Time::SetTimeScale(1);

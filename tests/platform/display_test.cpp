@@ -139,6 +139,7 @@ class WindowedLoopTest : public test::EngineTest {
     c.seed = 1;
     c.dataDir = dir_.path();
     c.frames = 600;  // a loop that ignores the ending stops here, and the test fails
+    c.logLevel = LogLevel::Error;
     return c;
   }
 };

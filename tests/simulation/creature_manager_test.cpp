@@ -20,11 +20,19 @@ namespace {
 
 using test::SimTest;
 
+// The owner of the game-over screen, as the registry sees it.
+class ScreenCounter : public Component, public GameOverScreenSource {
+ public:
+  int* shown = nullptr;
+  void Awake() override { Service<GameOverScreenSource>::Provide(this, this); }
+  void ShowGameOver() override { ++*shown; }
+};
+
 class Registry : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    CreatureManager::SetGameOverScreen([this] { ++screensShown; });
+    GameObject::Create("GameOverScreen")->AddComponent<ScreenCounter>()->shown = &screensShown;
   }
   Creature* Make(CreatureType type) {
     return GeometryCreator::CreateCreature(type, {})->GetComponent<Creature>();

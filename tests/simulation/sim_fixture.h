@@ -1,5 +1,5 @@
-// Shared pieces of the simulation tests: a clean engine with the game-over
-// screen hook cleared, and a current world of a chosen size.
+// Shared pieces of the simulation tests: a clean engine and a current world
+// of a chosen size.
 #pragma once
 
 #include <optional>
@@ -27,14 +27,6 @@ class TestWorld : public Component, public CurrentWorldSource {
 
 class SimTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CreatureManager::SetGameOverScreen(nullptr);
-  }
-  void TearDown() override {
-    CreatureManager::SetGameOverScreen(nullptr);
-    EngineTest::TearDown();
-  }
   static TestWorld* MakeWorld(float w, float h) {
     auto* world = GameObject::Create("World")->AddComponent<TestWorld>();
     world->size = {w, h};

@@ -27,7 +27,6 @@ class WorldManagerTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    CreatureManager::SetGameOverScreen(nullptr);
     WorldHooks& h = WorldManager::Hooks();
     h = {};
     // The DNA manager belongs to a layer above this one: a plain balance

@@ -98,6 +98,15 @@ bool OpenWindow(const AppConfig& config) {
   // Forcing a render driver switches batching off unless asked for.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  // With no display SDL falls back to a driver that shows nothing; a window
+  // nobody can see is a failure, unless that driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcmp(asked, driver) == 0)) {
+    SDL_SetError("没有可用的显示器 (视频驱动 %s)，请用 --headless 运行", driver);
+    return false;
+  }
   d.window = SDL_CreateWindow("Verdalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               config.windowWidth, config.windowHeight,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -141,6 +150,8 @@ bool Display::Open(const AppConfig& config) {
   DisplayState& d = D();
   if (d.open) Close();
   d = DisplayState{};
+  // The application turns SIGINT and SIGTERM into a clean quit itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   d.headless = config.headless;
   bool ok = config.headless ? OpenHeadless() : OpenWindow(config);
   if (!ok) {

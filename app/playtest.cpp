@@ -1,4 +1,4 @@
-#include "platform/playtest.h"
+#include "playtest.h"
 
 #include <charconv>
 #include <cmath>

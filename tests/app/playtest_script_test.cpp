@@ -1,8 +1,6 @@
 // End to end: playtest scripts run through the real game binary, headless.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -12,23 +10,11 @@
 namespace vd {
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;
-};
+using RunResult = test::CommandResult;
 
 RunResult RunGame(const std::string& args) {
-  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy ") +
-                    VD_GAME_BINARY + " --headless " + args + " 2>&1";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::RunCommand(std::string("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy ") +
+                          VD_GAME_BINARY + " --headless " + args + " 2>&1");
 }
 
 std::string WriteScript(const test::TempDir& dir, const std::string& text) {

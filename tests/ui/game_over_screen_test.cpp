@@ -1,6 +1,6 @@
 // The game-over screen: shown by the registry when the last creature dies,
 // built as described on its own canvas or on the HUD's, and its button.
-#include "simulation/game_over_screen.h"
+#include "ui/game_over_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "sim_fixture.h"
 #include "simulation/geometry_creator.h"
+#include "simulation/sim_fixture.h"
 
 namespace vd {
 namespace {
@@ -43,7 +43,7 @@ class GameOver : public test::SimTest {
     Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
-    CreatureManager::SetGameOverScreen([] { GameOverScreen::Show(); });
+    screen = GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   }
   void TearDown() override {
     Engine::Reset();
@@ -76,6 +76,7 @@ class GameOver : public test::SimTest {
       if (!c->gameObject()->destroyPending()) out.push_back(c->gameObject()->name());
     return out;
   }
+  GameOverScreen* screen = nullptr;
 };
 
 TEST_F(GameOver, LastDeathShowsTheScreenAsLaidOutAndStopsTheClock) {
@@ -85,7 +86,7 @@ TEST_F(GameOver, LastDeathShowsTheScreenAsLaidOutAndStopsTheClock) {
   LastCreatureDies();
   EXPECT_TRUE(world->isExtinct);
   EXPECT_FLOAT_EQ(Time::timeScale(), 0);
-  EXPECT_TRUE(GameOverScreen::IsShowing());
+  EXPECT_TRUE(screen->IsShowing());
 
   GameObject* root = GameObject::Find("GameOverCanvas");
   ASSERT_NE(root, nullptr);
@@ -186,7 +187,7 @@ TEST_F(GameOver, ReturnButtonRestoresTimeLeavesTheWorldAndRemovesTheScreen) {
   EXPECT_FLOAT_EQ(hud->timeScaleAtExit, 1) << "normal time before the world is left";
   EXPECT_FLOAT_EQ(Time::timeScale(), 1);
   EXPECT_EQ(GameObject::Find("GameOverCanvas"), nullptr);
-  EXPECT_FALSE(GameOverScreen::IsShowing());
+  EXPECT_FALSE(screen->IsShowing());
   // A later game over shows the screen afresh.
   CreatureManager::Instance()->UnregisterCreature(nullptr);
   EXPECT_NE(GameObject::Find("GameOverCanvas"), nullptr);

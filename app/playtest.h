@@ -1,5 +1,9 @@
 // Scripted playtests: a command file run against the live game.
 //
+// A developer tool of the app, like the control gallery: it drives the game
+// only through the engine's public surface, and nothing below the app
+// includes it.
+//
 // One command a line; '#' starts a comment line; arguments are separated by
 // spaces, and a command's last text argument takes the rest of the line
 // (with \n for a line break and \\ for a backslash). Coordinates are in the

@@ -1,0 +1,137 @@
+// The command line: every option refuses what a run cannot use, and a run
+// asked to stop by a signal ends cleanly with its saves whole.
+#include "options.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/storage.h"
+#include "test_support.h"
+#include "worlds/save_data.h"
+#include "worlds/save_file.h"
+
+namespace vd {
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool ok;
+};
+
+class OptionBounds : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionBounds, AcceptsWhatARunCanUseAndRefusesTheRest) {
+  Options o;
+  ParseResult r = ParseOptions(GetParam().args, o);
+  EXPECT_EQ(r.ok, GetParam().ok) << r.error;
+  if (!r.ok) {
+    EXPECT_FALSE(r.error.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionBounds,
+    ::testing::Values(
+        OptionCase{{"--seconds", "10"}, true}, OptionCase{{"--seconds", "0.5"}, true},
+        OptionCase{{"--seconds", "1000000"}, true}, OptionCase{{"--seconds", "inf"}, false},
+        OptionCase{{"--seconds", "nan"}, false}, OptionCase{{"--seconds", "1e300"}, false},
+        OptionCase{{"--seconds", "-1"}, false}, OptionCase{{"--seconds", "10s"}, false},
+        OptionCase{{"--seconds", ""}, false}, OptionCase{{"--frames", "600"}, true},
+        OptionCase{{"--frames", "-5"}, false},
+        OptionCase{{"--frames", "99999999999999999999"}, false},
+        OptionCase{{"--stats-every", "0.5"}, true},
+        OptionCase{{"--stats-every", "1e-300"}, false},
+        OptionCase{{"--stats-every", "0"}, false}, OptionCase{{"--red", "50000"}, true},
+        OptionCase{{"--red", "99999999"}, false}, OptionCase{{"--green", "-1"}, false},
+        OptionCase{{"--yellow", "3.5"}, false}, OptionCase{{"--trees", "1000"}, true},
+        OptionCase{{"--trees", "1001"}, false}, OptionCase{{"--seed", "18446744073709551615"}, true},
+        OptionCase{{"--seed", "18446744073709551616"}, false},
+        OptionCase{{"--window", "2400x1080"}, true}, OptionCase{{"--window", "10x10"}, false},
+        OptionCase{{"--window", "x"}, false}, OptionCase{{"--log-level", "warning"}, true},
+        OptionCase{{"--log-level", "debug"}, false}, OptionCase{{"--script", "/"}, false},
+        OptionCase{{"--script", "/no/such/script.txt"}, false},
+        OptionCase{{"--red"}, false}, OptionCase{{"--bogus"}, false}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) {
+      std::string name;
+      for (const std::string& a : info.param.args)
+        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name + "_" + std::to_string(info.index);
+    });
+
+TEST(Options, LogLevelAndScriptReachTheConfig) {
+  const std::string script = ::testing::TempDir() + "/options_test_script.txt";
+  std::ofstream(script) << "dump-ui\n";
+  Options o;
+  ASSERT_TRUE(ParseOptions({"--log-level", "error", "--script", script}, o).ok);
+  EXPECT_EQ(o.app.logLevel, LogLevel::Error);
+  EXPECT_EQ(o.script, script);
+  std::filesystem::remove(script);
+}
+
+TEST(Options, HelpNamesTheBounds) {
+  const std::string usage = UsageText();
+  for (const char* bound : {"0 to 1e6", "0 to 50000", "0 to 1000", "1/60 to 1e6", "error"})
+    EXPECT_NE(usage.find(bound), std::string::npos) << bound;
+}
+
+class StopSignalTest : public test::EngineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, EndsAHeadlessRunCleanlyWithWholeSaves) {
+  const int signal = GetParam();
+  const std::string log = dir_.path() + "/run.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dir_.path().c_str(),
+          "--seconds", "100000", "--red", "2", "--green", "2", "--yellow", "2",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Wait for the world to be running: its first save is on disk.
+  namespace fs = std::filesystem;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_.path() + "/worlds.json") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_.path() + "/worlds.json"));
+  ASSERT_EQ(kill(pid, signal), 0);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the run ignored the signal";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of ending the run";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("收到信号 " + std::to_string(signal)), std::string::npos) << text;
+  SaveFileRead reg = SaveFile::Read("worlds.json");
+  ASSERT_EQ(reg.status, SaveFileStatus::Loaded);
+  LoadIssues issues;
+  WorldManagerData worlds = WorldManagerDataFromJson(reg.root, issues);
+  ASSERT_EQ(worlds.worlds.size(), 1u);
+  EXPECT_TRUE(worlds.worlds[0].hasBeenInitialized);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT ? std::string("SIGINT")
+                                                       : std::string("SIGTERM");
+                         });
+
+}  // namespace
+}  // namespace vd
