@@ -176,7 +176,7 @@ void Creature::UpdateMovement() {
   // Touching a limit turns the creature back, so it never slides along a border.
   if (!(to.x > -lx && to.x < lx)) moveDirection.x = -moveDirection.x;
   if (!(to.y > -ly && to.y < ly)) moveDirection.y = -moveDirection.y;
-  SetTrackedPosition(t, to);
+  t.SetPosition(to);
 
   if (Vector3::Distance(to, startPosition) > wanderRadius)
     moveDirection = (startPosition - to).normalized();
@@ -512,7 +512,7 @@ void Creature::SeekFruit() {
   if (Vector3::Distance(at, to) >= kEatDistance) return;
   if (Transform* parent = fruit->transform().parent())
     if (Tree* tree = parent->gameObject()->GetComponent<Tree>()) tree->ConsumeFruit();
-  SetTrackedParent(fruit->transform(), nullptr);
+  fruit->transform().SetParent(nullptr);
   ObjectPool::GetOrCreate()->ReturnFruit(fruit);
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("绿色生物吃了一个果实！");

@@ -5,7 +5,6 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
-#include "simulation/object_cache.h"
 
 namespace vd {
 
@@ -15,7 +14,7 @@ float FruitAnimation::ArcHeight(float t) {
 }
 
 void FruitAnimation::MoveTo(Vector3 position) {
-  SetTrackedPosition(transform(), position);
+  transform().SetPosition(position);
 }
 
 void FruitAnimation::StartFruitAnimation(Vector3 treePosition, Vector3 finalPosition) {

@@ -1,7 +1,5 @@
 #include "simulation/object_cache.h"
 
-#include <cassert>
-
 #include "platform/engine.h"
 #include "platform/time.h"
 #include "simulation/egg.h"
@@ -13,45 +11,7 @@ bool Due(float lastUpdate) {
   return Time::time() - lastUpdate > ObjectCache::kRefreshInterval;
 }
 
-// The road's second half: the count of marked writes is taken (checked
-// builds), and the snapshot that lists the object, if any, records the move.
-void Record(Transform& transform) {
-  Transform::TakeCountedMoves();
-  if (!transform.tracker()) return;
-  if (ObjectCache* cache = ObjectCache::Instance()) cache->Moved(transform);
-}
-
 }  // namespace
-
-void SetTrackedPosition(Transform& transform, Vector3 position) {
-  assert(Transform::CountedMoves() == 0 &&
-         "a listed creature, fruit or egg was moved around SetTrackedPosition/SetTrackedParent");
-  transform.SetPosition(position);
-  Record(transform);
-}
-
-void SetTrackedParent(Transform& transform, Transform* parent, bool worldPositionStays) {
-  assert(Transform::CountedMoves() == 0 &&
-         "a listed creature, fruit or egg was moved around SetTrackedPosition/SetTrackedParent");
-  transform.SetParent(parent, worldPositionStays);
-  Record(transform);
-}
-
-void ObjectCache::Moved(const Transform& transform) {
-  switch (transform.tracker()) {
-    case kCreatureTracker:
-      cachedCreatures.Moved(transform);
-      break;
-    case kFruitTracker:
-      cachedFruits.Moved(transform);
-      break;
-    case kEggTracker:
-      cachedEggs.Moved(transform);
-      break;
-    default:
-      break;
-  }
-}
 
 void ObjectCache::UpdateFruits() {
   if (Due(lastFruitUpdate)) {

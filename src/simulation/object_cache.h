@@ -11,10 +11,10 @@
 // Nearest searches: FindNearest* return the index of the snapshot entry the
 // plain scan (NearestByScan) returns: the smallest distance below the limit
 // among the accepted, existing entries, ties to the first. Each snapshot of
-// creatures, fruit and eggs is a TrackedSnapshot (tracked_snapshot.h): its
-// grid follows every move, because the position of anything a snapshot may
-// list is written only through SetTrackedPosition and SetTrackedParent
-// below, the one road that writes a position and records the move.
+// creatures, fruit and eggs is a TrackedSnapshot (tracked_snapshot.h): it
+// marks the transforms it lists, and the engine tells it of every write of
+// a marked position inside the write, so its grid follows every move
+// without anyone reporting one.
 //
 // Creatures and eggs are filed by species (entries that are no egg of a
 // species under a kind of their own), so a search that can only accept some
@@ -51,28 +51,12 @@ namespace vd {
 
 enum class SearchMode { Fast, Reference };
 
-// What the searches keep process-wide, in one place.
-struct SearchState {
-  SearchMode searchMode = SearchMode::Fast;
-  void Reset() { *this = {}; }
-};
-
-// The one road for the position of a creature, fruit or egg: writes it and
-// tells the snapshot that lists the object, if any. Anything else that
-// writes such a position leaves the snapshot's grid behind (checked builds
-// assert at the next road call or search).
-void SetTrackedPosition(Transform& transform, Vector3 position);
-void SetTrackedParent(Transform& transform, Transform* parent, bool worldPositionStays = true);
-
 class ObjectCache : public Manager<ObjectCache> {
  public:
   static constexpr float kRefreshInterval = 0.5f;
-  // The ids the three snapshots mark transforms with.
-  static constexpr uint32_t kFruitTracker = 1, kEggTracker = 2, kCreatureTracker = 3;
-
-  TrackedSnapshot<GameObject> cachedFruits{kFruitTracker};
-  TrackedSnapshot<GameObject> cachedEggs{kEggTracker};
-  TrackedSnapshot<Creature> cachedCreatures{kCreatureTracker};
+  TrackedSnapshot<GameObject> cachedFruits;
+  TrackedSnapshot<GameObject> cachedEggs;
+  TrackedSnapshot<Creature> cachedCreatures;
   std::vector<Ref<Tree>> cachedTrees;
   float lastFruitUpdate = 0;
   float lastEggUpdate = 0;
@@ -120,22 +104,16 @@ class ObjectCache : public Manager<ObjectCache> {
     return vd::NearestByScan(snapshot, from, maxDistance, accept);
   }
 
-  // The road's second half: `transform` was just written.
-  void Moved(const Transform& transform);
-
   // Process-wide; Fast unless a comparison or benchmark says otherwise.
-  static void SetSearchMode(SearchMode mode) { shared_.searchMode = mode; }
-  static SearchMode searchMode() { return shared_.searchMode; }
-  static bool referenceSearches() { return shared_.searchMode == SearchMode::Reference; }
+  static void SetSearchMode(SearchMode mode) { searchMode_ = mode; }
+  static SearchMode searchMode() { return searchMode_; }
+  static bool referenceSearches() { return searchMode_ == SearchMode::Reference; }
 
   // Grows with every rebuild of the creature snapshot.
   uint64_t creatureSnapshotVersion() const { return cachedCreatures.version(); }
   // Whether `c` is an entry of the current creature snapshot (it may have
   // died since; a destroyed one is no entry).
   bool IsListed(const Creature& c) const { return cachedCreatures.Lists(c.transform()); }
-
-  // What the caches keep process-wide.
-  static SearchState& shared() { return shared_; }
 
  private:
   // A snapshot kept in step with the engine's list of one tag.
@@ -156,7 +134,7 @@ class ObjectCache : public Manager<ObjectCache> {
   Followed fruitFollow_, eggFollow_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
-  static inline SearchState shared_;
+  static inline SearchMode searchMode_ = SearchMode::Fast;
 };
 
 template <typename Accept>

@@ -77,7 +77,7 @@ void ObjectPool::ReturnObject(std::string_view poolKey, GameObject* obj) {
   }
   obj->SetActive(false);
   Transform& t = obj->transform();
-  SetTrackedPosition(t, {0, 0, 0});
+  t.SetPosition({0, 0, 0});
   t.SetRotation(0);
   t.SetLocalScale({1, 1, 1});
   queue.push_back(obj);
@@ -87,7 +87,7 @@ GameObject* ObjectPool::GetFruit(Vector3 position) {
   GameObject* fruit = GetObject(FruitKey(), [] {
     return GeometryCreator::CreateFruit(Vector3{0, 0, 0});
   });
-  SetTrackedPosition(fruit->transform(), position);
+  fruit->transform().SetPosition(position);
   fruit->transform().SetLocalScale({0.45f, 0.45f, 0.45f});
   ObjectCache::GetOrCreate()->NotifyObjectCreated("Fruit");
   return fruit;
@@ -102,7 +102,7 @@ void ObjectPool::ReturnFruit(GameObject* fruit) {
 GameObject* ObjectPool::GetEgg(CreatureType eggType, Vector3 position) {
   GameObject* egg =
       GetObject(EggKey(eggType), [&] { return GeometryCreator::CreateEgg(eggType, position); });
-  SetTrackedPosition(egg->transform(), position);
+  egg->transform().SetPosition(position);
   egg->transform().SetLocalScale({0.3f, 0.4f, 1});
   if (Egg* e = egg->GetComponent<Egg>()) e->hatchTimer = 0;
   ObjectCache::GetOrCreate()->NotifyObjectCreated("Egg");

@@ -8,13 +8,26 @@
 
 namespace vd {
 
+#ifndef NDEBUG
+namespace {
+// Writes of marked transforms the snapshots were told of, process-wide, to
+// set against the engine's count of them.
+uint64_t g_toldMoves = 0;
+}  // namespace
+#endif
+
 void TrackedPlaces::AssertNoWriteAround() {
-  assert(Transform::CountedMoves() == 0 &&
-         "a listed creature, fruit or egg was moved around SetTrackedPosition/SetTrackedParent "
-         "(object_cache.h): write its position through them");
+#ifndef NDEBUG
+  assert(Transform::CountedMoves() == g_toldMoves &&
+         "a marked transform's position was written without telling its tracker: every write "
+         "in Transform must end in TellTracker()");
+#endif
 }
 
 void TrackedPlaces::Moved(const Transform& t) {
+#ifndef NDEBUG
+  ++g_toldMoves;
+#endif
   if (!Lists(t)) return;
   const auto p = static_cast<size_t>(t.trackedPlace());
   const Vector2 now = t.position().xy();
@@ -75,7 +88,7 @@ void TrackedPlaces::AddPlace(Transform* t, uint8_t kind) {
   fileAs_.push_back(t ? kind : 0);
   isExcluded_.push_back(0);
   isJumped_.push_back(0);
-  if (t) t->SetTracking(id_, p);
+  if (t) t->SetTracking(this, p);
   ++version_;
   if (gridLive_ && t) gridLive_ = grid_.Insert(p, at, kind);
 }
@@ -115,7 +128,7 @@ void TrackedPlaces::RemovePlace(int place, Transform* lastLive) {
   fileAs_.pop_back();
   isExcluded_.pop_back();
   isJumped_.pop_back();
-  if (lastLive) lastLive->SetTracking(id_, place);
+  if (lastLive) lastLive->SetTracking(this, place);
   ++version_;
 }
 

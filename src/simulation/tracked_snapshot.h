@@ -9,14 +9,14 @@
 // for a place never filed: a destroyed or excluded object) and where it
 // stands.
 //
-// Contract: while an object is listed, its position is written only through
-// the road (SetTrackedPosition / SetTrackedParent in object_cache.h), which
-// writes it and tells the snapshot in one call (Moved). Listing marks the
-// transform with the snapshot's id and place, so the road finds the place
-// at once; a mark left over from an earlier listing is told apart by the
-// transform kept at that place. In checked builds the engine counts every
-// write of a marked transform, and the road and every refresh assert that
-// none went around it. Nothing else reports moves.
+// Contract: listing marks the object's transform with the snapshot and the
+// place (Transform::SetTracking), and from then on every write of that
+// position tells the snapshot inside the write (Moved): nobody reports a
+// move, so nobody can forget to. The mark finds the place at once; a mark
+// left over from an earlier listing is told apart by the transform kept at
+// that place, and a snapshot unmarks every live object it lets go of. In
+// checked builds the engine counts the writes of marked transforms and
+// every refresh asserts that the snapshots were told of each one.
 //
 // The grid files each entry where it stood when filed. A move within
 // kMaxSlack of that spot widens the slack that every search allows for; a
@@ -68,7 +68,7 @@ int NearestByScan(const std::vector<Ref<T>>& list, Vector3 from, float maxDistan
 }
 
 // The places, positions and grid of a snapshot, whatever it lists.
-class TrackedPlaces {
+class TrackedPlaces : public PositionTracker {
  public:
   // A move farther than this from where the grid has the entry files it
   // again; nearer ones widen the slack. Creature steps are far shorter.
@@ -78,12 +78,10 @@ class TrackedPlaces {
   static constexpr uint64_t kValidateEvery = 32;
 #endif
 
-  explicit TrackedPlaces(uint32_t id) : id_(id) {}
+  TrackedPlaces() = default;
   TrackedPlaces(const TrackedPlaces&) = delete;
   TrackedPlaces& operator=(const TrackedPlaces&) = delete;
 
-  // The id the snapshot marks transforms with (not 0).
-  uint32_t id() const { return id_; }
   size_t places() const { return positions_.size(); }
   size_t entries() const { return positions_.size() - excluded_.size(); }
   // Moves on with every change of the list.
@@ -92,11 +90,12 @@ class TrackedPlaces {
   // Whether `t` is listed here now.
   bool Lists(const Transform& t) const {
     const auto p = static_cast<size_t>(t.trackedPlace());
-    return t.tracker() == id_ && t.trackedPlace() >= 0 && p < transforms_.size() &&
+    return t.tracker() == this && t.trackedPlace() >= 0 && p < transforms_.size() &&
            transforms_[p] == &t;
   }
-  // The road: `t` was just written. Records the move when `t` is listed.
-  void Moved(const Transform& t);
+  // `t` was just written (the engine calls this): records the move when `t`
+  // is listed.
+  void Moved(const Transform& t) override;
 
   int EntryOf(int place) const;
   size_t PlaceOf(int entry) const;
@@ -129,7 +128,6 @@ class TrackedPlaces {
   void Rebuild(int64_t frame);
   void Unjump(int place);
 
-  uint32_t id_;
   std::vector<const Transform*> transforms_;  // by place; compared, never followed
   std::vector<Vector2> positions_;            // where each object stands
   std::vector<Vector2> filed_;                // where the grid has it
@@ -147,7 +145,9 @@ class TrackedPlaces {
 template <typename T>
 class TrackedSnapshot : public TrackedPlaces {
  public:
-  using TrackedPlaces::TrackedPlaces;
+  TrackedSnapshot() = default;
+  // No transform keeps a mark of a snapshot that is gone.
+  ~TrackedSnapshot() { UnmarkAll(); }
 
   // Every stored place, excluded ones included.
   const std::vector<Ref<T>>& stored() const { return stored_; }
@@ -157,6 +157,7 @@ class TrackedSnapshot : public TrackedPlaces {
 
   // Listing afresh: Clear, then Append each object in order.
   void Clear() {
+    UnmarkAll();
     stored_.clear();
     ClearPlaces();
   }
@@ -190,6 +191,14 @@ class TrackedSnapshot : public TrackedPlaces {
   template <typename Accept>
   int Scan(Vector3 from, float maxDistance, Accept& accept) const;
   bool Holds() const;
+  // Lets go of the live object at `ref`, when the mark is still this one's.
+  void Unmark(const Ref<T>& ref) {
+    if (T* t = ref.Get())
+      if (t->transform().tracker() == this) t->transform().SetTracking(nullptr, -1);
+  }
+  void UnmarkAll() {
+    for (const Ref<T>& ref : stored_) Unmark(ref);
+  }
 
   std::vector<Ref<T>> stored_;
   std::vector<Ref<T>> entries_;
@@ -264,6 +273,7 @@ void TrackedSnapshot<T>::RemoveAt(int place) {
   const auto at = static_cast<size_t>(place), last = stored_.size() - 1;
   T* moved = at != last ? stored_[last].Get() : nullptr;
   RemovePlace(place, moved ? &moved->transform() : nullptr);
+  Unmark(stored_[at]);
   stored_[at] = stored_[last];
   stored_.pop_back();
 }
@@ -320,7 +330,7 @@ int TrackedSnapshot<T>::Nearest(Vector3 from, float maxDistance, Accept&& accept
   if (++searches_ % kValidateEvery == 0) {
     assert(found == Scan(from, maxDistance, accept) &&
            "the grid and the plain scan disagree: a kind mask that accept does not honour?");
-    assert(Holds() && "a listed object moved around SetTrackedPosition, or a parent moved");
+    assert(Holds() && "a listed object stands away from its filing: did its parent move?");
   }
 #endif
   return found;

@@ -9,7 +9,6 @@
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/fruit_animation.h"
-#include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
 
 namespace vd {
@@ -46,7 +45,7 @@ void Tree::GrowFruit() {
   const Vector3 p = transform().position();
   const Vector3 landing = FruitLandingSpot();
   GameObject* fruit = ObjectPool::GetOrCreate()->GetFruit(p);
-  SetTrackedParent(fruit->transform(), &transform());
+  fruit->transform().SetParent(&transform());
   FruitAnimation* hop = fruit->GetComponent<FruitAnimation>();
   if (!hop) hop = fruit->AddComponent<FruitAnimation>();
   hop->StartFruitAnimation(p, landing);
