@@ -166,6 +166,8 @@ void TrackedPlaces::Rebuild(int64_t frame) {
   gridLive_ = true;
 }
 
-bool TrackedPlaces::GridHolds() const { return grid_.Validate(); }
+bool TrackedPlaces::GridHolds() const {
+  return grid_.Validate();
+}
 
 }  // namespace vd

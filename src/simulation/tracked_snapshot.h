@@ -82,10 +82,16 @@ class TrackedPlaces : public PositionTracker {
   TrackedPlaces(const TrackedPlaces&) = delete;
   TrackedPlaces& operator=(const TrackedPlaces&) = delete;
 
-  size_t places() const { return positions_.size(); }
-  size_t entries() const { return positions_.size() - excluded_.size(); }
+  size_t places() const {
+    return positions_.size();
+  }
+  size_t entries() const {
+    return positions_.size() - excluded_.size();
+  }
   // Moves on with every change of the list.
-  uint64_t version() const { return version_; }
+  uint64_t version() const {
+    return version_;
+  }
 
   // Whether `t` is listed here now.
   bool Lists(const Transform& t) const {
@@ -99,7 +105,9 @@ class TrackedPlaces : public PositionTracker {
 
   int EntryOf(int place) const;
   size_t PlaceOf(int entry) const;
-  bool IsExcluded(int place) const { return isExcluded_[static_cast<size_t>(place)] != 0; }
+  bool IsExcluded(int place) const {
+    return isExcluded_[static_cast<size_t>(place)] != 0;
+  }
 
  protected:
   void ClearPlaces();

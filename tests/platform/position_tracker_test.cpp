@@ -30,13 +30,22 @@ TEST_F(PositionTracking, EveryWriteOfAMarkedPositionIsToldOnceAndNothingElseIs) 
     int told;
   };
   const Case cases[] = {
-      {"set position", [](Transform& t, Transform&) { t.SetPosition({1, 2, 0}); }, 1},
-      {"set local position", [](Transform& t, Transform&) { t.SetLocalPosition({-3, 1, 0}); }, 1},
+      {"set position",
+       [](Transform& t, Transform&) {
+         t.SetPosition({1, 2, 0});
+       },
+       1},
+      {"set local position",
+       [](Transform& t, Transform&) {
+         t.SetLocalPosition({-3, 1, 0});
+       },
+       1},
       {"new parent, world position stays",
        [](Transform& t, Transform& parent) { t.SetParent(&parent); }, 1},
       {"new parent, local values stay",
        [](Transform& t, Transform& parent) { t.SetParent(&parent, false); }, 1},
-      {"back to the root", [](Transform& t, Transform& parent) {
+      {"back to the root",
+       [](Transform& t, Transform& parent) {
          t.SetParent(&parent, false);
          t.SetParent(nullptr, false);
        },
@@ -61,7 +70,9 @@ TEST_F(PositionTracking, EveryWriteOfAMarkedPositionIsToldOnceAndNothingElseIs) 
     const uint64_t counted = Transform::CountedMoves();
     c.write(go->transform(), parent->transform());
     EXPECT_EQ(tracker.told, c.told);
-    if (c.told) EXPECT_EQ(tracker.seenAt, go->transform().position()) << "told after the write";
+    if (c.told) {
+      EXPECT_EQ(tracker.seenAt, go->transform().position()) << "told after the write";
+    }
 #ifndef NDEBUG
     EXPECT_EQ(Transform::CountedMoves() - counted, static_cast<uint64_t>(c.told));
 #else

@@ -29,7 +29,9 @@ class Seeded {
 
 // Objects carry their kind in their name ("k0".."k2"), so a search's
 // accept can honour its kind mask as the game's searches do.
-uint8_t KindOf(const GameObject& go) { return static_cast<uint8_t>(1u << (go.name()[1] - '0')); }
+uint8_t KindOf(const GameObject& go) {
+  return static_cast<uint8_t>(1u << (go.name()[1] - '0'));
+}
 
 GameObject* Make(Seeded& rnd, float half) {
   GameObject* go = GameObject::Create("k" + std::to_string(rnd.Below(3)));
@@ -74,7 +76,9 @@ TEST_F(Tracked, AnswersAsTheScanWhateverWritesThePositions) {
       switch (rnd.Below(10)) {
         case 0:
         case 1:  // a step, as creatures walk
-          if (t) t->SetPosition(t->position() + Vector3{rnd.Range(-0.3f, 0.3f), rnd.Range(-0.3f, 0.3f), 0});
+          if (t)
+            t->SetPosition(t->position() +
+                           Vector3{rnd.Range(-0.3f, 0.3f), rnd.Range(-0.3f, 0.3f), 0});
           break;
         case 2:  // a jump, as the pool puts objects back
           if (t) t->SetPosition(rnd.Point(c.half * 3));
@@ -88,7 +92,9 @@ TEST_F(Tracked, AnswersAsTheScanWhateverWritesThePositions) {
         case 5:
           if (places) {
             snap.RemoveAt(p);
-            if (t) EXPECT_EQ(t->tracker(), nullptr) << "a removed object is let go of";
+            if (t) {
+              EXPECT_EQ(t->tracker(), nullptr) << "a removed object is let go of";
+            }
           }
           break;
         case 6:
@@ -160,7 +166,8 @@ TEST_F(Tracked, MarksGoWithTheListing) {
     Destroy(a);
     Frames(1);
   }
-  EXPECT_EQ(c->transform().tracker(), nullptr) << "a snapshot that goes away unmarks what it listed";
+  EXPECT_EQ(c->transform().tracker(), nullptr)
+      << "a snapshot that goes away unmarks what it listed";
   // A write now tells nobody (a leftover mark would call the gone snapshot).
   c->transform().SetPosition({1, 1, 0});
   TrackedSnapshot<GameObject> again;
