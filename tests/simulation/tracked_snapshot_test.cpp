@@ -108,6 +108,8 @@ TEST_F(Tracked, AnswersAsTheScanWhateverWritesThePositions) {
         case 8:
           if (go) Destroy(go);
           Frames(1);
+          go = nullptr;
+          t = nullptr;
           break;
         default:
           Frames(1);
