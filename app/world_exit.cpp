@@ -4,6 +4,7 @@
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
+#include "simulation/species.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
@@ -21,7 +22,9 @@ void WorldExit::ExitWorld() {
   WorldManager* worlds = WorldManager::Instance();
   if (worlds) worlds->SaveCurrentWorld();
   if (CreatureManager* registry = CreatureManager::Instance()) Destroy(registry->gameObject());
-  for (const char* tag : {"Red", "Green", "Yellow", "Tree", "Egg", "Fruit"})
+  for (const SpeciesTraits& s : kSpecies)
+    for (GameObject* go : GameObject::FindGameObjectsWithTag(s.name)) Destroy(go);
+  for (const char* tag : {"Tree", "Egg", "Fruit"})
     for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) Destroy(go);
   if (worlds) {
     worlds->ShowAllMainPanels();

@@ -137,6 +137,10 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
   Storage::CreateFolder("");
+  if (!Storage::LockDataDir()) {
+    Log::Error("数据文件夹 {0} 正被另一个游戏进程使用", Storage::DataDir());
+    return 1;
+  }
   Random::InitState(
       config.hasSeed
           ? config.seed
@@ -167,6 +171,14 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   Engine::Reset();
   Input::Reset();
   Display::Close();
+  // A run that could write none of its saves has lost the player's progress:
+  // that is no success, whatever else went right.
+  if (Storage::failedWrites() > 0 && Storage::succeededWrites() == 0) {
+    Log::Error("本次运行的存档全部写入失败 ({0} 次): {1}", Storage::failedWrites(),
+               Storage::DataDir());
+    if (g_exitCode == 0) g_exitCode = 1;
+  }
+  Storage::UnlockDataDir();
   if (g_stopSignal != 0 && g_exitCode == 0) g_exitCode = 128 + g_stopSignal;
   return g_exitCode;
 }

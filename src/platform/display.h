@@ -7,6 +7,8 @@
 // engine's pause and focus notifications. One display at a time.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/application.h"
 #include "platform/input.h"
 
@@ -22,6 +24,9 @@ class Display {
 
   // Windowed: handles every pending platform event. Headless: nothing.
   static void PumpEvents();
+  // How many times the window's events were read since it opened: several
+  // logic frames may run between two reads when the loop catches up.
+  static uint64_t pumpCount();
   // The window's close button (or the system) asked the app to quit.
   static bool closeRequested();
   // Minimised or hidden: nothing is shown, the app counts as paused.

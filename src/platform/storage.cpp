@@ -1,14 +1,16 @@
 #include "platform/storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include <fmt/format.h>
 
 #include "platform/log.h"
 
@@ -21,11 +23,56 @@ std::string& Dir() {
   return d;
 }
 bool g_crashBeforeRename = false;
+int g_lockFd = -1;
+pid_t g_lockPid = 0;
+uint64_t g_failedWrites = 0;
+uint64_t g_succeededWrites = 0;
+
+constexpr const char* kLockFile = ".verdalis.lock";
+constexpr const char* kTempMark = ".tmp-";
+
+// Absolute, so that no later join or change of folder can read it twice.
+std::string Absolute(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  return ec ? dir : p.lexically_normal().string();
+}
 
 std::string DefaultDir() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/verdalis";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/verdalis";
-  return "./verdalis-data";
+  // A relative value is to be ignored, as if it were unset.
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
+    return std::string(x) + "/verdalis";
+  if (const char* h = std::getenv("HOME"); h && *h == '/')
+    return std::string(h) + "/.local/share/verdalis";
+  return Absolute("./verdalis-data");
+}
+
+bool ReadAll(int fd, std::string& out, size_t limit, int& err) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    if (out.size() + static_cast<size_t>(n) > limit) {
+      err = EFBIG;
+      return false;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// The file a write to `target` replaces: the end of its chain of links, or
+// the target itself when it is no link (or a broken one, which then becomes
+// a file of its own).
+std::string WriteTarget(const std::string& target) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+  fs::path real = fs::canonical(target, ec);
+  return ec ? target : real.string();
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -50,7 +97,10 @@ const std::string& Storage::DataDir() {
   return Dir();
 }
 
-void Storage::SetDataDir(std::string dir) { Dir() = std::move(dir); }
+void Storage::SetDataDir(std::string dir) {
+  Dir() = dir.empty() ? std::string() : Absolute(dir);
+  g_failedWrites = g_succeededWrites = 0;
+}
 
 std::string Storage::PathFor(std::string_view path) {
   if (!path.empty() && path.front() == '/') return std::string(path);
@@ -59,24 +109,68 @@ std::string Storage::PathFor(std::string_view path) {
 
 bool Storage::Exists(std::string_view path) {
   std::error_code ec;
-  return fs::exists(PathFor(path), ec);
+  return fs::exists(fs::symlink_status(PathFor(path), ec));
+}
+
+ReadResult Storage::Read(std::string_view path, size_t limit) {
+  const std::string full = PathFor(path);
+  ReadResult r;
+  struct stat link {};
+  if (::lstat(full.c_str(), &link) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return r;  // Missing
+    r.status = ReadStatus::Failed;
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  // Non-blocking, so that a FIFO in a save's place cannot hold the start.
+  int fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    r.reason = std::strerror(err);
+    // A link to nothing or to itself is a damaged entry, not a disk failure.
+    r.status = (err == ENOENT || err == ELOOP || err == EACCES || err == ENXIO)
+                   ? ReadStatus::Refused
+                   : ReadStatus::Failed;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.status = ReadStatus::Failed;
+    r.reason = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    r.status = ReadStatus::Refused;
+    r.reason = S_ISDIR(st.st_mode) ? "是一个文件夹" : "不是普通文件";
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    r.status = ReadStatus::Refused;
+    r.reason = fmt::format("文件过大 ({0} 字节)", static_cast<uint64_t>(st.st_size));
+  } else {
+    int err = 0;
+    r.text.reserve(static_cast<size_t>(st.st_size));
+    if (ReadAll(fd, r.text, limit, err)) {
+      r.status = ReadStatus::Ok;
+    } else {
+      r.status = err == EFBIG ? ReadStatus::Refused : ReadStatus::Failed;
+      r.reason = err == EFBIG ? "文件过大" : std::strerror(err);
+      r.text.clear();
+    }
+  }
+  ::close(fd);
+  return r;
 }
 
 std::optional<std::string> Storage::ReadText(std::string_view path) {
-  std::ifstream in(PathFor(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
+  ReadResult r = Read(path);
+  if (r.status != ReadStatus::Ok) return std::nullopt;
+  return std::move(r.text);
 }
 
 bool Storage::WriteText(std::string_view path, std::string_view text) {
-  std::string target = PathFor(path);
+  const bool ok = [&] {
+  std::string target = WriteTarget(PathFor(path));
   std::error_code ec;
   fs::path parent = fs::path(target).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  std::string tmp = target + ".tmp";
+  std::string tmp = TempPathFor(target);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     Log::Error("写入文件失败: {0}: {1}", target, std::strerror(errno));
@@ -103,6 +197,9 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
     ::close(dfd);
   }
   return true;
+  }();
+  ++(ok ? g_succeededWrites : g_failedWrites);
+  return ok;
 }
 
 bool Storage::Delete(std::string_view path) {
@@ -119,6 +216,48 @@ bool Storage::CreateFolder(std::string_view path) {
 bool Storage::Rename(std::string_view from, std::string_view to) {
   return ::rename(PathFor(from).c_str(), PathFor(to).c_str()) == 0;
 }
+
+std::string Storage::TempPathFor(std::string_view path) {
+  // A name of this process's own: two copies of the game never share a
+  // temporary file, and within one process writes do not overlap.
+  return fmt::format("{0}{1}{2}", PathFor(path), kTempMark, ::getpid());
+}
+
+bool Storage::LockDataDir() {
+  // A forked child shares the parent's descriptor but does not own the lock.
+  if (g_lockFd >= 0 && g_lockPid == ::getpid()) return true;
+  g_lockFd = -1;
+  const std::string lock = PathFor(kLockFile);
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;  // a folder we cannot even open is reported by the first write
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  g_lockFd = fd;
+  g_lockPid = ::getpid();
+  // Holding the folder, every temporary file in it is a killed run's leftover.
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(DataDir(), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it.depth() > 1) it.disable_recursion_pending();
+    const std::string name = it->path().filename().string();
+    std::error_code e2;
+    if (name.find(kTempMark) != std::string::npos && it->is_regular_file(e2))
+      fs::remove(it->path(), e2);
+  }
+  return true;
+}
+
+void Storage::UnlockDataDir() {
+  if (g_lockFd < 0) return;
+  ::flock(g_lockFd, LOCK_UN);
+  ::close(g_lockFd);
+  g_lockFd = -1;
+}
+
+uint64_t Storage::failedWrites() { return g_failedWrites; }
+uint64_t Storage::succeededWrites() { return g_succeededWrites; }
 
 void Storage::SimulateCrashBeforeRename(bool on) { g_crashBeforeRename = on; }
 

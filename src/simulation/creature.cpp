@@ -10,6 +10,7 @@
 #include "simulation/food_chain_stats.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
+#include "simulation/species.h"
 #include "simulation/tree.h"
 
 namespace vd {
@@ -17,18 +18,35 @@ namespace {
 
 GroupBehaviorInstaller* g_groupInstaller = nullptr;
 
-// The skill that gives each species its group behaviour.
-std::string_view GroupSkillOf(CreatureType type) {
-  switch (type) {
-    case CreatureType::Red:
-      return "pack_hunting";
-    case CreatureType::Green:
-      return "herd_mentality";
-    case CreatureType::Yellow:
-      return "swarm_intelligence";
-  }
-  return {};
-}
+// A new wander direction holds for changeDirectionTime, give or take this.
+constexpr float kDirectionTimeJitter = 1;
+
+// Group steering: the group's pull counts once it is longer than this; a
+// group smaller than kSmallGroup pulls with kSmallGroupFactor of its weight;
+// a fleeing group pulls every species hard and fast.
+constexpr float kMinGroupInfluence = 0.1f;
+constexpr int kSmallGroup = 3;
+constexpr float kSmallGroupFactor = 0.7f;
+constexpr float kFleeingGroupWeight = 0.8f;
+constexpr float kFleeingGroupSpeedFactor = 1.5f;
+// Group steering may at most double a creature's speed.
+constexpr float kMaxSpeedFactor = 2;
+
+// Where the creatures stay when no world is current, and how far inside a
+// limit their body keeps (a share of their scale, at least kMinLimit from the
+// centre).
+constexpr float kFallbackHalfExtent = CreatureManager::kDefaultWorldSize / 2;
+constexpr float kBodyRadiusPerScale = 0.25f;
+constexpr float kMinLimit = 0.5f;
+
+// Hunger and starvation.
+constexpr float kHungerDamageThreshold = kGameConfigDefaults.hungerDamageThreshold;
+constexpr float kHungerDamageRate = kGameConfigDefaults.hungerDamageRate;
+
+// The decision: prey keeps fleeing this long after the last bite; a hunter
+// below kHurtHunterHealth hunts whatever its hunger.
+constexpr float kEscapeMemoryTime = kGameConfigDefaults.escapeMemoryTime;
+constexpr float kHurtHunterHealth = 50;
 
 bool SkillUnlocked(CreatureType type, std::string_view skill) {
   const SkillTreeSource* skills = Service<SkillTreeSource>::Get();
@@ -72,7 +90,7 @@ void Creature::Initialize() {
 void Creature::InstallGroupBehavior() {
   // Decided at birth only: a skill unlocked later changes the next generation.
   if (groupCoordinator.Get() || !g_groupInstaller) return;
-  if (!SkillUnlocked(creatureType, GroupSkillOf(creatureType))) return;
+  if (!SkillUnlocked(creatureType, Species(creatureType).groupSkill)) return;
   GroupBehaviorInstaller::Installed installed = g_groupInstaller->Install(*this);
   groupCoordinator = installed.coordinator;
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
@@ -83,7 +101,7 @@ void Creature::ChooseNewDirection() {
   float x = Random::Range(-1.0f, 1.0f);
   float y = Random::Range(-1.0f, 1.0f);
   moveDirection = Vector3(x, y, 0).normalized();
-  directionTimer = changeDirectionTime + Random::Range(-1.0f, 1.0f);
+  directionTimer = changeDirectionTime + Random::Range(-kDirectionTimeJitter, kDirectionTimeJitter);
 }
 
 void Creature::Update() {
@@ -107,25 +125,17 @@ bool Creature::UpdateAge() {
 }
 
 float Creature::GroupInfluenceWeight() const {
-  float w = 0;
-  switch (creatureType) {
-    case CreatureType::Yellow:
-      w = SkillUnlocked(creatureType, "swarm_intelligence") ? 0.8f : 0.6f;
-      break;
-    case CreatureType::Green:
-      if (currentAttacker.Get())
-        w = SkillUnlocked(creatureType, "vigilance_network") ? 0.85f : 0.7f;
-      else
-        w = 0.4f;
-      break;
-    case CreatureType::Red:
-      if (currentTarget.Get())
-        w = SkillUnlocked(creatureType, "coordinated_attack") ? 0.7f : 0.5f;
-      else
-        w = 0.3f;
-      break;
-  }
-  if (const GroupSteering* g = groupSteering(); g && g->GroupSize() < 3) w *= 0.7f;
+  const SpeciesTraits& s = Species(creatureType);
+  bool engaged = true;
+  if (s.engagement == GroupEngagement::WhileAttacked) engaged = currentAttacker.Get() != nullptr;
+  if (s.engagement == GroupEngagement::WhileChasing) engaged = currentTarget.Get() != nullptr;
+  float w = s.calmWeight;
+  if (engaged)
+    w = !s.engagedSkill.empty() && SkillUnlocked(creatureType, s.engagedSkill)
+            ? s.engagedSkillWeight
+            : s.engagedWeight;
+  if (const GroupSteering* g = groupSteering(); g && g->GroupSize() < kSmallGroup)
+    w *= kSmallGroupFactor;
   return w;
 }
 
@@ -134,24 +144,16 @@ void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   if (!g) return;
   Vector3 influence = g->TotalGroupInfluence();
   float w = GroupInfluenceWeight();
-  switch (g->CurrentGroupState()) {
-    case GroupState::Foraging:
-      if (creatureType == CreatureType::Yellow) w = 0.4f;
-      break;
-    case GroupState::Hunting:
-      if (creatureType == CreatureType::Red) {
-        w = 0.7f;
-        speed *= 1.3f;
-      }
-      break;
-    case GroupState::Fleeing:
-      w = 0.8f;
-      speed *= 1.5f;
-      break;
-    default:
-      break;
+  const GroupState state = g->CurrentGroupState();
+  const SpeciesTraits& s = Species(creatureType);
+  if (state == GroupState::Fleeing) {
+    w = kFleeingGroupWeight;
+    speed *= kFleeingGroupSpeedFactor;
+  } else if (s.hasDrivenState && state == s.drivenState) {
+    w = s.drivenWeight;
+    speed *= s.drivenSpeedFactor;
   }
-  if (influence.magnitude() > 0.1f) {
+  if (influence.magnitude() > kMinGroupInfluence) {
     float c = Mathf::Clamp01(w);
     direction = (direction + (influence - direction) * c).normalized();
   }
@@ -162,15 +164,15 @@ void Creature::UpdateMovement() {
   Vector3 direction = moveDirection;
   float speed = moveSpeed;
   GroupSteeredStep(direction, speed);
-  speed = std::min(speed, 2 * moveSpeed);
+  speed = std::min(speed, kMaxSpeedFactor * moveSpeed);
 
   Transform& t = transform();
   Vector3 from = t.position();
   Vector3 to = from + direction * speed * Time::deltaTime();
-  Vector2 bounds = WorldArea::HalfExtents(50);
-  float r = 0.25f * t.lossyScale().x;
-  float lx = std::max(bounds.x - r, 0.5f);
-  float ly = std::max(bounds.y - r, 0.5f);
+  Vector2 bounds = WorldArea::HalfExtents(kFallbackHalfExtent);
+  float r = kBodyRadiusPerScale * t.lossyScale().x;
+  float lx = std::max(bounds.x - r, kMinLimit);
+  float ly = std::max(bounds.y - r, kMinLimit);
   to.x = Mathf::Clamp(to.x, -lx, lx);
   to.y = Mathf::Clamp(to.y, -ly, ly);
   // Touching a limit turns the creature back, so it never slides along a border.
@@ -184,12 +186,12 @@ void Creature::UpdateMovement() {
 
 bool Creature::UpdateHunger() {
   const EcoEventSource* events = Service<EcoEventSource>::Get();
-  float rate = creatureType == CreatureType::Red ? 0.8f : 0.6f;
+  float rate = Species(creatureType).hungerRate;
   if (events)
     if (auto strength = events->ActiveEffectStrength(EcoEventType::Harmony)) rate *= *strength;
   hunger += rate * Time::deltaTime();
-  if (hunger > 100) {
-    float damage = 3;
+  if (hunger > kHungerDamageThreshold) {
+    float damage = kHungerDamageRate;
     if (events)
       if (auto strength = events->ActiveEffectStrength(EcoEventType::Disease)) damage *= *strength;
     health -= damage * Time::deltaTime();
@@ -202,20 +204,25 @@ bool Creature::UpdateHunger() {
 }
 
 void Creature::DecideAction() {
-  if (creatureType != CreatureType::Red && currentAttacker.Get() &&
-      Time::time() - lastAttackedTime < 5) {
+  // Nothing hunts a predator, so only prey flees.
+  if (!IsPredator(creatureType) && currentAttacker.Get() &&
+      Time::time() - lastAttackedTime < kEscapeMemoryTime) {
     Flee();
     return;  // a fleeing creature neither feeds nor breeds
   }
-  switch (creatureType) {
-    case CreatureType::Yellow:
-      if (hunger > 30) SeekEgg();
+  const SpeciesTraits& s = Species(creatureType);
+  switch (s.diet) {
+    case Diet::Eggs:
+      if (hunger > s.feedHunger) SeekEgg();
       break;
-    case CreatureType::Green:
-      if (hunger > 30) SeekFruit();
+    case Diet::Fruit:
+      if (hunger > s.feedHunger) SeekFruit();
       break;
-    case CreatureType::Red:
-      if (hunger > 20 || health < 50) Hunt();
+    case Diet::Prey:
+      // A hurt hunter hunts even when fed: each bite heals it.
+      if (hunger > s.feedHunger || health < kHurtHunterHealth) Hunt();
+      break;
+    case Diet::None:
       break;
   }
   if (dead_) return;
@@ -299,31 +306,75 @@ void Creature::OnDestroy() {
 
 namespace {
 
-// Combat.
-constexpr float kBaseDamage = 25;
-constexpr float kDamageBoostPerLevel = 0.15f;
-constexpr float kStunDuration = 0.2f;
-constexpr float kAttackDistance = 1.5f;
-constexpr float kHuntSearchRange = 100;
-constexpr float kExtremeHungerSearchRange = 200;
-constexpr float kDropTargetDistance = 150;
+// A creature stops chasing, or fleeing, at this speed.
+constexpr float kRestSpeed = 1;
+// Bites and flight steps are told to the group members within this radius.
 constexpr float kSignalRadius = 15;
-constexpr float kEscapeDistance = 15;
 
-// Breeding and food.
-constexpr float kBaseReproductionChance = 0.002f;
-constexpr float kReproductionBoostPerLevel = 0.25f;
+// Hunting: a hunter above kExtremeHunger searches farther and runs faster.
+constexpr float kExtremeHunger = 80;
+constexpr float kHuntSearchRange = kGameConfigDefaults.huntSearchRange;
+constexpr float kExtremeHungerSearchRange = kGameConfigDefaults.extremeHungerSearchRange;
+constexpr float kDropTargetDistance = 150;
+
+// Chasing: the hunter aims where a prey farther than kLeadDistance and faster
+// than kLeadMinSpeed will be kLeadTime from now; with others on the same prey
+// it veers off the line by up to kPackSpread (kCrowdSpread in a crowd of
+// three or more); its speed falls with the distance.
+constexpr float kLeadDistance = 2;
+constexpr float kLeadMinSpeed = 0.1f;
+constexpr float kLeadTime = 0.5f;
+constexpr float kPackSpread = 30;   // degrees
+constexpr float kCrowdSpread = 45;  // degrees
+constexpr float kNearDistance = 5;
+constexpr float kMidDistance = 20;
+constexpr float kHuntSpeedNear = kGameConfigDefaults.huntSpeedNear;
+constexpr float kHuntSpeedMid = kGameConfigDefaults.huntSpeedMid;
+constexpr float kHuntSpeedFar = kGameConfigDefaults.huntSpeedFar;
+constexpr float kExtremeHungerSpeedBonus = kGameConfigDefaults.extremeHungerSpeedBonus;
+
+// Biting: a bite that does not kill heals the hunter by kBiteHeal, up to
+// kBiteHealthCap, and feeds it kBiteSatisfaction; a kill feeds it
+// kKillSatisfaction.
+constexpr float kAttackDistance = kGameConfigDefaults.attackDistance;
+constexpr float kBaseDamage = kGameConfigDefaults.baseDamage;
+constexpr float kDamageBoostPerLevel = kGameConfigDefaults.damageBoostPerLevel;
+constexpr float kStunDuration = kGameConfigDefaults.stunDuration;
+constexpr float kBiteHeal = 5;
+constexpr float kBiteHealthCap = 100;
+constexpr float kBiteSatisfaction = 15;
+constexpr float kKillSatisfaction = 80;
+
+// Fleeing: the speed falls with the fugitive's health, in bands above
+// kHealthy, kLightlyHurt and kHeavilyHurt.
+constexpr float kHealthy = 75;
+constexpr float kLightlyHurt = 50;
+constexpr float kHeavilyHurt = 25;
+constexpr float kEscapeSpeedHealthy = kGameConfigDefaults.escapeSpeedHealthy;
+constexpr float kEscapeSpeedLight = kGameConfigDefaults.escapeSpeedLight;
+constexpr float kEscapeSpeedHeavy = kGameConfigDefaults.escapeSpeedHeavy;
+constexpr float kEscapeSpeedDying = kGameConfigDefaults.escapeSpeedDying;
+constexpr float kEscapeDistance = kGameConfigDefaults.escapeDistance;
+
+// Food: fruit and eggs are sought within kFoodSearchRange and eaten within
+// kEatDistance; a starving egg eater takes its own species' eggs too.
+constexpr float kFoodSearchRange = 100;
+constexpr float kEatDistance = 0.5f;
+constexpr float kFoodSatisfaction = kGameConfigDefaults.foodSatisfaction;
+constexpr float kOwnEggHunger = 80;
+
+// Breeding: a creature fit to breed has more than kBreedingHealth and less
+// than kBreedingHunger; the shop's boost multiplies the chance by
+// kBreedingBoostFactor; an egg lands within kEggOffset of its parent.
+constexpr float kBaseReproductionChance = kGameConfigDefaults.baseReproductionChance;
+constexpr float kReproductionBoostPerLevel = kGameConfigDefaults.reproductionBoostPerLevel;
 constexpr float kBreedingBoostFactor = 2;
 constexpr float kBreedingHealth = 40;
 constexpr float kBreedingHunger = 50;
-constexpr float kMatingDistance = 100;
-constexpr float kMatingSuccessChance = 0.5f;
-constexpr float kPartnerEggChance = 0.3f;
+constexpr float kMatingDistance = kGameConfigDefaults.matingDistance;
+constexpr float kMatingSuccessChance = kGameConfigDefaults.matingSuccessChance;
+constexpr float kPartnerEggChance = kGameConfigDefaults.partnerEggChance;
 constexpr float kEggOffset = 0.5f;
-constexpr float kFoodSearchRange = 100;
-constexpr float kEatDistance = 0.5f;
-constexpr float kFoodSatisfaction = 50;
-constexpr float kOwnEggHunger = 80;
 
 Vector3 Rotated(Vector3 v, float degrees) {
   const float a = degrees * Mathf::Deg2Rad;
@@ -367,8 +418,7 @@ void Creature::AnticipateUpdate() const {
 bool Creature::IsPrey(const Creature& other) const {
   // A dead creature waits in the pool until the next rebuild drops it from
   // the snapshot; one that died of age still has health left.
-  return &other != this && other.creatureType != CreatureType::Red && other.health > 0 &&
-         !other.isDead();
+  return &other != this && !IsPredator(other.creatureType) && other.health > 0 && !other.isDead();
 }
 
 int Creature::OtherHuntersOf(const Creature& target) {
@@ -380,9 +430,13 @@ int Creature::OtherHuntersOf(const Creature& target) {
 
 int Creature::FindPrey(float radius) {
   if (ObjectCache::referenceSearches()) return FindPreyByScan(radius);
-  // Red creatures, this one among them, are never prey.
-  constexpr unsigned kPrey = ObjectCache::KindOf(CreatureType::Green) |
-                             ObjectCache::KindOf(CreatureType::Yellow) | ObjectCache::kOtherKind;
+  // Predators, this one among them, are never prey.
+  constexpr unsigned kPrey = [] {
+    unsigned kinds = ObjectCache::kOtherKind;
+    for (const SpeciesTraits& s : kSpecies)
+      if (!IsPredator(s.type)) kinds |= ObjectCache::KindOf(s.type);
+    return kinds;
+  }();
   return ObjectCache::GetOrCreate()->FindNearestCreature(
       transform().position(), radius, [this](const Creature& c) { return IsPrey(c); }, kPrey);
 }
@@ -401,10 +455,10 @@ void Creature::Hunt() {
     return;
   }
   SetCurrentTarget(nullptr);
-  const float radius = hunger > 80 ? kExtremeHungerSearchRange : kHuntSearchRange;
+  const float radius = hunger > kExtremeHunger ? kExtremeHungerSearchRange : kHuntSearchRange;
   const int found = FindPrey(radius);
   if (found < 0) {
-    moveSpeed = 1;
+    moveSpeed = kRestSpeed;
     return;
   }
   // The chase starts next frame.
@@ -418,22 +472,23 @@ void Creature::Chase(Creature& target) {
   const float d = Vector3::Distance(from, at);
   if (d > kDropTargetDistance) {
     SetCurrentTarget(nullptr);
-    moveSpeed = 1;
+    moveSpeed = kRestSpeed;
     return;
   }
-  // Lead a running prey by half a second of its travel.
   Vector3 aim = at;
-  if (d > 2 && target.moveSpeed > 0.1f) aim = aim + target.moveDirection * target.moveSpeed * 0.5f;
+  if (d > kLeadDistance && target.moveSpeed > kLeadMinSpeed)
+    aim = aim + target.moveDirection * target.moveSpeed * kLeadTime;
   const int others = OtherHuntersOf(target);
   Vector3 u = (aim - from).normalized();
   // A pack fans out instead of queueing behind one another.
   if (others >= 1) {
-    const float spread = others == 1 ? 30.0f : 45.0f;
+    const float spread = others == 1 ? kPackSpread : kCrowdSpread;
     u = Rotated(u, Random::Range(-spread, spread));
   }
   moveDirection = u;
-  moveSpeed = d < 5 ? 3.0f : (d < 20 ? 2.5f : 2.0f);
-  if (hunger > 80) moveSpeed += 0.5f;
+  moveSpeed =
+      d < kNearDistance ? kHuntSpeedNear : (d < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
+  if (hunger > kExtremeHunger) moveSpeed += kExtremeHungerSpeedBonus;
   if (d < kAttackDistance && Time::time() - lastAttackTime > attackCooldown) Bite(target);
 }
 
@@ -454,17 +509,17 @@ void Creature::Bite(Creature& target) {
   Log::Info("红色生物攻击了{0}生物！剩余血量：{1}", ToString(target.creatureType), target.health);
   FoodChainStats::Counts().bites++;
   if (target.health > 0) {
-    // One bite caps even a boosted hunter at 100.
-    health = std::min(health + 5, 100.0f);
-    hunger = std::max(hunger - 15, 0.0f);
+    // One bite caps even a boosted hunter at the cap.
+    health = std::min(health + kBiteHeal, kBiteHealthCap);
+    hunger = std::max(hunger - kBiteSatisfaction, 0.0f);
     return;
   }
-  hunger = std::max(hunger - 80, 0.0f);
+  hunger = std::max(hunger - kKillSatisfaction, 0.0f);
   Log::Info("红色生物成功猎杀了{0}生物！", ToString(target.creatureType));
   FoodChainStats::Counts().kills++;
   target.Die();
   SetCurrentTarget(nullptr);
-  moveSpeed = 1;
+  moveSpeed = kRestSpeed;
 }
 
 void Creature::Flee() {
@@ -477,12 +532,15 @@ void Creature::Flee() {
     moveDirection = (at - from).normalized();
     if (GroupSignalSender* signals = groupSignals())
       signals->SendGroupSignal(GroupSignalType::Danger, from, kSignalRadius);
-    moveSpeed = health > 75 ? 1.5f : (health > 50 ? 1.2f : (health > 25 ? 0.9f : 0.5f));
+    moveSpeed = health > kHealthy       ? kEscapeSpeedHealthy
+                : health > kLightlyHurt ? kEscapeSpeedLight
+                : health > kHeavilyHurt ? kEscapeSpeedHeavy
+                                        : kEscapeSpeedDying;
   }
   if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
       attacker->health <= 0) {
     SetCurrentAttacker(nullptr);
-    moveSpeed = 1;
+    moveSpeed = kRestSpeed;
     if (GroupSteering* g = groupSteering(); g && g->CurrentGroupState() == GroupState::Fleeing)
       g->SetGroupState(GroupState::Wandering);
   }
@@ -522,15 +580,15 @@ void Creature::SeekFruit() {
 bool Creature::MayEat(const GameObject& object) const {
   const Egg* egg = object.GetComponent<Egg>();
   // Their own species' eggs only when starving.
-  return egg && (egg->eggType != CreatureType::Yellow || hunger > kOwnEggHunger);
+  return egg && (egg->eggType != creatureType || hunger > kOwnEggHunger);
 }
 
 int Creature::FindEgg() {
   if (ObjectCache::referenceSearches()) return FindEggByScan();
   // The kinds MayEat can accept.
-  unsigned kinds = ObjectCache::kOtherKind | ObjectCache::KindOf(CreatureType::Red) |
-                   ObjectCache::KindOf(CreatureType::Green);
-  if (hunger > kOwnEggHunger) kinds |= ObjectCache::KindOf(CreatureType::Yellow);
+  unsigned kinds = ObjectCache::kAllKinds;
+  if (hunger <= kOwnEggHunger && IsSpecies(creatureType))
+    kinds &= ~ObjectCache::KindOf(creatureType);
   return ObjectCache::GetOrCreate()->FindNearestEgg(
       transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); },
       kinds);

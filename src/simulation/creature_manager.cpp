@@ -12,10 +12,30 @@
 #include "simulation/geometry_creator.h"
 #include "simulation/object_cache.h"
 #include "simulation/simulation_services.h"
+#include "simulation/species.h"
 #include "simulation/tree.h"
 
 namespace vd {
 namespace {
+
+// The 2D view: the camera looks at the origin from kCameraPosition, showing
+// kOrthographicSize world units above and below the centre.
+constexpr Vector3 kCameraPosition{0, 0, -10};
+constexpr float kOrthographicSize = 15;
+constexpr Color kBackgroundColor{0.95f, 0.95f, 0.95f, 1};
+
+// Spawn positions keep a margin inside the border; a world too small for it
+// spreads them over a minimum half extent instead.
+constexpr float kCreatureMargin = 1.5f;
+constexpr float kCreatureMinHalf = 1;
+constexpr float kTreeMargin = 2.5f;
+constexpr float kTreeMinHalf = 2;
+
+// The border lines: this thick, and longer than their edge by as much, which
+// closes the corners.
+constexpr float kBorderThickness = 0.1f;
+constexpr Color kBorderColor{0, 0, 0, 1};
+constexpr int kBorderSorting = 2;
 
 template <typename T>
 void DestroyObjectsOf() {
@@ -34,12 +54,12 @@ void CreatureManager::Awake() {
 void CreatureManager::SetUpCamera() {
   if (Camera* cam = Camera::main()) {
     Transform& t = cam->transform();
-    t.SetPosition({0, 0, -10});
+    t.SetPosition(kCameraPosition);
     t.SetRotation(0);
     cam->orthographic = true;
-    cam->orthographicSize = 15;
+    cam->orthographicSize = kOrthographicSize;
     Log::Info("相机已调整为2D正交视角");
-    cam->backgroundColor = Color(0.95f, 0.95f, 0.95f, 1);
+    cam->backgroundColor = kBackgroundColor;
     Log::Info("设置相机背景色为浅灰白色");
   }
   Log::Info("2D环境初始化完成");
@@ -156,19 +176,23 @@ Vector3 CreatureManager::RandomPositionInside(float margin, float minHalf) const
   return {x, y, 0};
 }
 
-Vector3 CreatureManager::RandomCreaturePosition() const { return RandomPositionInside(1.5f, 1.0f); }
+Vector3 CreatureManager::RandomCreaturePosition() const {
+  return RandomPositionInside(kCreatureMargin, kCreatureMinHalf);
+}
 
-Vector3 CreatureManager::RandomTreePosition() const { return RandomPositionInside(2.5f, 2.0f); }
+Vector3 CreatureManager::RandomTreePosition() const {
+  return RandomPositionInside(kTreeMargin, kTreeMinHalf);
+}
 
 void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t yellow,
                                             int32_t trees) {
   Log::Info("开始生成初始生物群 - 红:{0}, 绿:{1}, 黄:{2}, 树:{3}", red, green, yellow, trees);
   ClearWorld();
   CreateWorldBoundaries();
-  const std::array<std::pair<CreatureType, int32_t>, 3> counts = {
-      {{CreatureType::Red, red}, {CreatureType::Green, green}, {CreatureType::Yellow, yellow}}};
-  for (auto [type, n] : counts)
-    for (int32_t i = 0; i < n; ++i) GeometryCreator::CreateCreature(type, RandomCreaturePosition());
+  const std::array<int32_t, kSpecies.size()> counts = {red, green, yellow};
+  for (const SpeciesTraits& species : kSpecies)
+    for (int32_t i = 0; i < counts[static_cast<size_t>(SpeciesIndex(species.type))]; ++i)
+      GeometryCreator::CreateCreature(species.type, RandomCreaturePosition());
   for (int32_t i = 0; i < trees; ++i) GeometryCreator::CreateTree(RandomTreePosition());
   Log::Info("初始生物群生成完成！");
 }
@@ -203,13 +227,14 @@ void CreatureManager::CreateWorldBoundaries() {
     Vector3 position;
     Vector3 scale;
   };
+  const float t = kBorderThickness;
   const std::array<Line, 4> lines = {{
-      {"TopBoundary", {0, h / 2, 0}, {w + 0.1f, 0.1f, 1}},
-      {"BottomBoundary", {0, -h / 2, 0}, {w + 0.1f, 0.1f, 1}},
-      {"LeftBoundary", {-w / 2, 0, 0}, {0.1f, h + 0.1f, 1}},
-      {"RightBoundary", {w / 2, 0, 0}, {0.1f, h + 0.1f, 1}},
+      {"TopBoundary", {0, h / 2, 0}, {w + t, t, 1}},
+      {"BottomBoundary", {0, -h / 2, 0}, {w + t, t, 1}},
+      {"LeftBoundary", {-w / 2, 0, 0}, {t, h + t, 1}},
+      {"RightBoundary", {w / 2, 0, 0}, {t, h + t, 1}},
   }};
-  std::shared_ptr<Sprite> pixel = GeometryCreator::SharedPixelSprite(Color(0, 0, 0, 1));
+  std::shared_ptr<Sprite> pixel = GeometryCreator::SharedPixelSprite(kBorderColor);
   for (const Line& line : lines) {
     GameObject* go = GameObject::Create(line.name);
     go->transform().SetParent(&parent->transform(), false);
@@ -217,25 +242,30 @@ void CreatureManager::CreateWorldBoundaries() {
     go->transform().SetLocalScale(line.scale);
     auto* renderer = go->AddComponent<SpriteRenderer>();
     renderer->sprite = pixel;
-    renderer->sortingOrder = 2;
+    renderer->sortingOrder = kBorderSorting;
   }
   Log::Info("世界边界已创建: {0} x {1}", w, h);
 }
 
 std::string CreatureManager::GetStatsText() const {
-  std::array<int, 3> eggs = {0, 0, 0};
+  std::array<int, kSpecies.size()> eggs{};
   ObjectCache* cache = ObjectCache::GetOrCreate();
   for (const Ref<GameObject>& ref : cache->GetEggs()) {
     GameObject* go = ref.Get();
     if (!go) continue;
     if (Egg* egg = go->GetComponent<Egg>(); egg && IsSpecies(egg->eggType))
-      ++eggs[SpeciesIndex(egg->eggType)];
+      ++eggs[static_cast<size_t>(SpeciesIndex(egg->eggType))];
   }
-  return fmt::format(
-      "红色生物: {0}\n绿色生物: {1}\n黄色生物: {2}\n树木: {3}\n红色蛋: {4}\n绿色蛋: {5}\n"
-      "黄色蛋: {6}\n果实: {7}",
-      RedCount(), GreenCount(), YellowCount(), TreeCount(), eggs[0], eggs[1], eggs[2],
-      FruitCount());
+  std::string text;
+  auto out = std::back_inserter(text);
+  for (const SpeciesTraits& s : kSpecies)
+    fmt::format_to(out, "{0}生物: {1}\n", s.displayName, GetCreatureCount(s.type));
+  fmt::format_to(out, "树木: {0}\n", TreeCount());
+  for (const SpeciesTraits& s : kSpecies)
+    fmt::format_to(out, "{0}蛋: {1}\n", s.displayName,
+                   eggs[static_cast<size_t>(SpeciesIndex(s.type))]);
+  fmt::format_to(out, "果实: {0}", FruitCount());
+  return text;
 }
 
 }  // namespace vd

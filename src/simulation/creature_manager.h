@@ -32,7 +32,10 @@ class Creature;
 
 class CreatureManager : public Manager<CreatureManager> {
  public:
-  float worldSize = 100;
+  // The side of the world area while no world is current.
+  static constexpr float kDefaultWorldSize = 100;
+
+  float worldSize = kDefaultWorldSize;
   // Declared cap per species; populations are not capped.
   int32_t maxCreaturesPerType = 20;
   // Every registered creature, in order of registration.

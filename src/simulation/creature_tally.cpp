@@ -2,6 +2,7 @@
 
 #include "simulation/creature.h"
 #include "simulation/object_cache.h"
+#include "simulation/species.h"
 
 namespace vd {
 
@@ -17,7 +18,7 @@ void CreatureTally::Sync(ObjectCache& cache) {
     if (!c) continue;
     if (IsSpecies(c->creatureType))
       species_[SpeciesIndex(c->creatureType)].push_back(static_cast<int>(i));
-    if (c->creatureType != CreatureType::Red) continue;
+    if (!IsPredator(c->creatureType)) continue;
     c->tallyEpoch_ = epoch_;
     Creature* target = c->currentTarget.Get();
     c->countedTarget_ = target;
@@ -51,7 +52,7 @@ int CreatureTally::OtherHuntersByScan(ObjectCache& cache, const Creature& target
   int n = 0;
   for (const Ref<Creature>& ref : cache.GetCreatures()) {
     const Creature* c = ref.Get();
-    if (!c || c == &hunter || c->creatureType != CreatureType::Red) continue;
+    if (!c || c == &hunter || !IsPredator(c->creatureType)) continue;
     if (c->currentTarget == &target) ++n;
   }
   return n;

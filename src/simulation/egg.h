@@ -9,20 +9,23 @@
 #pragma once
 
 #include "platform/component.h"
+#include "simulation/game_config.h"
 #include "simulation/game_enums.h"
 
 namespace vd {
 
 class Egg final : public Component {
  public:
-  static constexpr float kMinHatchTime = 8;
-  static constexpr float kMaxHatchTime = 12;
-  static constexpr float kWiggleStart = 0.7f;   // share of hatchTime
-  static constexpr float kWiggleSpeed = 10;     // radians per second
-  static constexpr float kWiggleAmount = 0.1f;  // degrees
-
+  // Fixed numbers the configuration record documents: the incubation's
+  // range, and when (a share of hatchTime), how fast (radians per second) and
+  // how far (degrees) the egg wiggles.
+  static constexpr float kMinHatchTime = kGameConfigDefaults.minHatchTime;
+  static constexpr float kMaxHatchTime = kGameConfigDefaults.maxHatchTime;
+  static constexpr float kWiggleStart = kGameConfigDefaults.eggWiggleStartPercent;
+  static constexpr float kWiggleSpeed = kGameConfigDefaults.eggWiggleSpeed;
+  static constexpr float kWiggleAmount = kGameConfigDefaults.eggWiggleAmount;
   CreatureType eggType = CreatureType::Red;
-  float hatchTime = 10;
+  float hatchTime = 10;  // until the first draw replaces it
   float hatchTimer = 0;
 
   void OnEnable() override;

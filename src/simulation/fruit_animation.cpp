@@ -7,6 +7,12 @@
 #include "platform/time.h"
 
 namespace vd {
+namespace {
+
+// A hopping fruit turns once on its way down.
+constexpr float kHopTurnDegrees = 360;
+
+}  // namespace
 
 float FruitAnimation::ArcHeight(float t) {
   const float b = 2 * t;
@@ -21,7 +27,7 @@ void FruitAnimation::StartFruitAnimation(Vector3 treePosition, Vector3 finalPosi
   targetPosition = finalPosition;
   startPosition = treePosition + Vector3(0, kLift, 0);
   currentTime = 0;
-  targetScale = 0.45f;
+  targetScale = GeometryCreator::kFruitScale;
   isAnimating = true;
   MoveTo(startPosition);
   transform().SetLocalScale({startScale, startScale, startScale});
@@ -41,7 +47,7 @@ void FruitAnimation::Update() {
   const float h = ArcHeight(t);
   MoveTo(startPosition + (targetPosition - startPosition) * t + Vector3(0, h * bounceHeight, 0));
   transform().SetLocalScale({targetScale, targetScale, targetScale});
-  transform().SetRotation(t * 360);
+  transform().SetRotation(t * kHopTurnDegrees);
 }
 
 void FruitAnimation::OnDisable() {

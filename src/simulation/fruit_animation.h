@@ -13,6 +13,7 @@
 
 #include "platform/component.h"
 #include "platform/math.h"
+#include "simulation/geometry_creator.h"
 
 namespace vd {
 
@@ -27,7 +28,8 @@ class FruitAnimation : public Component {
   bool isAnimating = false;
   float bounceHeight = 0.5f;
   float startScale = 0.1f;
-  float targetScale = 0.45f;
+  // The fruit's own scale, shown from the first hop frame on.
+  float targetScale = GeometryCreator::kFruitScale;
 
   void StartFruitAnimation(Vector3 treePosition, Vector3 finalPosition);
   void Update() override;

@@ -28,6 +28,8 @@ bool ReadField(const Json& json, const char* key, T& out) {
   return true;
 }
 
+const GameConfig* g_replacement = nullptr;
+
 bool IsKnownKey(std::string_view key) {
 #define VD_MATCH_FIELD(type, name, value) \
   if (key == #name) return true;
@@ -86,8 +88,18 @@ std::string GameConfig::PackagedPath() {
 }
 
 const GameConfig& GameConfig::Instance() {
+  if (g_replacement) return *g_replacement;
   static const GameConfig config = Load(PackagedPath());
   return config;
+}
+
+GameConfig::ScopedReplacement::ScopedReplacement(const GameConfig& record)
+    : previous_(g_replacement) {
+  g_replacement = &record;
+}
+
+GameConfig::ScopedReplacement::~ScopedReplacement() {
+  g_replacement = previous_;
 }
 
 }  // namespace vd

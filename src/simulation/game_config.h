@@ -4,8 +4,15 @@
 // The record is read once, on the first call of Instance(), from the packaged
 // file "config/game_config.json" beside the executable; keys it does not name
 // keep their defaults. Without the file the defaults apply. The record is
-// never reloaded or written after that. Many fields document a number that
-// the rules use as a fixed constant: changing those changes nothing.
+// never reloaded or written after that.
+//
+// The rules read ten fields from the record: baseHealth, baseHunger,
+// baseMoveSpeed, wanderRadius, changeDirectionTime, attackCooldown,
+// breedCooldown and creatureLifespan when a creature is born, and
+// speedBoostPerLevel and healthBoostPerLevel for its DNA boosts. Every other
+// field documents a number that its rule uses as a fixed constant: the rule
+// names it beside itself, taken from kGameConfigDefaults (never from the
+// loaded record), so changing it in the file changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +93,20 @@ struct GameConfig {
   // The shared record, read from the packaged file on the first call.
   static const GameConfig& Instance();
 
+  // While it lives, Instance() hands out `record` instead: a world run under
+  // an edited file without a process of its own. The record must outlive it;
+  // replacements nest.
+  class ScopedReplacement {
+   public:
+    explicit ScopedReplacement(const GameConfig& record);
+    ~ScopedReplacement();
+    ScopedReplacement(const ScopedReplacement&) = delete;
+    ScopedReplacement& operator=(const ScopedReplacement&) = delete;
+
+   private:
+    const GameConfig* previous_;
+  };
+
   // A record with the defaults replaced by the values the JSON names. Keys
   // the record does not have, and values of the wrong kind, are logged and
   // ignored.
@@ -99,5 +120,9 @@ struct GameConfig {
   // Where the packaged file is looked for: beside the running executable.
   static std::string PackagedPath();
 };
+
+// The defaults of the record: the fixed numbers of the rules that do not read
+// the record come from here.
+inline constexpr GameConfig kGameConfigDefaults{};
 
 }  // namespace vd

@@ -1,21 +1,12 @@
 #include "simulation/game_enums.h"
 
-#include <string>
+#include "simulation/species.h"
 
 namespace vd {
 
-std::string_view ToString(CreatureType type) {
-  switch (type) {
-    case CreatureType::Red:
-      return "Red";
-    case CreatureType::Green:
-      return "Green";
-    case CreatureType::Yellow:
-      return "Yellow";
-  }
-  thread_local std::string number;
-  number = std::to_string(static_cast<int32_t>(type));
-  return number;
+std::string ToString(CreatureType type) {
+  if (const SpeciesTraits* species = FindSpecies(type)) return std::string(species->name);
+  return std::to_string(static_cast<int32_t>(type));
 }
 
 }  // namespace vd

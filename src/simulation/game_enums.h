@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace vd {
 
@@ -17,8 +17,10 @@ inline constexpr std::array<CreatureType, 3> kAllCreatureTypes = {
     CreatureType::Red, CreatureType::Green, CreatureType::Yellow};
 
 // "Red", "Green", "Yellow"; a value outside the enumeration prints as its number,
-// as the enumeration's own text form does.
-std::string_view ToString(CreatureType type);
+// as the enumeration's own text form does. An owned copy, so no call can
+// change the text of an earlier one (it fits the string's own buffer: no
+// allocation). The species table's names are the constant views.
+std::string ToString(CreatureType type);
 
 inline constexpr int SpeciesIndex(CreatureType type) {
   return static_cast<int>(type);

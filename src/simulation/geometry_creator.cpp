@@ -8,10 +8,74 @@
 #include "platform/sprite_renderer.h"
 #include "simulation/creature.h"
 #include "simulation/egg.h"
+#include "simulation/species.h"
 #include "simulation/tree.h"
 
 namespace vd {
 namespace {
+
+// What each factory shows: texture sizes in pixels, colours, sorting orders
+// (higher drawn on top) and where a tree's parts sit on it.
+constexpr int kCreatureTextureSize = 64;
+constexpr int kEggTextureWidth = 32;
+constexpr int kEggTextureHeight = 40;
+constexpr int kTrunkTextureWidth = 12;
+constexpr int kTrunkTextureHeight = 30;
+constexpr int kCanopyTextureSize = 48;
+constexpr int kAppleTextureSize = 28;
+constexpr Color kTrunkColor{0.45f, 0.25f, 0.1f, 1};
+constexpr Color kLeavesColor{0.2f, 0.7f, 0.2f, 1};
+constexpr Color kFruitColor{0.9f, 0.2f, 0.2f, 1};
+constexpr Vector3 kTrunkPosition{0, -0.2f, 0};
+constexpr Vector3 kLeavesPosition{0, 0.05f, 0};
+constexpr int kCreatureSorting = 2;
+constexpr int kEggSorting = 1;
+constexpr int kTreeSorting = 0;
+constexpr int kFruitSorting = 1;
+
+// Circle and ellipse: a circle keeps 2 pixels off its texture's edge, an
+// ellipse 1.
+constexpr float kCircleInset = 2;
+constexpr float kEllipseInset = 1;
+
+// Canopy: a ragged outline around kCanopyRadius of the size (between
+// kCanopyBase and kCanopyBase + kCanopyRagged of it, by noise sampled every
+// 1 / kCanopyOutlineFrequency pixels), shaded by finer noise.
+constexpr float kCanopyRadius = 0.4f;
+constexpr float kCanopyBase = 0.8f;
+constexpr float kCanopyRagged = 0.3f;
+constexpr float kCanopyOutlineFrequency = 0.1f;
+constexpr float kCanopyShadeFrequency = 0.05f;
+constexpr float kCanopyShade = 0.2f;
+constexpr float kCanopyRedBlueBase = 0.8f;
+constexpr float kCanopyGreenBase = 0.9f;
+constexpr float kCanopyGreenShade = 0.5f;
+
+// Apple: a body of radius kAppleRadius of the size sitting kAppleDrop pixels
+// below the centre, pinched at the top (within kApplePinchWidth of the radius
+// of the axis) and widened below kAppleBottom of the radius; a stem of radius
+// kStemRadius pixels at kStemHeight of the size.
+constexpr float kAppleRadius = 0.35f;
+constexpr float kAppleDrop = 2;
+constexpr float kApplePinchWidth = 0.3f;
+constexpr float kApplePinch = 0.3f;
+constexpr float kApplePinchStart = 0.1f;
+constexpr float kAppleBottom = 0.3f;
+constexpr float kAppleWiden = 0.9f;
+constexpr float kStemHeight = 0.85f;
+constexpr float kStemRadius = 2;
+constexpr Color kStemColor{0.2f, 0.6f, 0.2f, 1};
+
+// Fruit shading: light from the upper left ((-3, 5) normalised), a highlight
+// of up to kHighlight, darkening by kShade towards the rim, and a grain of
+// noise sampled every 1 / kGrainFrequency pixels.
+constexpr float kLightX = -0.5144958f;
+constexpr float kLightY = 0.8574929f;
+constexpr float kHighlight = 0.4f;
+constexpr float kShade = 0.3f;
+constexpr float kGrain = 0.1f;
+constexpr float kGrainFrequency = 0.1f;
+constexpr float kMinNormalLength = 0.00001f;
 
 struct SharedEntry {
   GeometryCreator::Shape shape;
@@ -39,15 +103,7 @@ Vector3 Flat(Vector3 p) {
 }  // namespace
 
 Color GeometryCreator::SpeciesColor(CreatureType type) {
-  switch (type) {
-    case CreatureType::Red:
-      return {1, 0, 0, 1};
-    case CreatureType::Green:
-      return {0, 1, 0, 1};
-    case CreatureType::Yellow:
-      return {1, 0.92156863f, 0.015686275f, 1};
-  }
-  return {1, 1, 1, 1};
+  return Species(type).color;
 }
 
 // ---- Generators
@@ -59,7 +115,7 @@ std::shared_ptr<Texture2D> GeometryCreator::CreateCircleTexture(int size, Color 
   for (int j = 0; j < size; ++j)
     for (int i = 0; i < size; ++i) {
       float d = Vector2::Distance({static_cast<float>(i), static_cast<float>(j)}, centre);
-      tex->SetPixel(i, j, d <= a - 2 ? color : Color::clear());
+      tex->SetPixel(i, j, d <= a - kCircleInset ? color : Color::clear());
     }
   tex->Apply();
   return tex;
@@ -72,7 +128,8 @@ std::shared_ptr<Texture2D> GeometryCreator::CreateEllipseTexture(int width, int 
   for (int j = 0; j < height; ++j)
     for (int i = 0; i < width; ++i) {
       float dx = static_cast<float>(i) - a, dy = static_cast<float>(j) - b;
-      float v = dx * dx / ((a - 1) * (a - 1)) + dy * dy / ((b - 1) * (b - 1));
+      const float ra = a - kEllipseInset, rb = b - kEllipseInset;
+      float v = dx * dx / (ra * ra) + dy * dy / (rb * rb);
       tex->SetPixel(i, j, v <= 1 ? color : Color::clear());
     }
   tex->Apply();
@@ -95,12 +152,17 @@ std::shared_ptr<Texture2D> GeometryCreator::CreateTreeCanopyTexture(int size, Co
     for (int i = 0; i < size; ++i) {
       const float fi = static_cast<float>(i), fj = static_cast<float>(j);
       float d = Vector2::Distance({fi, fj}, centre);
-      float outline = s * 0.4f * (0.8f + 0.3f * Mathf::PerlinNoise(fi * 0.1f, fj * 0.1f));
+      float outline =
+          s * kCanopyRadius *
+          (kCanopyBase + kCanopyRagged * Mathf::PerlinNoise(fi * kCanopyOutlineFrequency,
+                                                            fj * kCanopyOutlineFrequency));
       if (d <= outline) {
-        float n = 0.2f * Mathf::PerlinNoise(fi * 0.05f, fj * 0.05f);
-        tex->SetPixel(
-            i, j,
-            Color(color.r * (0.8f + n), color.g * (0.9f + 0.5f * n), color.b * (0.8f + n), 1));
+        float n = kCanopyShade *
+                  Mathf::PerlinNoise(fi * kCanopyShadeFrequency, fj * kCanopyShadeFrequency);
+        tex->SetPixel(i, j,
+                      Color(color.r * (kCanopyRedBlueBase + n),
+                            color.g * (kCanopyGreenBase + kCanopyGreenShade * n),
+                            color.b * (kCanopyRedBlueBase + n), 1));
       } else {
         tex->SetPixel(i, j, Color::clear());
       }
@@ -111,28 +173,29 @@ std::shared_ptr<Texture2D> GeometryCreator::CreateTreeCanopyTexture(int size, Co
 
 float GeometryCreator::GetAppleShape(float ox, float oy, float radius) {
   float v = std::sqrt(ox * ox + oy * oy) / radius;
-  if (oy > 0 && std::fabs(ox) < radius * 0.3f) v += std::max(0.0f, 0.3f * oy / radius - 0.1f);
-  if (oy < -radius * 0.3f) v *= 0.9f;
+  if (oy > 0 && std::fabs(ox) < radius * kApplePinchWidth)
+    v += std::max(0.0f, kApplePinch * oy / radius - kApplePinchStart);
+  if (oy < -radius * kAppleBottom) v *= kAppleWiden;
   return v;
 }
 
 bool GeometryCreator::IsAppleStem(int i, int j, int size) {
   const float s = static_cast<float>(size);
-  return Vector2::Distance({static_cast<float>(i), static_cast<float>(j)}, {s / 2, s * 0.85f}) <= 2;
+  return Vector2::Distance({static_cast<float>(i), static_cast<float>(j)},
+                           {s / 2, s * kStemHeight}) <= kStemRadius;
 }
 
 Color GeometryCreator::CalculateFruitColor(float ox, float oy, Color base, float radius) {
   float d = std::sqrt(ox * ox + oy * oy);
   float nx = 0, ny = 0;
-  if (d > 0.00001f) {
+  if (d > kMinNormalLength) {
     nx = ox / d;
     ny = oy / d;
   }
-  // Light from the upper left: (-3, 5) normalised.
-  float facing = std::max(0.0f, nx * -0.5144958f + ny * 0.8574929f);
-  float highlight = 0.4f * facing * facing * facing;
-  float shade = 1 - 0.3f * d / radius;
-  float grain = 0.1f * Mathf::PerlinNoise(ox * 0.1f, oy * 0.1f);
+  float facing = std::max(0.0f, nx * kLightX + ny * kLightY);
+  float highlight = kHighlight * facing * facing * facing;
+  float shade = 1 - kShade * d / radius;
+  float grain = kGrain * Mathf::PerlinNoise(ox * kGrainFrequency, oy * kGrainFrequency);
   auto channel = [&](float v) { return Mathf::Clamp01(v * shade + highlight + grain); };
   return {channel(base.r), channel(base.g), channel(base.b), 1};
 }
@@ -140,16 +203,16 @@ Color GeometryCreator::CalculateFruitColor(float ox, float oy, Color base, float
 std::shared_ptr<Texture2D> GeometryCreator::CreateAppleTexture(int size, Color baseColor) {
   auto tex = Texture2D::Create(size, size);
   const float s = static_cast<float>(size);
-  const float radius = 0.35f * s;
+  const float radius = kAppleRadius * s;
   const float c = s / 2;
   for (int j = 0; j < size; ++j)
     for (int i = 0; i < size; ++i) {
       float ox = static_cast<float>(i) - c;
-      float oy = static_cast<float>(j) - (c - 2);  // the body sits 2 pixels low
+      float oy = static_cast<float>(j) - (c - kAppleDrop);
       if (GetAppleShape(ox, oy, radius) <= 1)
         tex->SetPixel(i, j, CalculateFruitColor(ox, oy, baseColor, radius));
       else if (IsAppleStem(i, j, size))
-        tex->SetPixel(i, j, Color(0.2f, 0.6f, 0.2f, 1));
+        tex->SetPixel(i, j, kStemColor);
       else
         tex->SetPixel(i, j, Color::clear());
     }
@@ -204,11 +267,15 @@ size_t GeometryCreator::SharedTextureCount() {
 // ---- Factories
 
 GameObject* GeometryCreator::CreateCreature(CreatureType type, Vector3 position) {
-  GameObject* go = GameObject::Create(fmt::format("{0}Creature", ToString(type)));
-  go->SetTag(std::string(ToString(type)));
+  const std::string name = ToString(type);
+  GameObject* go = GameObject::Create(fmt::format("{0}Creature", name));
+  go->SetTag(name);
   go->transform().SetPosition(Flat(position));
-  go->transform().SetLocalScale({0.4f, 0.4f, 0.4f});
-  AddSprite(go, SharedSprite(Shape::Circle, 64, 64, SpeciesColor(type)), 2);
+  go->transform().SetLocalScale({kCreatureScale, kCreatureScale, kCreatureScale});
+  AddSprite(
+      go,
+      SharedSprite(Shape::Circle, kCreatureTextureSize, kCreatureTextureSize, SpeciesColor(type)),
+      kCreatureSorting);
   auto* creature = go->AddComponent<Creature>();
   creature->creatureType = type;
   creature->Initialize();
@@ -219,8 +286,10 @@ GameObject* GeometryCreator::CreateEgg(CreatureType type, Vector3 position) {
   GameObject* go = GameObject::Create(fmt::format("{0}Egg", ToString(type)));
   go->SetTag("Egg");
   go->transform().SetPosition(Flat(position));
-  go->transform().SetLocalScale({0.3f, 0.4f, 1});
-  AddSprite(go, SharedSprite(Shape::Ellipse, 32, 40, SpeciesColor(type)), 1);
+  go->transform().SetLocalScale(kEggScale);
+  AddSprite(go,
+            SharedSprite(Shape::Ellipse, kEggTextureWidth, kEggTextureHeight, SpeciesColor(type)),
+            kEggSorting);
   go->AddComponent<Egg>()->eggType = type;
   return go;
 }
@@ -229,15 +298,19 @@ GameObject* GeometryCreator::CreateTree(Vector3 position) {
   GameObject* go = GameObject::Create("Tree");
   go->SetTag("Tree");
   go->transform().SetPosition(Flat(position));
-  go->transform().SetLocalScale({1.08f, 1.08f, 1.08f});
+  go->transform().SetLocalScale({kTreeScale, kTreeScale, kTreeScale});
   GameObject* trunk = GameObject::Create("Trunk");
   trunk->transform().SetParent(&go->transform(), false);
-  trunk->transform().SetLocalPosition({0, -0.2f, 0});
-  AddSprite(trunk, SharedSprite(Shape::Rectangle, 12, 30, Color(0.45f, 0.25f, 0.1f, 1)), 0);
+  trunk->transform().SetLocalPosition(kTrunkPosition);
+  AddSprite(trunk,
+            SharedSprite(Shape::Rectangle, kTrunkTextureWidth, kTrunkTextureHeight, kTrunkColor),
+            kTreeSorting);
   GameObject* leaves = GameObject::Create("Leaves");
   leaves->transform().SetParent(&go->transform(), false);
-  leaves->transform().SetLocalPosition({0, 0.05f, 0});
-  AddSprite(leaves, SharedSprite(Shape::Canopy, 48, 48, Color(0.2f, 0.7f, 0.2f, 1)), 0);
+  leaves->transform().SetLocalPosition(kLeavesPosition);
+  AddSprite(leaves,
+            SharedSprite(Shape::Canopy, kCanopyTextureSize, kCanopyTextureSize, kLeavesColor),
+            kTreeSorting);
   go->AddComponent<Tree>();
   return go;
 }
@@ -246,8 +319,9 @@ GameObject* GeometryCreator::CreateFruit(Vector3 position) {
   GameObject* go = GameObject::Create("Fruit");
   go->SetTag("Fruit");
   go->transform().SetPosition(Flat(position));
-  go->transform().SetLocalScale({0.45f, 0.45f, 0.45f});
-  AddSprite(go, SharedSprite(Shape::Apple, 28, 28, Color(0.9f, 0.2f, 0.2f, 1)), 1);
+  go->transform().SetLocalScale({kFruitScale, kFruitScale, kFruitScale});
+  AddSprite(go, SharedSprite(Shape::Apple, kAppleTextureSize, kAppleTextureSize, kFruitColor),
+            kFruitSorting);
   return go;
 }
 

@@ -22,6 +22,13 @@ class GeometryCreator {
  public:
   static constexpr float kPixelsPerUnit = 100;
 
+  // The scale each kind of object is built with; the pool puts fruit and
+  // eggs back to it when it hands them out again, and a fruit's hop ends on it.
+  static constexpr float kCreatureScale = 0.4f;
+  static constexpr Vector3 kEggScale{0.3f, 0.4f, 1};
+  static constexpr float kTreeScale = 1.08f;
+  static constexpr float kFruitScale = 0.45f;
+
   // Named "{species}Creature", tagged by species, scale 0.4, initialised and
   // registered.
   static GameObject* CreateCreature(CreatureType type, Vector3 position);
@@ -32,6 +39,7 @@ class GeometryCreator {
   // Named and tagged "Fruit", scale 0.45.
   static GameObject* CreateFruit(Vector3 position);
 
+  // The species table's colour; white for a value outside the enumeration.
   static Color SpeciesColor(CreatureType type);
 
   // Generators.

@@ -44,6 +44,7 @@
 #include "platform/game_object.h"
 #include "platform/singleton.h"
 #include "simulation/creature.h"
+#include "simulation/game_config.h"
 #include "simulation/tracked_snapshot.h"
 #include "simulation/tree.h"
 
@@ -53,7 +54,10 @@ enum class SearchMode { Fast, Reference };
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
-  static constexpr float kRefreshInterval = 0.5f;
+  // Seconds a cached list stays valid: the number the configuration record
+  // documents as cacheUpdateInterval (the file does not change it).
+  static constexpr float kRefreshInterval = kGameConfigDefaults.cacheUpdateInterval;
+
   TrackedSnapshot<GameObject> cachedFruits;
   TrackedSnapshot<GameObject> cachedEggs;
   TrackedSnapshot<Creature> cachedCreatures;

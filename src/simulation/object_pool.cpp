@@ -2,27 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <array>
-
 #include "platform/engine.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/egg.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_cache.h"
+#include "simulation/species.h"
 
 namespace vd {
 namespace {
-
-template <typename MakeKey>
-const std::string& KeyOf(CreatureType type, MakeKey make) {
-  static const std::array<std::string, 3> keys = {
-      make(CreatureType::Red), make(CreatureType::Green), make(CreatureType::Yellow)};
-  if (IsSpecies(type)) return keys[SpeciesIndex(type)];
-  thread_local std::string other;
-  other = make(type);
-  return other;
-}
 
 bool Exists(GameObject* go) {
   return go && !go->destroyPending();
@@ -30,17 +19,15 @@ bool Exists(GameObject* go) {
 
 }  // namespace
 
-const std::string& ObjectPool::FruitKey() {
-  static const std::string key = "Fruit";
-  return key;
+std::string ObjectPool::EggKey(CreatureType type) {
+  if (const SpeciesTraits* species = FindSpecies(type)) return std::string(species->eggPoolKey);
+  return fmt::format("Egg_{0}", ToString(type));
 }
 
-const std::string& ObjectPool::EggKey(CreatureType type) {
-  return KeyOf(type, [](CreatureType t) { return fmt::format("Egg_{0}", ToString(t)); });
-}
-
-const std::string& ObjectPool::CreatureKey(CreatureType type) {
-  return KeyOf(type, [](CreatureType t) { return fmt::format("Creature_{0}", ToString(t)); });
+std::string ObjectPool::CreatureKey(CreatureType type) {
+  if (const SpeciesTraits* species = FindSpecies(type))
+    return std::string(species->creaturePoolKey);
+  return fmt::format("Creature_{0}", ToString(type));
 }
 
 std::deque<Ref<GameObject>>& ObjectPool::QueueFor(std::string_view poolKey) {
@@ -88,7 +75,8 @@ GameObject* ObjectPool::GetFruit(Vector3 position) {
     return GeometryCreator::CreateFruit(Vector3{0, 0, 0});
   });
   fruit->transform().SetPosition(position);
-  fruit->transform().SetLocalScale({0.45f, 0.45f, 0.45f});
+  const float s = GeometryCreator::kFruitScale;
+  fruit->transform().SetLocalScale({s, s, s});
   ObjectCache::GetOrCreate()->NotifyObjectCreated("Fruit");
   return fruit;
 }
@@ -103,7 +91,7 @@ GameObject* ObjectPool::GetEgg(CreatureType eggType, Vector3 position) {
   GameObject* egg =
       GetObject(EggKey(eggType), [&] { return GeometryCreator::CreateEgg(eggType, position); });
   egg->transform().SetPosition(position);
-  egg->transform().SetLocalScale({0.3f, 0.4f, 1});
+  egg->transform().SetLocalScale(GeometryCreator::kEggScale);
   if (Egg* e = egg->GetComponent<Egg>()) e->hatchTimer = 0;
   ObjectCache::GetOrCreate()->NotifyObjectCreated("Egg");
   return egg;
@@ -127,7 +115,7 @@ void ObjectPool::ReturnCreature(GameObject* go) {
   creature->SetEnabled(false);
   if (CreatureManager* registry = CreatureManager::Instance())
     registry->UnregisterCreature(creature);
-  const std::string& key = CreatureKey(creature->creatureType);
+  const std::string key = CreatureKey(creature->creatureType);
   auto it = pools.find(key);
   if (it != pools.end() && static_cast<int>(it->second.size()) >= kCreatureDestroyThreshold) {
     Destroy(go);

@@ -18,21 +18,25 @@
 
 #include "platform/game_object.h"
 #include "platform/singleton.h"
+#include "simulation/game_config.h"
 #include "simulation/game_enums.h"
 
 namespace vd {
 
 class ObjectPool : public Manager<ObjectPool> {
  public:
-  static constexpr int kMaxIdlePerKey = 50;
+  // A fixed number the configuration record documents (maxPoolSize).
+  static constexpr int kMaxIdlePerKey = kGameConfigDefaults.maxPoolSize;
   static constexpr int kCreatureDestroyThreshold = 100;
 
   std::map<std::string, std::deque<Ref<GameObject>>, std::less<>> pools;
   std::map<std::string, int32_t, std::less<>> poolSizes;
 
-  static const std::string& FruitKey();
-  static const std::string& EggKey(CreatureType type);
-  static const std::string& CreatureKey(CreatureType type);
+  // The species table's keys; a value outside the enumeration is keyed by
+  // its number. Owned copies (they fit the string's own buffer).
+  static std::string_view FruitKey() { return "Fruit"; }
+  static std::string EggKey(CreatureType type);
+  static std::string CreatureKey(CreatureType type);
 
   GameObject* GetObject(std::string_view poolKey, const std::function<GameObject*()>& createFunc);
   void ReturnObject(std::string_view poolKey, GameObject* obj);

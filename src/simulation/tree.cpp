@@ -28,7 +28,9 @@ void Tree::Update() {
 
 Vector3 Tree::FruitLandingSpot() const {
   const Vector3 p = transform().position();
-  Vector2 bounds{50, 50};
+  // Without a registry, the default world's bounds.
+  const float defaultHalf = CreatureManager::kDefaultWorldSize / 2;
+  Vector2 bounds{defaultHalf, defaultHalf};
   if (const CreatureManager* registry = CreatureManager::Instance())
     bounds = registry->GetWorldBounds();
   for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {

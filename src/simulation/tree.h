@@ -13,17 +13,19 @@
 
 #include "platform/component.h"
 #include "platform/math.h"
+#include "simulation/game_config.h"
 
 namespace vd {
 
 class Tree final : public Component {
  public:
-  static constexpr float kSpawnRadius = 0.8f;
+  static constexpr float kSpawnRadius = kGameConfigDefaults.fruitSpawnRadius;
   static constexpr float kBorderMargin = 0.3f;
   static constexpr int kPlacementAttempts = 10;
 
-  float fruitGrowTime = 5;
-  int32_t maxFruits = 8;
+  // The tree's own defaults, which the configuration record documents.
+  float fruitGrowTime = kGameConfigDefaults.fruitGrowTime;
+  int32_t maxFruits = kGameConfigDefaults.maxFruitsPerTree;
   float currentGrowTime = 0;
   int32_t currentFruits = 0;
 

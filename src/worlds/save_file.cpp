@@ -1,8 +1,6 @@
 // Keeps damaged save files aside instead of overwriting them.
 #include "worlds/save_file.h"
 
-#include <filesystem>
-
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "worlds/save_data.h"
@@ -20,21 +18,37 @@ std::string SaveFile::CorruptName(std::string_view path) {
 
 SaveFileRead SaveFile::Read(std::string_view path) {
   SaveFileRead result;
-  if (!Storage::Exists(path)) return result;
-  std::error_code ec;
-  std::optional<std::string> text;
-  if (!std::filesystem::is_directory(Storage::PathFor(path), ec)) text = Storage::ReadText(path);
-  std::string problem;
-  if (!text) {
-    problem = "无法读取";
-  } else if (std::optional<Json> j = ParseJson(*text); !j) {
-    problem = text->empty() ? "文件为空" : "不是有效的JSON";
-  } else if (!j->is_object()) {
-    problem = "根不是对象";
-  } else {
-    result.status = SaveFileStatus::Loaded;
-    result.root = std::move(*j);
+  ReadResult file = Storage::Read(path);
+  // A failing disk is not a damaged file: try again, and if it still fails
+  // leave the file where it is and write nothing over it.
+  for (int retry = 0; file.status == ReadStatus::Failed && retry < kReadRetries; ++retry)
+    file = Storage::Read(path);
+  if (file.status == ReadStatus::Missing) return result;
+  if (file.status == ReadStatus::Failed) {
+    result.status = SaveFileStatus::Stuck;
+    Log::Error("读取存档文件 {0} 失败（{1}），文件保留原处，本次运行不会覆盖它",
+               Storage::PathFor(path), file.reason);
     return result;
+  }
+  std::string problem;
+  if (file.status == ReadStatus::Refused) {
+    problem = "无法读取: " + file.reason;
+  } else if (file.text.empty()) {
+    problem = "文件为空";
+  } else {
+    JsonParse parsed = ParseJsonReport(file.text);
+    if (parsed.tooDeep) {
+      problem = "嵌套过深";
+    } else if (!parsed.value) {
+      problem = "不是有效的JSON";
+    } else if (!parsed.value->is_object()) {
+      problem = "根不是对象";
+    } else {
+      result.status = SaveFileStatus::Loaded;
+      result.root = std::move(*parsed.value);
+      result.duplicateKeys = std::move(parsed.duplicates);
+      return result;
+    }
   }
   std::string keptAs = CorruptName(path);
   if (Storage::Rename(path, keptAs)) {

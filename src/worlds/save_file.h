@@ -1,16 +1,20 @@
 // Reading and writing one save file so that player data is never lost.
 //
-// A file that exists but cannot be read, is not JSON, or whose root is not
-// an object is never overwritten in place: it is renamed beside itself as
+// A file that exists but is no regular file (a folder, a FIFO, a device, a
+// broken or looping link), is too large, is not JSON, nests too deep or whose
+// root is not an object is never overwritten in place: it is renamed beside itself as
 // "<name>.corrupt-<yyyy-MM-dd_HH-mm-ss>" (a counter is added when that name
 // is taken) and the error is logged, so the caller can start from defaults.
 // If even the rename fails, the result says so and the caller must not
-// write that file for the rest of the session. Writes go through
-// Storage::WriteText, which is atomic.
+// write that file for the rest of the session. A file the disk fails to
+// read is intact as far as anyone knows: it is tried again, then left where
+// it is (Stuck) rather than taken for damage. Writes go through
+// Storage::WriteText, which is atomic and writes through links.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json.h"
 
@@ -27,10 +31,13 @@ struct SaveFileRead {
   SaveFileStatus status = SaveFileStatus::Missing;
   Json root;
   std::string keptAs;  // path of the kept copy, for KeptAside
+  // Loaded: repeated keys of which the first was kept, by path.
+  std::vector<std::string> duplicateKeys;
 };
 
 class SaveFile {
  public:
+  static constexpr int kReadRetries = 2;
   // `path` is relative to the data folder (or absolute).
   static SaveFileRead Read(std::string_view path);
   // Pretty-printed, atomic. False (and logged) when the write failed.

@@ -13,6 +13,7 @@
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/game_settings.h"
+#include "simulation/species.h"
 #include "simulation/tree.h"
 #include "worlds/save_file.h"
 #include "worlds/save_manager.h"
@@ -38,13 +39,6 @@ GameObject* FindAnyByName(std::string_view name) {
     if (GameObject* hit = FindIn(root, name)) return hit;
   return nullptr;
 }
-
-struct SpeciesTag {
-  const char* tag;
-  CreatureType type;
-};
-constexpr SpeciesTag kSpeciesTags[] = {
-    {"Red", CreatureType::Red}, {"Green", CreatureType::Green}, {"Yellow", CreatureType::Yellow}};
 
 Vector2 Flat(GameObject* go) {
   Vector3 p = go->transform().position();
@@ -397,9 +391,9 @@ void WorldManager::SaveCurrentWorld() {
 
     std::vector<GameObject*> found;
     int creaturesFound = 0;
-    for (const SpeciesTag& s : kSpeciesTags) {
+    for (const SpeciesTraits& s : kSpecies) {
       found.clear();
-      GameObject::FindGameObjectsWithTag(s.tag, found);
+      GameObject::FindGameObjectsWithTag(s.name, found);
       creaturesFound += static_cast<int>(found.size());
       for (GameObject* go : found) {
         Creature* c = go->GetComponent<Creature>();

@@ -90,7 +90,9 @@ struct Outcome {
   int updatesAfterEnding = 0;
 };
 
-// Runs one script step per logic frame, then pushes the ending event.
+// Runs one script step per displayed frame (the first logic frame after the
+// events were read: a loop catching up runs several logic frames on one read),
+// then pushes the ending event.
 class Probe : public Component {
  public:
   std::vector<std::function<void()>>* script = nullptr;
@@ -100,8 +102,14 @@ class Probe : public Component {
 
   void Update() override {
     if (out->endingPushed) {
-      ++out->updatesAfterEnding;
-    } else if (step_ < script->size()) {
+      // Frames left in the displayed frame that pushed it still run; none may
+      // once the events were read again.
+      if (Display::pumpCount() != lastPump_) ++out->updatesAfterEnding;
+      return;
+    }
+    if (Display::pumpCount() == lastPump_) return;
+    lastPump_ = Display::pumpCount();
+    if (step_ < script->size()) {
       (*script)[step_++]();
     } else {
       out->endingPushed = Display::PushEvent(ending);
@@ -123,6 +131,7 @@ class Probe : public Component {
 
  private:
   size_t step_ = 0;
+  uint64_t lastPump_ = 0;
 };
 
 class WindowedLoopTest : public test::EngineTest {

@@ -35,7 +35,7 @@ TEST_F(EngineTest, FailedWriteIsReportedAndLogged) {
   ASSERT_TRUE(Storage::WriteText("locked/f.txt", "kept"));
   // A folder where the temporary file should go makes the write fail even
   // for root, who ignores permissions.
-  ASSERT_TRUE(Storage::CreateFolder("locked/f.txt.tmp"));
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("locked/f.txt")));
   LogCapture capture;
   EXPECT_FALSE(Storage::WriteText("locked/f.txt", "lost"));
   EXPECT_EQ(capture.Count(LogLevel::Error), 1);

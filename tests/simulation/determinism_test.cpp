@@ -17,13 +17,7 @@ using test::SimTest;
 class Determinism : public SimTest {
  protected:
   uint64_t RunWorld(uint64_t seed, int frames) {
-    Engine::Reset();
-    Random::InitState(seed);
-    MakeWorld(40, 30);
-    CreatureManager* m = MakeRegistry();
-    m->SpawnInitialCreatures(30, 30, 30, 10);
-    // Some die early, so deaths and the pool are part of the run.
-    for (size_t i = 0; i < m->allCreatures().size(); i += 5) m->allCreatures()[i]->health = 50;
+    CreatureManager* m = SpawnSeededWorld(seed);
     for (int i = 0; i < frames; ++i) Engine::Step();
     DigestHasher f;
     f.I(m->GetTotalCreatureCount());

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
+#include "food_fixture.h"
 #include "simulation/game_settings.h"
+#include "simulation/object_pool.h"
+#include "simulation/world_digest.h"
 #include "test_support.h"
 
 namespace vd {
@@ -80,6 +84,139 @@ TEST(GameConfigRecord, FileValuesReplaceDefaultsAndBadOnesAreIgnored) {
   }
 }
 
+Json PackagedFile() {
+  std::ifstream in(std::string(VD_SOURCE_DIR) + "/config/game_config.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  return ParseJson(text).value_or(Json());
+}
+
+// The seeded world of the determinism checks with every DNA level at 2, so the
+// boosts take part, run under a record loaded from an edited file.
+class ConfigFileKeys : public test::SimTest {
+ protected:
+  static constexpr int kFrames = 1500;
+  struct Outcome {
+    GameConfig config;
+    uint64_t digest;
+    FoodChainCounts counts;
+  };
+  Outcome RunWorldUnder(const Json& file) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "/game_config.json";
+    std::ofstream(path) << DumpJson(file);
+    const GameConfig config = GameConfig::Load(path);
+    GameConfig::ScopedReplacement use(config);
+    SpawnSeededWorld(42, [] {
+      GameObject::Create("DNA")->AddComponent<test::DnaLevels>()->levels = {2, 2, 2, 2};
+    });
+    Frames(kFrames);
+    return {config, WorldDigest::Compute(), FoodChainStats::Counts()};
+  }
+};
+
+TEST_F(ConfigFileKeys, OnlyTheKeysTheRulesReadChangeTheWorld) {
+  // Each edit is one that would show in the run if a rule took the number
+  // from the file: a search radius shrunk below the distances of a 40 by 30
+  // world, an event strength or an interval far from its default.
+  struct Edit {
+    const char* key;
+    double value;
+    bool read;
+  };
+  const Edit edits[] = {
+      {"baseHealth", 60, true},
+      {"baseHunger", 40, true},
+      {"baseMoveSpeed", 1.5, true},
+      {"wanderRadius", 5, true},
+      {"changeDirectionTime", 1, true},
+      {"attackCooldown", 1, true},
+      {"baseDamage", 60, false},
+      {"stunDuration", 1, false},
+      {"attackDistance", 4, false},
+      {"huntSearchRange", 3, false},
+      {"extremeHungerSearchRange", 3, false},
+      {"breedCooldown", 20, true},
+      {"baseReproductionChance", 0.05, false},
+      {"matingDistance", 0.5, false},
+      {"matingSuccessChance", 1, false},
+      {"partnerEggChance", 1, false},
+      {"redCreatureHungerRate", 3, false},
+      {"otherCreatureHungerRate", 3, false},
+      {"hungerDamageThreshold", 150, false},
+      {"hungerDamageRate", 20, false},
+      {"foodSatisfaction", 5, false},
+      {"huntSpeedNear", 6, false},
+      {"huntSpeedMid", 6, false},
+      {"huntSpeedFar", 6, false},
+      {"extremeHungerSpeedBonus", 3, false},
+      {"escapeSpeedHealthy", 4, false},
+      {"escapeSpeedLight", 4, false},
+      {"escapeSpeedHeavy", 4, false},
+      {"escapeSpeedDying", 4, false},
+      {"escapeDistance", 2, false},
+      {"escapeMemoryTime", 1, false},
+      {"creatureLifespan", 10, true},
+      {"fruitGrowTime", 1, false},
+      {"maxFruitsPerTree", 1, false},
+      {"fruitSpawnRadius", 0.1, false},
+      {"minHatchTime", 1, false},
+      {"maxHatchTime", 2, false},
+      {"eggWiggleStartPercent", 0.1, false},
+      {"eggWiggleSpeed", 30, false},
+      {"eggWiggleAmount", 20, false},
+      {"speedBoostPerLevel", 0.6, true},
+      {"healthBoostPerLevel", 5, true},
+      {"damageBoostPerLevel", 2, false},
+      {"reproductionBoostPerLevel", 5, false},
+      {"minEventInterval", 1, false},
+      {"maxEventInterval", 2, false},
+      {"foodAbundanceMultiplier", 5, false},
+      {"droughtMultiplier", 0.9, false},
+      {"diseaseMultiplier", 5, false},
+      {"babyBoomMultiplier", 5, false},
+      {"predationMultiplier", 5, false},
+      {"harmonyMultiplier", 0.1, false},
+      {"maxPoolSize", 0, false},
+      {"cacheUpdateInterval", 3, false},
+      {"uiRefreshInterval", 3, false},
+      {"missionRefreshInterval", 3, false},
+  };
+  const Json file = PackagedFile();
+  ASSERT_TRUE(file.is_object());
+  std::set<std::string> fileKeys, edited;
+  for (auto it = file.begin(); it != file.end(); ++it) fileKeys.insert(it.key());
+  for (const Edit& e : edits) EXPECT_TRUE(edited.insert(e.key).second) << e.key << " twice";
+  ASSERT_EQ(edited, fileKeys) << "every key of the file is edited once";
+
+  const Outcome before = RunWorldUnder(file);
+  // The run must have exercised the rules whose numbers are edited.
+  EXPECT_GT(before.counts.bites, 20);
+  EXPECT_GT(before.counts.kills, 5);
+  EXPECT_GT(before.counts.fruitsGrown, 20);
+  EXPECT_GT(before.counts.fruitsEaten, 5);
+  EXPECT_GT(before.counts.eggsLaid, 2);
+  EXPECT_GT(before.counts.eggsHatched, 0);
+
+  const Json fields = GameConfig{}.ToJson();
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.key);
+    Json changed = file;
+    // The record's integer fields take integers only; a float field may read
+    // "1" as well as "1.5".
+    if (fields[e.key].is_number_integer())
+      changed[e.key] = static_cast<int64_t>(e.value);
+    else
+      changed[e.key] = e.value;
+    const Outcome after = RunWorldUnder(changed);
+    ASSERT_EQ(after.config.ToJson()[e.key], Json(static_cast<float>(e.value)))
+        << "the edit was taken";
+    if (e.read)
+      EXPECT_NE(after.digest, before.digest) << "a key the rules read changes the world";
+    else
+      EXPECT_EQ(after.digest, before.digest) << "a documented number changes nothing";
+  }
+}
+
 TEST(GameModes, EachModeHasItsTexts) {
   struct Case {
     GameMode mode;
@@ -129,6 +266,21 @@ TEST(Species, NamesAreTheTextForm) {
   EXPECT_EQ(ToString(CreatureType::Green), "Green");
   EXPECT_EQ(ToString(CreatureType::Yellow), "Yellow");
   EXPECT_EQ(ToString(static_cast<CreatureType>(4)), "4");
+}
+
+TEST(Species, AnEarlierNameOrKeyIsNotRewrittenByALaterCall) {
+  const auto four = ToString(static_cast<CreatureType>(4));
+  const auto red = ToString(CreatureType::Red);
+  const auto oddEgg = ObjectPool::EggKey(static_cast<CreatureType>(4));
+  const auto yellowCreature = ObjectPool::CreatureKey(CreatureType::Yellow);
+  ToString(static_cast<CreatureType>(5));
+  ObjectPool::EggKey(static_cast<CreatureType>(5));
+  ObjectPool::CreatureKey(static_cast<CreatureType>(5));
+  EXPECT_EQ(four, "4");
+  EXPECT_EQ(red, "Red");
+  EXPECT_EQ(oddEgg, "Egg_4");
+  EXPECT_EQ(yellowCreature, "Creature_Yellow");
+  EXPECT_EQ(ObjectPool::EggKey(CreatureType::Green), "Egg_Green");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Shared pieces of the simulation tests: a clean engine and a current world
-// of a chosen size.
+// Shared pieces of the simulation tests: a clean engine, a current world of a
+// chosen size, and the seeded busy world that the determinism checks run.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/game_object.h"
+#include "platform/random.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
 #include "simulation/simulation_services.h"
 #include "test_support.h"
 
@@ -33,6 +36,22 @@ class SimTest : public EngineTest {
     return world;
   }
   static CreatureManager* MakeRegistry() { return CreatureManager::GetOrCreate(); }
+
+  // On a clean engine: a 40 by 30 world with 30 creatures of each species and
+  // 10 trees, every fifth creature hurt to 50 so that deaths and the pool take
+  // part early. `prepare` runs on the clean engine before anything spawns.
+  static CreatureManager* SpawnSeededWorld(uint64_t seed,
+                                           const std::function<void()>& prepare = nullptr) {
+    Engine::Reset();
+    FoodChainStats::Reset();
+    Random::InitState(seed);
+    if (prepare) prepare();
+    MakeWorld(40, 30);
+    CreatureManager* m = MakeRegistry();
+    m->SpawnInitialCreatures(30, 30, 30, 10);
+    for (size_t i = 0; i < m->allCreatures().size(); i += 5) m->allCreatures()[i]->health = 50;
+    return m;
+  }
 };
 
 }  // namespace vd::test

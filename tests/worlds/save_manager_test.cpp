@@ -131,7 +131,7 @@ TEST_F(SaveManagerTest, ASecondCorruptionInTheSameSecondGetsItsOwnCopy) {
 TEST_F(SaveManagerTest, FailedWriteKeepsDataInMemoryAndIsRetried) {
   SaveManager* sm = Launch();
   // A folder where the temporary file goes makes every write fail, even as root.
-  ASSERT_TRUE(Storage::CreateFolder("SaveSlots/savefile_slot1.json.tmp"));
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("SaveSlots/savefile_slot1.json")));
   Time::SetTimeScale(0);  // retries do not wait for the game clock
   sm->gameData.diamondCount = 42;
   LogCapture log;
@@ -140,7 +140,7 @@ TEST_F(SaveManagerTest, FailedWriteKeepsDataInMemoryAndIsRetried) {
   EXPECT_EQ(OnDisk().diamondCount, 500);
   Seconds(3);
   EXPECT_EQ(sm->gameData.diamondCount, 42);
-  fs::remove_all(dir_.path() + "/SaveSlots/savefile_slot1.json.tmp");
+  fs::remove_all(Storage::TempPathFor("SaveSlots/savefile_slot1.json"));
   Seconds(1.1);
   EXPECT_EQ(OnDisk().diamondCount, 42);
   Time::SetTimeScale(1);

@@ -729,7 +729,7 @@ TEST_F(WorldManagerTest, ARegistryThatCannotBeReadIsKeptAsideToo) {
 
 TEST_F(WorldManagerTest, FailedRegistryWriteIsLoggedKeptInMemoryAndRetried) {
   WorldManager* wm = Launch();
-  ASSERT_TRUE(Storage::CreateFolder("worlds.json.tmp"));
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("worlds.json")));
   LogCapture log;
   Time::SetTimeScale(0);  // the retry does not wait for the game clock
   auto id = wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative);
@@ -739,7 +739,7 @@ TEST_F(WorldManagerTest, FailedRegistryWriteIsLoggedKeptInMemoryAndRetried) {
   EXPECT_EQ(OnDisk().worlds.size(), 1u);
   Seconds(3);
   EXPECT_EQ(wm->GetAllWorlds().size(), 2u);
-  fs::remove_all(dir_.path() + "/worlds.json.tmp");
+  fs::remove_all(Storage::TempPathFor("worlds.json"));
   Seconds(2.1);
   EXPECT_TRUE(wm->registrySaved());
   EXPECT_EQ(OnDisk().worlds.size(), 2u);

@@ -35,6 +35,7 @@ struct DisplayState {
   bool fullscreen = false;
   bool vsync = false;
   double refreshInterval = 1.0 / 60.0;
+  uint64_t pumps = 0;
 };
 
 DisplayState& D() {
@@ -280,9 +281,14 @@ bool Display::PushKeyEvent(KeyCode key, bool down, bool repeat) {
   return SDL_PushEvent(&e) == 1;
 }
 
+uint64_t Display::pumpCount() {
+  return D().pumps;
+}
+
 void Display::PumpEvents() {
   DisplayState& d = D();
   if (!d.open || d.headless) return;
+  ++d.pumps;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

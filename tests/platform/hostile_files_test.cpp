@@ -1,0 +1,182 @@
+// Files a hostile hand (or a broken disk) leaves where the game keeps its
+// data: the reads refuse what is no regular file without blocking, the
+// parser refuses what would blow the stack or turn quadratic, writes go
+// through links, and one data folder serves one copy of the game.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/json.h"
+#include "test_support.h"
+#include "worlds/save_file.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostileFiles : public test::EngineTest {
+ protected:
+  std::string At(const std::string& name) const { return dir_.path() + "/" + name; }
+};
+
+// What each kind of entry in a save's place reads as, and what the save
+// loader makes of it.
+struct EntryCase {
+  const char* name;
+  void (*make)(const std::string& at);
+  ReadStatus read;
+  SaveFileStatus save;
+  bool stillThere;  // the entry stays where it was (not kept aside)
+};
+
+void MakeFifo(const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }
+void MakeZeroLink(const std::string& at) { fs::create_symlink("/dev/zero", at); }
+void MakeDangling(const std::string& at) { fs::create_symlink(at + ".nowhere", at); }
+void MakeLoop(const std::string& at) { fs::create_symlink(at, at); }
+void MakeFolder(const std::string& at) { fs::create_directory(at); }
+// Reading a process's memory from address 0 fails with an I/O error: a real
+// read error on an entry that opens fine.
+void MakeFailingRead(const std::string& at) { fs::create_symlink("/proc/self/mem", at); }
+
+class HostileEntries : public HostileFiles, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(HostileEntries, AreRefusedWithoutBlockingAndNeverOverwritten) {
+  const EntryCase& c = GetParam();
+  c.make(At("worlds.json"));
+  EXPECT_EQ(Storage::Read("worlds.json").status, c.read);
+  LogCapture log;
+  SaveFileRead r = SaveFile::Read("worlds.json");
+  EXPECT_EQ(r.status, c.save);
+  EXPECT_GE(log.Count(LogLevel::Error), 1) << "the player's file trouble is reported";
+  std::error_code ec;
+  EXPECT_EQ(fs::exists(fs::symlink_status(At("worlds.json"), ec)), c.stillThere);
+  if (c.save == SaveFileStatus::KeptAside) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(r.keptAs, ec)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HostileEntries,
+    ::testing::Values(
+        EntryCase{"fifo", MakeFifo, ReadStatus::Refused, SaveFileStatus::KeptAside, false},
+        EntryCase{"link_to_dev_zero", MakeZeroLink, ReadStatus::Refused, SaveFileStatus::KeptAside,
+                  false},
+        EntryCase{"dangling_link", MakeDangling, ReadStatus::Refused, SaveFileStatus::KeptAside,
+                  false},
+        EntryCase{"looping_link", MakeLoop, ReadStatus::Refused, SaveFileStatus::KeptAside, false},
+        EntryCase{"folder", MakeFolder, ReadStatus::Refused, SaveFileStatus::KeptAside, false},
+        EntryCase{"read_error", MakeFailingRead, ReadStatus::Failed, SaveFileStatus::Stuck, true}),
+    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HostileFiles, AFileOverTheLimitIsRefusedAndOneAtItIsRead) {
+  ASSERT_TRUE(Storage::WriteText("big.json", std::string(1000, ' ') + "{}"));
+  EXPECT_EQ(Storage::Read("big.json", 1002).status, ReadStatus::Ok);
+  ReadResult r = Storage::Read("big.json", 1001);
+  EXPECT_EQ(r.status, ReadStatus::Refused);
+  EXPECT_TRUE(r.text.empty());
+}
+
+TEST_F(HostileFiles, WritesGoThroughALinkToItsTarget) {
+  test::TempDir elsewhere;
+  const std::string target = elsewhere.path() + "/real.json";
+  ASSERT_TRUE(Storage::WriteText(target, "old"));
+  fs::create_symlink(target, At("worlds.json"));
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "new"));
+  EXPECT_TRUE(fs::is_symlink(At("worlds.json"))) << "the link stays a link";
+  EXPECT_EQ(Storage::ReadText(target).value(), "new") << "its target is no longer stale";
+}
+
+TEST_F(HostileFiles, ARelativeDataFolderIsResolvedOnce) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_.path());
+  Storage::SetDataDir("reldir");
+  fs::current_path(before);
+  EXPECT_EQ(Storage::DataDir(), dir_.path() + "/reldir");
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "{}"));
+  // Joining a path that is already inside the folder does not nest it again.
+  EXPECT_EQ(Storage::PathFor(Storage::PathFor("worlds.json")), dir_.path() + "/reldir/worlds.json");
+  EXPECT_TRUE(fs::exists(dir_.path() + "/reldir/worlds.json"));
+}
+
+TEST_F(HostileFiles, ARelativeXdgDataHomeIsIgnored) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  Storage::SetDataDir("");
+  const std::string dir = Storage::DataDir();
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_EQ(dir.find("relative/data"), std::string::npos);
+  Storage::SetDataDir(dir_.path());
+}
+
+TEST_F(HostileFiles, ASecondProcessCannotTakeALockedFolderAndLeftoverTempFilesGo) {
+  ASSERT_TRUE(Storage::WriteText("SaveSlots/x.json.tmp-99999", "from a killed run"));
+  ASSERT_TRUE(Storage::LockDataDir());
+  EXPECT_FALSE(fs::exists(At("SaveSlots/x.json.tmp-99999")));
+  pid_t pid = fork();
+  if (pid == 0) _exit(Storage::LockDataDir() ? 0 : 3);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+  Storage::UnlockDataDir();
+  pid = fork();
+  if (pid == 0) _exit(Storage::LockDataDir() ? 0 : 3);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "free again once unlocked";
+}
+
+TEST(JsonParse, RefusesNestingDeeperThanTheLimit) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(ParseJson(nested(kMaxJsonDepth)).has_value());
+  JsonParse deep = ParseJsonReport(nested(kMaxJsonDepth + 1));
+  EXPECT_FALSE(deep.value);
+  EXPECT_TRUE(deep.tooDeep);
+  // The size that overflowed the stack, inside an object as a save holds it.
+  const std::string huge = "{\"diamondCount\": " + nested(100000) + "}";
+  EXPECT_TRUE(ParseJsonReport(huge).tooDeep);
+}
+
+TEST(JsonParse, KeepsTheFirstOfRepeatedKeysAndNamesTheOthers) {
+  JsonParse p = ParseJsonReport(
+      R"({"a": 1, "worlds": [{"worldName": "甲", "worldName": 5}], "a": "x", "b": {"c": 1, "c": 2}})");
+  ASSERT_TRUE(p.value);
+  EXPECT_EQ((*p.value)["a"], 1);
+  EXPECT_EQ((*p.value)["worlds"][0]["worldName"], "甲");
+  EXPECT_EQ((*p.value)["b"]["c"], 1);
+  EXPECT_EQ(p.duplicates, (std::vector<std::string>{"worlds[0].worldName", "a", "b.c"}));
+  EXPECT_EQ(DumpJson(*p.value), DumpJson(Json::parse(R"({"a":1,"worlds":[{"worldName":"甲"}],"b":{"c":1}})")))
+      << "order and values as written";
+}
+
+TEST(JsonParse, ManyKeysKeepTheirOrder) {
+  // 100,000 keys once took most of a minute: ordered inserts searched every key.
+  std::string text = "{";
+  for (int i = 0; i < 100000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  auto j = ParseJson(text);
+  ASSERT_TRUE(j);
+  ASSERT_EQ(j->size(), 100000u);
+  EXPECT_EQ(j->begin().key(), "k0");
+  EXPECT_EQ((*j)["k99999"], 99999);
+}
+
+TEST(JsonParse, AgreesWithTheLibraryOnOrdinaryAndBrokenText) {
+  for (const char* text : {"{}", "[]", "0", "-1.5e3", "\"文字\"", "null", "true",
+                           R"({"x": [1, 2.5, "三", null, false, {"y": []}], "z": 18446744073709551615})"}) {
+    auto ours = ParseJson(text);
+    ASSERT_TRUE(ours) << text;
+    EXPECT_EQ(*ours, Json::parse(text)) << text;
+  }
+  for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} {}", "nul", "\"\\x\""})
+    EXPECT_FALSE(ParseJson(text)) << text;
+}
+
+}  // namespace
+}  // namespace vd
