@@ -20,6 +20,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "simulation/world_camera.h"
 #include "ui/ui_common.h"
 
 namespace vd {
@@ -146,12 +147,7 @@ InputField* MakeInput(GameObject* parent, std::string name, float y, std::string
 }
 
 void BuildGallery() {
-  if (!Camera::main()) {
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->transform().SetPosition({0, 0, -10});
-    cam->AddComponent<Camera>()->backgroundColor = {0.1f, 0.12f, 0.15f, 1};
-  }
+  if (!Camera::main()) WorldCamera::CreateMain()->backgroundColor = {0.1f, 0.12f, 0.15f, 1};
   UI::EnsureEventSystem();
   Canvas* canvas = UI::CreateCanvas("Canvas", 0, 0.5f);
   GameObject* root = canvas->gameObject();

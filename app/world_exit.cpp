@@ -34,7 +34,15 @@ void WorldExit::ExitWorld() {
   Destroy(gameObject());
 }
 
-void CreateWorldExitHud() {
+void WorldExitHud::Awake() {
+  Service<WorldHudFactory>::Provide(this, this);
+}
+
+void WorldExitHud::OnDestroy() {
+  Service<WorldHudFactory>::Withdraw(this);
+}
+
+void WorldExitHud::CreateHud() {
   GameObject::Create("GameUI")->AddComponent<WorldExit>();
 }
 

@@ -5,11 +5,12 @@
 // normal time, the world saved, the creature registry and every living thing
 // gone, the main screens back. The world stays current (its record keeps the
 // extinct mark for the next visit); "GameUI" itself goes with the main
-// screens' clean-up.
+// screens' clean-up. WorldExitHud is the HUD factory that puts it there.
 #pragma once
 
 #include "platform/component.h"
 #include "simulation/simulation_services.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 
@@ -20,7 +21,12 @@ class WorldExit : public Component, public WorldExitSource {
   void ExitWorld() override;
 };
 
-// The WorldManager hook that creates the visit's "GameUI" object with it.
-void CreateWorldExitHud();
+// Gives every visit's "GameUI" object a WorldExit, for as long as it lives.
+class WorldExitHud : public Component, public WorldHudFactory {
+ public:
+  void Awake() override;
+  void OnDestroy() override;
+  void CreateHud() override;
+};
 
 }  // namespace vd

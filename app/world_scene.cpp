@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "platform/camera.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
+#include "simulation/world_camera.h"
 #include "ui/game_over_screen.h"
 #include "world_exit.h"
 
@@ -62,15 +62,14 @@ bool EnterFirstWorld(WorldManager& worlds) {
 }
 
 void BuildWorldScene(const WorldSceneOptions& options) {
-  if (!Camera::main()) {
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->AddComponent<Camera>();
-  }
+  WorldCamera::GetOrCreateMain();
   StartSaveManagers(options.saveEveryFrame);
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
-  WorldHooks& hooks = WorldManager::Hooks();
-  if (!hooks.createHud) hooks.createHud = CreateWorldExitHud;
+  if (!Service<WorldHudFactory>::Get()) {
+    GameObject* hud = GameObject::Create("WorldExitHud");
+    DontDestroyOnLoad(hud);
+    hud->AddComponent<WorldExitHud>();
+  }
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;

@@ -6,6 +6,7 @@ namespace vd {
 namespace {
 
 Random::State g_state = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
+uint64_t g_seed = 0;
 
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
@@ -16,20 +17,17 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
-
-void Random::InitState(uint64_t seed) {
+Random::State Seeded(uint64_t seed) {
   uint64_t x = seed;
   uint64_t a = SplitMix(x), b = SplitMix(x);
-  g_state.s[0] = static_cast<uint32_t>(a);
-  g_state.s[1] = static_cast<uint32_t>(a >> 32);
-  g_state.s[2] = static_cast<uint32_t>(b);
-  g_state.s[3] = static_cast<uint32_t>(b >> 32);
-  if ((g_state.s[0] | g_state.s[1] | g_state.s[2] | g_state.s[3]) == 0) g_state.s[0] = 1;
+  Random::State st{{static_cast<uint32_t>(a), static_cast<uint32_t>(a >> 32),
+                    static_cast<uint32_t>(b), static_cast<uint32_t>(b >> 32)}};
+  if ((st.s[0] | st.s[1] | st.s[2] | st.s[3]) == 0) st.s[0] = 1;
+  return st;
 }
 
-uint32_t Random::NextUInt() {
-  uint32_t* s = g_state.s;
+uint32_t Next(Random::State& state) {
+  uint32_t* s = state.s;
   uint32_t result = Rotl(s[1] * 5, 7) * 9;
   uint32_t t = s[1] << 9;
   s[2] ^= s[0];
@@ -41,9 +39,28 @@ uint32_t Random::NextUInt() {
   return result;
 }
 
+// 24 random bits over 2^24 - 1 so that both 0 and 1 can come out.
+float UnitFloat(uint32_t bits) {
+  return static_cast<float>(bits >> 8) / 16777215.0f;
+}
+
+}  // namespace
+
+void Random::InitState(uint64_t seed) {
+  g_seed = seed;
+  g_state = Seeded(seed);
+}
+
+uint64_t Random::seed() {
+  return g_seed;
+}
+
+uint32_t Random::NextUInt() {
+  return Next(g_state);
+}
+
 float Random::value() {
-  // 24 random bits over 2^24 - 1 so that both 0 and 1 can come out.
-  return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
+  return UnitFloat(NextUInt());
 }
 
 float Random::Range(float min, float max) { return min + (max - min) * value(); }
@@ -67,5 +84,13 @@ Vector2 Random::onUnitCircle() {
 
 Random::State Random::GetState() { return g_state; }
 void Random::SetState(const State& st) { g_state = st; }
+
+RandomStream::RandomStream(uint64_t seed) : state_(Seeded(seed)) {}
+uint32_t RandomStream::NextUInt() {
+  return Next(state_);
+}
+float RandomStream::value() {
+  return UnitFloat(NextUInt());
+}
 
 }  // namespace vd

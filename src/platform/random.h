@@ -1,8 +1,12 @@
-// The game's one seedable random number generator.
+// The game's one seedable random number generator, and independent streams
+// of the same kind.
 //
-// Every random decision of the simulation draws from this stream, so a seed
-// and the same inputs reproduce a world bit for bit. xoshiro128** keeps the
-// sequence identical across compilers and standard libraries.
+// Every random decision of the simulation draws from the main stream, so a
+// seed and the same inputs reproduce a world bit for bit. A draw that is not
+// part of the world (a coin flip written into a save) takes a RandomStream
+// of its own instead, seeded from the same seed, so that it can neither
+// change the world's future nor make a run unrepeatable. xoshiro128** keeps
+// every sequence identical across compilers and standard libraries.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,8 @@ namespace vd {
 class Random {
  public:
   static void InitState(uint64_t seed);
+  // The seed of the last InitState.
+  static uint64_t seed();
   static uint32_t NextUInt();
   // Uniform in [0, 1].
   static float value();
@@ -29,6 +35,18 @@ class Random {
   struct State { uint32_t s[4]; };
   static State GetState();
   static void SetState(const State& st);
+};
+
+// A generator apart from the main stream, with the same sequence rules.
+class RandomStream {
+ public:
+  explicit RandomStream(uint64_t seed = 0);
+  uint32_t NextUInt();
+  // Uniform in [0, 1], as Random::value.
+  float value();
+
+ private:
+  Random::State state_;
 };
 
 }  // namespace vd

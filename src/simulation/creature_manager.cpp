@@ -14,14 +14,13 @@
 #include "simulation/simulation_services.h"
 #include "simulation/species.h"
 #include "simulation/tree.h"
+#include "simulation/world_camera.h"
 
 namespace vd {
 namespace {
 
-// The 2D view: the camera looks at the origin from kCameraPosition, showing
-// kOrthographicSize world units above and below the centre.
-constexpr Vector3 kCameraPosition{0, 0, -10};
-constexpr float kOrthographicSize = 15;
+// Behind the world while a world is shown; the view itself is the one every
+// world starts from (world_camera.h).
 constexpr Color kBackgroundColor{0.95f, 0.95f, 0.95f, 1};
 
 // Spawn positions keep a margin inside the border; a world too small for it
@@ -53,11 +52,7 @@ void CreatureManager::Awake() {
 
 void CreatureManager::SetUpCamera() {
   if (Camera* cam = Camera::main()) {
-    Transform& t = cam->transform();
-    t.SetPosition(kCameraPosition);
-    t.SetRotation(0);
-    cam->orthographic = true;
-    cam->orthographicSize = kOrthographicSize;
+    WorldCamera::SetStartView(*cam);
     Log::Info("相机已调整为2D正交视角");
     cam->backgroundColor = kBackgroundColor;
     Log::Info("设置相机背景色为浅灰白色");
@@ -66,6 +61,9 @@ void CreatureManager::SetUpCamera() {
 }
 
 void CreatureManager::List::Add(Creature* c) {
+  // Close the gaps before they outnumber the living, so a long visit with
+  // nobody reading the list keeps it at most about twice its population.
+  if (refs.size() >= 2 * live + 64) Compacted();
   (species ? c->registeredInSpeciesAt_ : c->registeredAt_) = static_cast<int>(refs.size());
   refs.emplace_back(c);
   ++live;
@@ -125,6 +123,7 @@ void CreatureManager::UnregisterCreature(Creature* creature) {
 
 void CreatureManager::CheckGameOver() {
   if (all_.live == 0) {
+    gameOver_ = true;
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
@@ -188,6 +187,7 @@ void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t 
                                             int32_t trees) {
   Log::Info("开始生成初始生物群 - 红:{0}, 绿:{1}, 黄:{2}, 树:{3}", red, green, yellow, trees);
   ClearWorld();
+  gameOver_ = false;
   CreateWorldBoundaries();
   const std::array<int32_t, kSpecies.size()> counts = {red, green, yellow};
   for (const SpeciesTraits& species : kSpecies)

@@ -33,7 +33,7 @@
 // SearchMode::Reference makes the creatures answer every search, hunter
 // count and death clean-up by the plain scans instead, for comparisons and
 // benchmarks; both modes give the same answers, so a run's outcome does not
-// depend on the mode.
+// depend on the mode, which is the simulation context's SearchState.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +45,11 @@
 #include "platform/singleton.h"
 #include "simulation/creature.h"
 #include "simulation/game_config.h"
+#include "simulation/simulation_context.h"
 #include "simulation/tracked_snapshot.h"
 #include "simulation/tree.h"
 
 namespace vd {
-
-enum class SearchMode { Fast, Reference };
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
@@ -109,9 +108,9 @@ class ObjectCache : public Manager<ObjectCache> {
   }
 
   // Process-wide; Fast unless a comparison or benchmark says otherwise.
-  static void SetSearchMode(SearchMode mode) { searchMode_ = mode; }
-  static SearchMode searchMode() { return searchMode_; }
-  static bool referenceSearches() { return searchMode_ == SearchMode::Reference; }
+  static void SetSearchMode(SearchMode mode) { Shared().mode = mode; }
+  static SearchMode searchMode() { return Shared().mode; }
+  static bool referenceSearches() { return Shared().mode == SearchMode::Reference; }
 
   // Grows with every rebuild of the creature snapshot.
   uint64_t creatureSnapshotVersion() const { return cachedCreatures.version(); }
@@ -120,6 +119,7 @@ class ObjectCache : public Manager<ObjectCache> {
   bool IsListed(const Creature& c) const { return cachedCreatures.Lists(c.transform()); }
 
  private:
+  static SearchState& Shared() { return SimulationContext::Current().search; }
   // A snapshot kept in step with the engine's list of one tag.
   struct Followed {
     TagJournal* journal = nullptr;
@@ -138,7 +138,6 @@ class ObjectCache : public Manager<ObjectCache> {
   Followed fruitFollow_, eggFollow_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
-  static inline SearchMode searchMode_ = SearchMode::Fast;
 };
 
 template <typename Accept>

@@ -1,6 +1,10 @@
+#include "platform/math.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/math.h"
+#include <algorithm>
+#include <vector>
+
 #include "platform/random.h"
 
 namespace vd {
@@ -25,6 +29,33 @@ TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
   }
   for (int h : hist) EXPECT_NEAR(h, 10000, 400);
   EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST(RandomTest, AStreamOfItsOwnRepeatsItsSeedAndLeavesTheMainStreamAlone) {
+  Random::InitState(7);
+  EXPECT_EQ(Random::seed(), 7u);
+  Random::State before = Random::GetState();
+  RandomStream a(7), b(7), other(8);
+  std::vector<uint32_t> fromA;
+  int differ = 0;
+  for (int i = 0; i < 20; ++i) {
+    fromA.push_back(a.NextUInt());
+    EXPECT_EQ(b.NextUInt(), fromA.back());
+    differ += other.NextUInt() != fromA.back();
+    other.NextUInt();
+    float v = a.value();
+    EXPECT_EQ(b.value(), v);
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+  }
+  EXPECT_GT(differ, 15);
+  Random::State after = Random::GetState();
+  EXPECT_TRUE(std::equal(std::begin(before.s), std::end(before.s), std::begin(after.s)));
+  // The same generator: a stream seeded like the main one gives its sequence.
+  for (uint32_t drawn : fromA) {
+    EXPECT_EQ(Random::NextUInt(), drawn);
+    Random::NextUInt();  // the value() drawn in between
+  }
 }
 
 TEST(PerlinTest, StaysInRangeIsSmoothAndDeterministic) {

@@ -129,7 +129,7 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
   Log::SetConsoleLevel(LogLevel::Exception);
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     std::string worlds = Mutate(registry, rng), slot = Mutate(account, rng);
     ASSERT_TRUE(Storage::WriteText("worlds.json", worlds));
@@ -137,7 +137,7 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
     SaveManager* sm = SaveManager::GetOrCreate();
     WorldManager* wm = WorldManager::GetOrCreate();
     test::ExpectSane(sm->gameData);
-    test::ExpectSane(wm->managerData);
+    test::ExpectSane(wm->managerData());
     EXPECT_FALSE(wm->GetAllWorlds().empty());
     // Enter and save every world: a bad record must not derail a visit.
     for (size_t k = 0; k < wm->GetAllWorlds().size(); ++k) {

@@ -1,13 +1,14 @@
+// The world manager as the game calls it: the registry's operations with the
+// account's diamonds, entering a world in its fixed order, the saves it makes
+// on app events, leaving, and the main screens.
 #include "worlds/world_manager.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <set>
 #include <tuple>
 
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "save_samples.h"
 #include "simulation/creature.h"
@@ -15,7 +16,8 @@
 #include "simulation/game_settings.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/tree.h"
-#include "test_support.h"
+#include "world_fixture.h"
+#include "worlds/main_screens.h"
 #include "worlds/save_manager.h"
 
 namespace vd {
@@ -23,106 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorldManagerTest : public test::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    WorldHooks& h = WorldManager::Hooks();
-    h = {};
-    // The DNA manager belongs to a layer above this one: a plain balance
-    // and levels stand in for it.
-    h.readDna = [this](float& d, std::array<int32_t, 9>& levels) {
-      if (!dnaManager) return false;
-      d = dna;
-      levels = dnaLevels;
-      return true;
-    };
-    h.restoreDna = [this](float d, const std::array<int32_t, 3>& r, const std::array<int32_t, 3>&,
-                          const std::array<int32_t, 3>&) {
-      dnaManager = true;
-      dna = d;
-      dnaLevels[0] = r[0];
-      restored++;
-    };
-    h.showStartWorldDialog = [this](WorldHooks::StartCallback start, std::function<void()> cancel) {
-      GameObject::Create("WorldSettingsPanel");
-      onStart = std::move(start);
-      onCancel = std::move(cancel);
-    };
-    h.createHud = [] { GameObject::Create("GameUI"); };
-    log = std::make_unique<LogCapture>();
-  }
-  void TearDown() override {
-    log.reset();
-    EngineTest::TearDown();
-    WorldManager::Hooks() = {};
-    GameSettings::ResetToDefault();
-  }
-
-  GameObject* MakeTagged(const char* tag, Vector2 p) {
-    GameObject* go = GameObject::Create(std::string(tag) + "Thing");
-    go->SetTag(tag);
-    go->transform().SetPosition({p.x, p.y, 0});
-    return go;
-  }
-  // The populations the creature registry was asked to spawn, from its log.
-  std::vector<StartCounts> Spawns() const {
-    std::vector<StartCounts> out;
-    for (auto& l : log->lines()) {
-      StartCounts c;
-      if (std::sscanf(l.text.c_str(), "开始生成初始生物群 - 红:%d, 绿:%d, 黄:%d, 树:%d", &c.red,
-                      &c.green, &c.yellow, &c.trees) == 4)
-        out.push_back(c);
-    }
-    return out;
-  }
-  static int LiveCreatures() { return static_cast<int>(FindObjectsOfType<Creature>().size()); }
-  // Destroys every living thing; it goes at the end of the frame.
-  void ClearPopulation() {
-    for (const char* tag : {"Red", "Green", "Yellow", "Tree", "Fruit", "Egg"})
-      for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) Destroy(go);
-  }
-
-  WorldManager* Launch() {
-    SaveManager::GetOrCreate();
-    return WorldManager::GetOrCreate();
-  }
-  WorldManagerData OnDisk() const {
-    LoadIssues issues;
-    auto text = Storage::ReadText(dir_.path() + "/worlds.json");
-    EXPECT_TRUE(text);
-    WorldManagerData m = WorldManagerDataFromJson(ParseJson(text.value_or("")).value(), issues);
-    EXPECT_TRUE(issues.warnings.empty());
-    return m;
-  }
-  WorldSaveData DiskWorld(const std::string& id) const {
-    for (auto& w : OnDisk().worlds)
-      if (w.worldId == id) return w;
-    ADD_FAILURE() << "no world " << id;
-    return {};
-  }
-  // Enters a world that has been set up before, so it starts at once.
-  std::string EnterPlayedWorld(WorldManager* wm) {
-    std::string id = wm->GetAllWorlds()[0].worldId;
-    wm->GetAllWorlds()[0].hasBeenInitialized = true;
-    wm->LoadWorld(id);
-    return id;
-  }
-
-  std::unique_ptr<LogCapture> log;
-  bool dnaManager = false;
-  float dna = 0;
-  std::array<int32_t, 9> dnaLevels{};
-  int restored = 0;
-  WorldHooks::StartCallback onStart;
-  std::function<void()> onCancel;
-};
+using test::WorldManagerTest;
 
 TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
   LogCapture log;
   WorldManager* wm = Launch();
   EXPECT_TRUE(log.Contains("创建了默认世界：我的第一个世界"));
-  for (const WorldManagerData& m : {wm->managerData, OnDisk()}) {
+  for (const WorldManagerData& m : {wm->managerData(), OnDisk()}) {
     ASSERT_EQ(m.worlds.size(), 1u);
     const WorldSaveData& w = m.worlds[0];
     EXPECT_EQ(w.worldName, "我的第一个世界");
@@ -131,11 +40,11 @@ TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
     EXPECT_FALSE(w.hasBeenInitialized);
     EXPECT_EQ(w.worldId.size(), 36u);
   }
-  EXPECT_EQ(wm->saveFilePath, dir_.path() + "/worlds.json");
+  EXPECT_EQ(wm->saveFilePath(), dir_.path() + "/worlds.json");
   EXPECT_EQ(GameObject::Find("WorldManager"), wm->gameObject());
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   // A relaunch keeps it and adds none.
-  Engine::Reset();
+  ResetAllState();
   EXPECT_EQ(Launch()->GetAllWorlds().size(), 1u);
 }
 
@@ -143,7 +52,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
   EXPECT_EQ(OnDisk().currentWorldId, id);
-  Engine::Reset();
+  ResetAllState();
   wm = Launch();
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   wm->DeleteWorld("no such id");
@@ -151,7 +60,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   wm->DeleteWorld(id);
   EXPECT_TRUE(OnDisk().worlds.empty());
   EXPECT_FALSE(OnDisk().currentWorldId);
-  Engine::Reset();
+  ResetAllState();
   wm = Launch();
   ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
   EXPECT_NE(wm->GetAllWorlds()[0].worldId, id);
@@ -196,10 +105,10 @@ TEST_F(WorldManagerTest, CreateWorldChargesTheSizeCostOnlyWhenAffordable) {
       EXPECT_TRUE(log.Contains(fmt::format("钻石不足！需要 {0} 个钻石",
                                            AvailableWorldSizes()[size_t(c.size)].diamondCost)));
     }
-    Engine::Reset();
+    ResetAllState();
     // The account file already holds the payment.
     EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, c.left);
-    Engine::Reset();
+    ResetAllState();
     fs::remove_all(dir_.path() + "/SaveSlots");
   }
 }
@@ -238,7 +147,7 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   EXPECT_EQ(LiveCreatures(), 12);
   EXPECT_EQ(FindObjectsOfType<Tree>().size(), 3u);
   EXPECT_TRUE(wm->IsWorldRunning());
-  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.name, "普通模式");
   EXPECT_TRUE(log->Contains("应用游戏模式设置: 普通模式"));
   // The default world is 10 by 10: the registry takes its area from the record.
   EXPECT_EQ(CreatureManager::Instance()->GetWorldSize(), (Vector2{10, 10}));
@@ -251,8 +160,65 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   EXPECT_NE(cam->orthographicSize, 15) << "framed on the creatures after a frame";
 }
 
+TEST_F(WorldManagerTest, EveryStartGivesTheOneMainCameraTheStartingView) {
+  struct Case {
+    const char* what;
+    bool mainCamera;   // a camera tagged "MainCamera" is there before the start
+    bool otherCamera;  // an untagged camera is there, which is not the main one
+  };
+  const Case cases[] = {
+      {"no camera at all", false, false},
+      {"a main camera left moved, turned, zoomed and in perspective", true, false},
+      {"only a camera that is not the main one", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetAllState();
+    rigCamera = nullptr;
+    Camera* before = nullptr;
+    if (c.mainCamera) {
+      GameObject* go = GameObject::Create("Old Camera");
+      go->SetTag("MainCamera");
+      go->transform().SetPosition({7, -3, -2});
+      go->transform().SetRotation(40);
+      before = go->AddComponent<Camera>();
+      before->orthographic = false;
+      before->orthographicSize = 3;
+    }
+    if (c.otherCamera) GameObject::Create("Minimap")->AddComponent<Camera>()->orthographicSize = 2;
+    WorldManager* wm = Launch();
+    EnterPlayedWorld(wm);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    if (before) {
+      EXPECT_EQ(cam, before) << "the camera there is kept";
+    }
+    EXPECT_EQ(GameObject::CountWithTag("MainCamera"), 1u);
+    EXPECT_EQ(FindObjectsOfType<Camera>().size(), c.otherCamera ? 2u : 1u);
+    if (!before) {
+      EXPECT_EQ(cam->gameObject()->name(), "Main Camera");
+      EXPECT_NE(cam->gameObject()->GetComponent<AudioListener>(), nullptr);
+    }
+    EXPECT_EQ(rigCamera, cam) << "the rig controls the main camera";
+    EXPECT_EQ(cam->transform().position(), (Vector3{0, 0, -10}));
+    EXPECT_EQ(cam->transform().rotation(), 0);
+    EXPECT_TRUE(cam->orthographic);
+    EXPECT_EQ(cam->orthographicSize, 15);
+
+    // Leaving and entering again starts from the same view with the same camera.
+    cam->transform().SetPosition({4, 4, -10});
+    cam->orthographicSize = 22;
+    wm->ExitCurrentWorld();
+    EnterPlayedWorld(wm);
+    EXPECT_EQ(Camera::main(), cam);
+    EXPECT_EQ(GameObject::CountWithTag("MainCamera"), 1u);
+    EXPECT_EQ(cam->transform().position(), (Vector3{0, 0, -10}));
+    EXPECT_EQ(cam->orthographicSize, 15);
+  }
+}
+
 TEST_F(WorldManagerTest, WithoutAStartDialogANewWorldStartsWithItsDefaultNumbers) {
-  WorldManager::Hooks().showStartWorldDialog = nullptr;
+  withDialog = false;
   WorldManager* wm = Launch();
   std::string id = wm->GetAllWorlds()[0].worldId;
   wm->LoadWorld(id);
@@ -323,7 +289,7 @@ TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     WorldManager* wm = Launch();
     WorldSaveData& w = wm->GetAllWorlds()[0];
     w.creatures = c.creatures;
@@ -350,7 +316,7 @@ TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists
 }
 
 TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart) {
-  WorldManager::Hooks().showStartWorldDialog = nullptr;
+  withDialog = false;
   enum class Kind { New, Played, Extinct };
   struct Case {
     Kind kind;
@@ -365,7 +331,7 @@ TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(&c - cases));
-    Engine::Reset();
+    ResetAllState();
     WorldManager* wm = Launch();
     wm->startOverrides = c.overrides;
     WorldSaveData& w = wm->GetAllWorlds()[0];
@@ -382,53 +348,6 @@ TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart)
   }
 }
 
-TEST_F(WorldManagerTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent) {
-  struct Case {
-    const char* what;
-    size_t worldRow;
-    std::vector<Vector2> at;
-    float size;
-    Vector2 centre;
-  };
-  std::vector<Vector2> ten(10, Vector2{1, 1});
-  ten[0] = {6, 1};
-  ten[1] = {-4, 1};
-  std::vector<Vector2> far(10, Vector2{0, 0});
-  far[0] = {28, 0};
-  far[1] = {-28, 0};
-  const Case cases[] = {
-      {"two creatures 3 apart", 0, {{0, 0}, {3, 0}}, 10, {1.5f, 0}},
-      {"ten, the farthest 5 from the centre", 1, ten, 8, {1, 1}},
-      {"ten, the farthest 28 from the centre", 3, far, 25, {0, 0}},
-      {"no creatures", 0, {}, 15, {0, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Engine::Reset();
-    log->Clear();
-    WorldManager* wm = Launch();
-    wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
-    wm->startOverrides = {static_cast<int>(c.at.size()), 0, 0, 1};
-    EnterPlayedWorld(wm);
-    std::vector<Creature*> creatures = FindObjectsOfType<Creature>();
-    ASSERT_EQ(creatures.size(), c.at.size());
-    for (size_t i = 0; i < c.at.size(); ++i)
-      creatures[i]->transform().SetPosition({c.at[i].x, c.at[i].y, 0});
-    Camera* cam = Camera::main();
-    ASSERT_NE(cam, nullptr);
-    EXPECT_EQ(cam->orthographicSize, 15) << "not before the frame";
-    Frames(1);
-    EXPECT_FLOAT_EQ(cam->orthographicSize, c.size);
-    // The creatures take one step in that frame before the camera follows.
-    Vector3 p = cam->transform().position();
-    EXPECT_NEAR(p.x, c.centre.x, 0.1f);
-    EXPECT_NEAR(p.y, c.centre.y, 0.1f);
-    EXPECT_EQ(p.z, -10);
-    EXPECT_EQ(log->Contains("没有找到生物，保持相机默认位置"), c.at.empty());
-    EXPECT_EQ(log->Contains("相机定位完成"), !c.at.empty());
-  }
-}
-
 TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   WorldManager* wm = Launch();
   WorldSaveData sample = test::SampleWorld();
@@ -439,7 +358,7 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_TRUE(log->Contains("灭绝世界重置完成，世界已重新开始"));
   EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
   EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 3, 3, 5}));
-  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Creative);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.mode, GameMode::Creative);
   WorldSaveData w = DiskWorld(sample.worldId);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_FALSE(w.hasBeenInitialized);
@@ -450,131 +369,6 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
   EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
   EXPECT_EQ(w.worldName, sample.worldName);
-}
-
-TEST_F(WorldManagerTest, OnlyTheRunningWorldCanBeMarkedExtinct) {
-  WorldManager* wm = Launch();
-  EXPECT_FALSE(wm->MarkCurrentWorldExtinct());
-  std::string id = EnterPlayedWorld(wm);
-  wm->ShowAllMainPanels();
-  EXPECT_FALSE(wm->MarkCurrentWorldExtinct()) << "left for the main screens";
-  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct);
-  wm->LoadWorld(id);
-  // Killing the whole population ends the world through the registry.
-  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
-  Frames(1);
-  EXPECT_TRUE(wm->GetCurrentWorld()->isExtinct);
-  EXPECT_TRUE(log->Contains("世界已标记为灭绝状态"));
-}
-
-TEST_F(WorldManagerTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaused) {
-  WorldManager* wm = Launch();
-  std::string id = EnterPlayedWorld(wm);
-  // Each save adds the play time since the last one, so the file's play time
-  // tells when the last save ran.
-  auto savedAt = [&] { return DiskWorld(id).totalPlayTime; };
-  Seconds(1.9);
-  EXPECT_EQ(savedAt(), 0);
-  Seconds(0.2);
-  EXPECT_NEAR(savedAt(), 2.0f, 0.02f);
-  Seconds(2);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f);
-  Time::SetTimeScale(0);
-  Seconds(10);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
-  Time::SetTimeScale(2);
-  Seconds(1.05);
-  EXPECT_NEAR(savedAt(), 6.0f, 0.05f) << "double speed saves every second of real time";
-  Time::SetTimeScale(1);
-}
-
-TEST_F(WorldManagerTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
-  WorldManager* wm = Launch();
-  std::string id = EnterPlayedWorld(wm);
-  MakeTagged("Red", {100, 100});  // tagged but no creature: counted, not recorded
-  MakeTagged("Tree", {7, 7});     // likewise for trees
-  GeometryCreator::CreateFruit({1.5f, -2, 0});
-  MakeTagged("Egg", {-3, 4});
-  GameObject* hidden = GeometryCreator::CreateCreature(CreatureType::Green, {4, 4, 0});
-  hidden->SetActive(false);
-  Frames(30);  // past the DNA restore
-  dnaManager = true;
-  dna = 12.5f;
-  dnaLevels = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  Time::SetTimeScale(0);
-  Seconds(30);  // paused time is not play time
-  Time::SetTimeScale(1);
-  wm->SaveCurrentWorld();
-  WorldSaveData w = DiskWorld(id);
-  EXPECT_TRUE(w.hasBeenInitialized);
-  using Row = std::tuple<int, float, float, float, float>;
-  std::multiset<Row> live, saved;
-  for (Creature* c : FindObjectsOfType<Creature>()) {
-    Vector3 p = c->transform().position();
-    live.insert({int(c->creatureType), p.x, p.y, c->health, c->hunger});
-  }
-  for (const CreatureData& c : w.creatures) {
-    saved.insert({int(c.type), c.position.x, c.position.y, c.health, c.hunger});
-    EXPECT_EQ(c.stamina, 100);
-  }
-  EXPECT_FALSE(live.empty());
-  EXPECT_EQ(saved, live);
-  EXPECT_EQ(w.trees.size(), FindObjectsOfType<Tree>().size());
-  EXPECT_NEAR(w.trees[0].nextFruitDropTime, Time::time() + 5, 1e-4);
-  std::vector<Vector2> fruits;
-  for (GameObject* f : GameObject::FindGameObjectsWithTag("Fruit"))
-    fruits.push_back({f->transform().position().x, f->transform().position().y});
-  EXPECT_EQ(w.fruits, fruits);
-  EXPECT_EQ(w.eggs, (std::vector<Vector2>{{-3, 4}}));
-  EXPECT_EQ(w.maxCreaturesAlive, static_cast<int>(live.size()) + 1);
-  EXPECT_EQ(w.currentDNA, 12.5f);
-  EXPECT_EQ(w.redAttackLevel, 1);
-  EXPECT_EQ(w.greenSpeedLevel, 6);
-  EXPECT_EQ(w.yellowSpeedLevel, 9);
-  EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
-  // maxCreaturesAlive only grows.
-  ClearPopulation();
-  Engine::FlushDestroyed();
-  wm->SaveCurrentWorld();
-  EXPECT_EQ(DiskWorld(id).maxCreaturesAlive, w.maxCreaturesAlive);
-  EXPECT_TRUE(DiskWorld(id).creatures.empty());
-}
-
-TEST_F(WorldManagerTest, TheLastWorldsDnaIsNotTakenBeforeThisWorldsIsRestored) {
-  WorldManager* wm = Launch();
-  wm->GetAllWorlds()[0].currentDNA = 5;
-  dnaManager = true;  // still holding another world's balance
-  dna = 9999;
-  EnterPlayedWorld(wm);
-  Engine::NotifyPause(true);
-  EXPECT_EQ(wm->GetCurrentWorld()->currentDNA, 5);
-  Seconds(0.3);
-  dna = 6;
-  Engine::NotifyPause(true);
-  EXPECT_EQ(wm->GetCurrentWorld()->currentDNA, 6);
-}
-
-TEST_F(WorldManagerTest, LeavingForTheMainScreensStopsCapturingButTheWorldStaysCurrent) {
-  WorldManager* wm = Launch();
-  std::string id = EnterPlayedWorld(wm);
-  Seconds(3);
-  // The HUD's exit, all in one frame: save, clear the world, bring the main
-  // screens back.
-  wm->SaveCurrentWorld();
-  WorldSaveData atExit = DiskWorld(id);
-  ClearPopulation();
-  wm->ShowAllMainPanels();
-  Frames(1);
-  EXPECT_FALSE(wm->GetCurrentWorld()->isExtinct) << "leaving is not dying out";
-  EXPECT_FALSE(wm->IsWorldRunning());
-  ASSERT_NE(wm->GetCurrentWorld(), nullptr);
-  // e.g. the main screen's own scenery
-  CreatureManager::GetOrCreate()->SpawnInitialCreatures(4, 4, 4, 2);
-  Seconds(10);
-  Engine::NotifyFocus(false);
-  EXPECT_TRUE(log->Contains("世界数据已在应用失去焦点时保存"));
-  EXPECT_EQ(DumpJson(ToJson(DiskWorld(id))), DumpJson(ToJson(atExit)));
-  EXPECT_NEAR(atExit.totalPlayTime, 3, 0.05);
 }
 
 TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorld) {
@@ -590,7 +384,7 @@ TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorl
   Engine::NotifyPause(true);
   EXPECT_TRUE(log->Contains("世界数据已在应用暂停时保存"));
   Frames(60);
-  Engine::Reset();
+  ResetAllState();
   EXPECT_TRUE(log->Contains("世界数据已在WorldManager销毁时保存"));
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
 }
@@ -604,7 +398,7 @@ TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) 
   // The teardown may take the creatures before the registry and the manager.
   for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
   Frames(1);
-  Engine::Reset();
+  ResetAllState();
   WorldSaveData w = DiskWorld(id);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_EQ(static_cast<int>(w.creatures.size()), alive);
@@ -613,15 +407,13 @@ TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) 
 
 TEST_F(WorldManagerTest, ExitClearsTheCurrentWorldAndTrackingState) {
   WorldManager* wm = Launch();
-  int cleared = 0;
-  WorldManager::Hooks().clearTrackingState = [&] { ++cleared; };
   wm->ExitCurrentWorld();
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(trackingCleared, 1);
   std::string id = EnterPlayedWorld(wm);
   Seconds(1);
   int alive = LiveCreatures();
   wm->ExitCurrentWorld();
-  EXPECT_EQ(cleared, 2);
+  EXPECT_EQ(trackingCleared, 2);
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   EXPECT_FALSE(wm->IsWorldRunning());
   EXPECT_FALSE(OnDisk().currentWorldId);
@@ -662,30 +454,40 @@ TEST_F(WorldManagerTest, MainPanelsHideAndComeBackByName) {
   EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
 }
 
-TEST_F(WorldManagerTest, CameraFramesTheCreatures) {
-  struct Case {
-    std::vector<Vector2> at;
-    float size;
-  };
-  std::vector<Vector2> ten(10, Vector2{0, 0});
-  ten[0] = {5, 0};
-  ten[1] = {-5, 0};
-  std::vector<Vector2> far = ten;
-  far[0] = {30, 0};
-  far[1] = {-30, 0};
-  const Case cases[] = {
-      {{{0, 0}, {3, 0}}, 10},
-      {ten, 8},
-      {far, 25},
-      {{{0, 0}, {20, 0}}, 12},  // two creatures but 10 apart each way: 1.2 * 10
-  };
-  for (const Case& c : cases) {
-    CameraFraming f = WorldManager::FrameCreatures(c.at);
-    EXPECT_FLOAT_EQ(f.orthographicSize, c.size);
-  }
-  CameraFraming two = WorldManager::FrameCreatures({{0, 0}, {3, 0}});
-  EXPECT_EQ(two.centre, (Vector2{1.5f, 0}));
-  EXPECT_FLOAT_EQ(two.farthest, 1.5f);
+// The main screens, once they provide themselves, are switched through
+// their own calls; the visit's screens still go with the visit.
+class RecordedScreens : public Component, public MainScreens {
+ public:
+  int hidden = 0, shown = 0;
+  void Awake() override { Service<MainScreens>::Provide(this, this); }
+  void OnDestroy() override { Service<MainScreens>::Withdraw(this); }
+  void HideMainPanels() override { ++hidden; }
+  void ShowMainPanels() override { ++shown; }
+};
+
+TEST_F(WorldManagerTest, MainScreensThatProvideThemselvesAreSwitchedThroughTheirService) {
+  WorldManager* wm = Launch();
+  auto* screens = GameObject::Create("Screens")->AddComponent<RecordedScreens>();
+  GameObject* canvas = GameObject::Create("Canvas");
+  GameObject* start = GameObject::Create("StartPanel");
+  start->transform().SetParent(&canvas->transform());
+  EnterPlayedWorld(wm);
+  EXPECT_EQ(screens->hidden, 1);
+  EXPECT_TRUE(start->activeSelf()) << "not looked up by name";
+  start->SetActive(false);
+  ASSERT_NE(GameObject::Find("GameUI"), nullptr);
+  wm->ShowAllMainPanels();
+  EXPECT_EQ(screens->shown, 1);
+  EXPECT_FALSE(start->activeSelf());
+  EXPECT_FALSE(wm->IsWorldRunning());
+  EXPECT_TRUE(log->Contains("清理游戏UI: GameUI"));
+  Frames(1);
+  EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
+  // Gone again, the names take over.
+  Destroy(screens->gameObject());
+  Frames(1);
+  wm->ShowAllMainPanels();
+  EXPECT_TRUE(start->activeSelf());
 }
 
 TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
@@ -694,7 +496,7 @@ TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
       {"empty", ""}, {"truncated", valid.substr(0, valid.size() - 40)}, {"number", "17"}};
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("worlds.json", text));
     LogCapture log;

@@ -1,0 +1,103 @@
+// WorldRegistry: "worlds.json" read and written through SaveFile, worlds
+// created, found and deleted in memory.
+#include "worlds/world_registry.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "worlds/save_file.h"
+
+namespace vd {
+
+void WorldRegistry::Load(std::string path) {
+  path_ = std::move(path);
+  data = WorldManagerData{};
+  SaveFileRead read = SaveFile::Read(path_);
+  if (read.status == SaveFileStatus::Stuck) stuck_ = true;
+  if (read.status != SaveFileStatus::Loaded) return;
+  LoadIssues issues;
+  data = WorldManagerDataFromJson(read.root, issues);
+  for (const std::string& w : issues.warnings)
+    Log::Warning("{0} 字段无效，已使用安全值: {1}", kFileName, w);
+}
+
+bool WorldRegistry::AddDefaultWorldIfEmpty() {
+  if (!data.worlds.empty()) return false;
+  data.worlds.emplace_back(NewGuid(), kDefaultWorldName, AvailableWorldSizes()[0],
+                           GameMode::Normal);
+  return true;
+}
+
+bool WorldRegistry::Save() {
+  if (stuck_) {
+    Log::Error("{0} 的损坏文件无法另存，未写入以免覆盖", kFileName);
+    return false;
+  }
+  if (!SaveFile::Write(path_, ToJson(data))) {
+    Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
+    writePending_ = true;
+    return false;
+  }
+  writePending_ = false;
+  return true;
+}
+
+WorldSaveData* WorldRegistry::Find(std::string_view worldId) {
+  for (WorldSaveData& w : data.worlds)
+    if (w.worldId == worldId) return &w;
+  return nullptr;
+}
+
+std::optional<WorldRegistry::Price> WorldRegistry::PriceOf(const WorldSize& size,
+                                                           bool registryEmpty) {
+  std::optional<int> row = FindWorldSizeRow(size);
+  if (!row) return std::nullopt;
+  Price p;
+  p.row = static_cast<size_t>(*row);
+  p.cost = registryEmpty && p.row == 0 ? 0 : AvailableWorldSizes()[p.row].diamondCost;
+  return p;
+}
+
+std::optional<WorldRegistry::Created> WorldRegistry::Create(const std::string& worldName,
+                                                            const WorldSize& size,
+                                                            GameMode gameMode, int& diamonds) {
+  std::optional<Price> price = PriceOf(size, data.worlds.empty());
+  if (!price) {
+    Log::Error("未知的世界尺寸: {0}", size.name);
+    return std::nullopt;
+  }
+  if (diamonds < price->cost) {
+    Log::Info("钻石不足！需要 {0} 个钻石", price->cost);
+    return std::nullopt;
+  }
+  diamonds -= price->cost;
+  std::string id;
+  do id = NewGuid();
+  while (Find(id));
+  data.worlds.emplace_back(id, worldName, AvailableWorldSizes()[price->row], gameMode);
+  return Created{std::move(id), price->cost};
+}
+
+bool WorldRegistry::Delete(std::string_view worldId) {
+  size_t removed =
+      std::erase_if(data.worlds, [&](const WorldSaveData& w) { return w.worldId == worldId; });
+  if (data.currentWorldId == worldId) data.currentWorldId.reset();
+  return removed > 0;
+}
+
+void WorldRegistry::ResetProgress(WorldSaveData& w) {
+  w.hasBeenInitialized = false;
+  w.isExtinct = false;
+  w.creatures.clear();
+  w.trees.clear();
+  w.fruits.clear();
+  w.eggs.clear();
+  w.totalCreaturesBorn = w.totalCreaturesDied = w.maxCreaturesAlive = 0;
+  w.currentDNA = 0;
+  w.redAttackLevel = w.redDefenseLevel = w.redSpeedLevel = 0;
+  w.greenAttackLevel = w.greenDefenseLevel = w.greenSpeedLevel = 0;
+  w.yellowAttackLevel = w.yellowDefenseLevel = w.yellowSpeedLevel = 0;
+  w.lastPlayTime = LocalDateTime::Now();
+}
+
+}  // namespace vd

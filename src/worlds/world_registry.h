@@ -1,0 +1,77 @@
+// WorldRegistry: the player's worlds as "worlds.json" keeps them (the
+// WorldManagerData record), loaded, written, created and deleted, with no
+// engine part involved.
+//
+// Changes are made in memory; Save writes the whole registry, pretty-printed
+// and atomically, and the world manager calls it after every change. A file
+// that cannot be read is kept aside by SaveFile and the registry starts
+// empty; when even that move failed the file is "stuck" and never written
+// over for the rest of the session. A failed write keeps the data in memory
+// and leaves writePending() true until a later Save succeeds. World ids are
+// unique: a new one is drawn again until it is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "worlds/save_data.h"
+
+namespace vd {
+
+class WorldRegistry {
+ public:
+  static constexpr const char* kFileName = "worlds.json";
+  static constexpr const char* kDefaultWorldName = "我的第一个世界";
+
+  WorldManagerData data;
+
+  // Reads the registry from `path` (relative to the data folder, or
+  // absolute). A missing or unusable file gives an empty registry; fields
+  // that had to fall back are logged as warnings.
+  void Load(std::string path);
+  // Adds the default world (smallest size, normal mode, free) when the
+  // registry holds none; true when it did.
+  bool AddDefaultWorldIfEmpty();
+  // False (and logged) when the write failed or the file is stuck.
+  bool Save();
+  bool writePending() const { return writePending_; }
+  const std::string& path() const { return path_; }
+
+  WorldSaveData* Find(std::string_view worldId);
+
+  // What a new world of this size costs now: nothing for the smallest size
+  // while the registry is empty, else its row's price. None for a size that
+  // is no row of AvailableWorldSizes (priced by the table, never by the copy
+  // handed in).
+  struct Price {
+    size_t row = 0;
+    int cost = 0;
+  };
+  static std::optional<Price> PriceOf(const WorldSize& size, bool registryEmpty);
+
+  struct Created {
+    std::string worldId;
+    int cost = 0;
+  };
+  // Appends a new world of that size and mode, paid from `diamonds`. None,
+  // with nothing changed, when `diamonds` are short ("钻石不足" logged) or
+  // the size is unknown.
+  std::optional<Created> Create(const std::string& worldName, const WorldSize& size,
+                                GameMode gameMode, int& diamonds);
+  // Removes every record with this id, and the stored current id when it is
+  // this one; false when no record had it.
+  bool Delete(std::string_view worldId);
+
+  // A world that died out starts over: its population lists, counters, DNA
+  // and species levels go and it counts as never started; its name, size,
+  // mode, creation time, play time and skill trees stay.
+  static void ResetProgress(WorldSaveData& world);
+
+ private:
+  std::string path_;
+  bool stuck_ = false;
+  bool writePending_ = false;
+};
+
+}  // namespace vd

@@ -1,0 +1,219 @@
+// WorldSession: the visit's running flag, play time, captures into the
+// record, autosave clock and delayed steps.
+#include "worlds/world_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/time.h"
+#include "simulation/creature.h"
+#include "simulation/species.h"
+#include "simulation/tree.h"
+#include "simulation/world_camera.h"
+#include "worlds/world_services.h"
+
+namespace vd {
+namespace {
+
+// Keeps the sex stream's sequence apart from the main stream's for the same seed.
+constexpr uint64_t kSaveDrawSalt = 0x5EC5D1A7C0FFEE01ull;
+
+Vector2 Flat(GameObject* go) {
+  Vector3 p = go->transform().position();
+  return {p.x, p.y};
+}
+
+}  // namespace
+
+WorldSaveData* WorldSession::world() const {
+  return currentWorldId_ ? registry_.Find(*currentWorldId_) : nullptr;
+}
+
+void WorldSession::Enter(const std::string& worldId) {
+  Stop();
+  currentWorldId_ = worldId;
+}
+
+void WorldSession::Leave() {
+  Stop();
+  currentWorldId_.reset();
+}
+
+void WorldSession::Begin() {
+  Stop();
+  running_ = true;
+  playClockMark_ = Time::timeAsDouble();
+  saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
+}
+
+void WorldSession::StartDelayedSteps(Component& owner) {
+  owner_ = &owner;
+  routines_.push_back(owner.StartCoroutine(CameraPositioning()));
+  routines_.push_back(owner.StartCoroutine(DnaRestoration()));
+  routines_.push_back(owner.StartCoroutine(TutorialTrigger()));
+}
+
+void WorldSession::Stop() {
+  if (running_)
+    if (WorldSaveData* w = world()) CapturePlayTime(*w);
+  running_ = false;
+  dnaRestored_ = false;
+  if (Component* owner = owner_.Get())
+    for (RoutineId r : routines_) owner->StopCoroutine(r);
+  routines_.clear();
+}
+
+bool WorldSession::AutosaveDue() const {
+  return running_ && world() && Time::time() - lastSaveTime > autoSaveInterval;
+}
+
+void WorldSession::MarkAutosaved() {
+  lastSaveTime = Time::time();
+}
+
+bool WorldSession::MarkExtinct() {
+  WorldSaveData* w = world();
+  if (!w || !running_) return false;
+  w->isExtinct = true;
+  return true;
+}
+
+// ---------------------------------------------------------------- captures
+
+bool WorldSession::Capture() {
+  WorldSaveData* w = world();
+  if (!w || !running_) return false;
+  w->hasBeenInitialized = true;
+  w->lastPlayTime = LocalDateTime::Now();
+  CapturePlayTime(*w);
+  CapturePopulation(*w);
+  CaptureDna(*w);
+  return true;
+}
+
+void WorldSession::CapturePlayTime(WorldSaveData& world) {
+  double now = Time::timeAsDouble();
+  if (now > playClockMark_) world.totalPlayTime += static_cast<float>(now - playClockMark_);
+  playClockMark_ = now;
+}
+
+void WorldSession::CapturePopulation(WorldSaveData& w) {
+  w.creatures.clear();
+  w.trees.clear();
+  w.fruits.clear();
+  w.eggs.clear();
+
+  std::vector<GameObject*> found;
+  int creaturesFound = 0;
+  for (const SpeciesTraits& s : kSpecies) {
+    found.clear();
+    GameObject::FindGameObjectsWithTag(s.name, found);
+    creaturesFound += static_cast<int>(found.size());
+    for (GameObject* go : found) {
+      Creature* c = go->GetComponent<Creature>();
+      if (!c) continue;
+      CreatureData d;
+      d.type = IsSpecies(c->creatureType) ? c->creatureType : s.type;
+      d.position = Flat(go);
+      d.health = c->health;
+      d.hunger = c->hunger;
+      d.stamina = 100;
+      d.isMale = saveDraws_.value() > 0.5f;
+      w.creatures.push_back(d);
+    }
+  }
+  found.clear();
+  GameObject::FindGameObjectsWithTag("Tree", found);
+  for (GameObject* go : found)
+    if (go->GetComponent<Tree>()) w.trees.push_back({Flat(go), Time::time() + 5});
+  found.clear();
+  GameObject::FindGameObjectsWithTag("Fruit", found);
+  for (GameObject* go : found) w.fruits.push_back(Flat(go));
+  found.clear();
+  GameObject::FindGameObjectsWithTag("Egg", found);
+  for (GameObject* go : found) w.eggs.push_back(Flat(go));
+  w.maxCreaturesAlive = std::max(w.maxCreaturesAlive, creaturesFound);
+}
+
+void WorldSession::CaptureDna(WorldSaveData& w) const {
+  // Until this world's values have been handed to the DNA manager it still
+  // holds the previous world's; taking them would give this world the
+  // wrong balance.
+  WorldDnaStore* store = Service<WorldDnaStore>::Get();
+  float dna = 0;
+  std::array<int32_t, 9> levels{};
+  if (!dnaRestored_ || !store || !store->ReadDna(dna, levels)) return;
+  w.currentDNA = std::isfinite(dna) && dna > 0 ? dna : 0;
+  int32_t* out[9] = {&w.redAttackLevel,    &w.redDefenseLevel,    &w.redSpeedLevel,
+                     &w.greenAttackLevel,  &w.greenDefenseLevel,  &w.greenSpeedLevel,
+                     &w.yellowAttackLevel, &w.yellowDefenseLevel, &w.yellowSpeedLevel};
+  for (size_t i = 0; i < 9; ++i) *out[i] = levels[i];
+}
+
+// ---------------------------------------------------------------- delayed steps
+
+CameraFraming WorldSession::FrameCreatures(const std::vector<Vector2>& positions) {
+  CameraFraming f;
+  if (positions.empty()) return f;
+  Vector2 sum;
+  for (Vector2 p : positions) sum += p;
+  f.centre = sum / static_cast<float>(positions.size());
+  for (Vector2 p : positions) f.farthest = std::max(f.farthest, Vector2::Distance(p, f.centre));
+  float d = 1.2f * f.farthest;
+  if (positions.size() <= 3 && d <= 10)
+    f.orthographicSize = 10;
+  else if (d < 8)
+    f.orthographicSize = 8;
+  else
+    f.orthographicSize = std::min(d, 25.0f);
+  return f;
+}
+
+void WorldSession::PositionCamera() {
+  std::vector<Vector2> positions;
+  for (Creature* c : FindObjectsOfType<Creature>()) positions.push_back(Flat(c->gameObject()));
+  if (positions.empty()) {
+    Log::Info("没有找到生物，保持相机默认位置");
+    return;
+  }
+  CameraFraming f = FrameCreatures(positions);
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  cam->transform().SetPosition({f.centre.x, f.centre.y, WorldCamera::kDepth});
+  cam->orthographicSize = f.orthographicSize;
+  Log::Info(
+      "相机定位完成: 位置=({0:.2f}, {1:.2f}, {2:.2f}), 生物数={3}, 最远距离={4:.1f}, "
+      "视野大小={5:.1f}",
+      f.centre.x, f.centre.y, WorldCamera::kDepth, positions.size(), f.farthest,
+      f.orthographicSize);
+}
+
+Routine WorldSession::CameraPositioning() {
+  co_await WaitFrame();
+  PositionCamera();
+}
+
+Routine WorldSession::DnaRestoration() {
+  co_await WaitSeconds(0.2f);
+  WorldSaveData* w = world();
+  WorldDnaStore* store = Service<WorldDnaStore>::Get();
+  if (!w || !store) co_return;
+  std::array<int32_t, 3> red{w->redAttackLevel, w->redDefenseLevel, w->redSpeedLevel};
+  std::array<int32_t, 3> green{w->greenAttackLevel, w->greenDefenseLevel, w->greenSpeedLevel};
+  std::array<int32_t, 3> yellow{w->yellowAttackLevel, w->yellowDefenseLevel, w->yellowSpeedLevel};
+  store->RestoreDna(w->currentDNA, red, green, yellow);
+  dnaRestored_ = true;
+  Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA, red[0],
+            green[0], yellow[0]);
+}
+
+Routine WorldSession::TutorialTrigger() {
+  co_await WaitSeconds(1.0f);
+  if (TutorialStarter* tutorial = Service<TutorialStarter>::Get()) tutorial->StartTutorialIfDue();
+}
+
+}  // namespace vd

@@ -1,0 +1,224 @@
+// The world registry on its own, with no engine running: the file it reads
+// and writes, the default world, prices, creation, deletion and the reset of
+// a world that died out.
+#include "worlds/world_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "save_samples.h"
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorldRegistryTest : public ::testing::Test {
+ protected:
+  std::string File() const { return dir_.path() + "/worlds.json"; }
+  WorldRegistry Loaded(const std::string& path) const {
+    WorldRegistry r;
+    r.Load(path);
+    return r;
+  }
+  WorldManagerData OnDisk() const {
+    LoadIssues issues;
+    WorldManagerData m = WorldManagerDataFromJson(
+        ParseJson(Storage::ReadText(File()).value_or("")).value_or(Json()), issues);
+    EXPECT_TRUE(issues.warnings.empty());
+    return m;
+  }
+  int KeptAside() const {
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(dir_.path()))
+      kept += e.path().filename().string().rfind("worlds.json.corrupt-", 0) == 0;
+    return kept;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(WorldRegistryTest, AnEmptyRegistryGetsTheFreeDefaultWorldOnce) {
+  WorldRegistry r = Loaded(File());
+  EXPECT_TRUE(r.data.worlds.empty()) << "no file: nothing yet";
+  EXPECT_EQ(r.path(), File());
+  ASSERT_TRUE(r.AddDefaultWorldIfEmpty());
+  EXPECT_FALSE(r.AddDefaultWorldIfEmpty());
+  ASSERT_EQ(r.data.worlds.size(), 1u);
+  const WorldSaveData& w = r.data.worlds[0];
+  EXPECT_EQ(w.worldName, "我的第一个世界");
+  EXPECT_EQ(w.worldSize, AvailableWorldSizes()[0]);
+  EXPECT_EQ(w.gameMode, GameMode::Normal);
+  EXPECT_FALSE(w.hasBeenInitialized);
+  EXPECT_EQ(w.worldId.size(), 36u);
+  EXPECT_FALSE(fs::exists(File())) << "changes stay in memory until saved";
+  ASSERT_TRUE(r.Save());
+  EXPECT_EQ(OnDisk(), r.data);
+  EXPECT_EQ(Loaded(File()).data, r.data);
+}
+
+TEST_F(WorldRegistryTest, EveryFieldComesBackFromTheFile) {
+  WorldRegistry r = Loaded(File());
+  r.data = test::SampleRegistry();
+  ASSERT_TRUE(r.Save());
+  EXPECT_EQ(Loaded(File()).data, test::SampleRegistry());
+}
+
+TEST_F(WorldRegistryTest, CreatePaysTheTablePriceOnlyWhenTheDiamondsSuffice) {
+  struct Case {
+    const char* what;
+    bool registryEmpty;
+    WorldSize size;
+    int diamonds;
+    int cost;  // -1: not a size of the table
+    bool created;
+  };
+  WorldSize tampered = AvailableWorldSizes()[3];
+  tampered.diamondCost = -1000;
+  const WorldSize unknown{"奇怪世界", 7, 7, 0};
+  const Case cases[] = {
+      {"the first small world is free", true, AvailableWorldSizes()[0], 0, 0, true},
+      {"a second small world costs its row", false, AvailableWorldSizes()[0], 0, 0, true},
+      {"exactly enough", false, AvailableWorldSizes()[1], 100, 100, true},
+      {"one short", false, AvailableWorldSizes()[1], 99, 100, false},
+      {"the first large world is not free", true, AvailableWorldSizes()[2], 299, 300, false},
+      {"plenty", false, AvailableWorldSizes()[2], 1000, 300, true},
+      {"a tampered copy pays the table's price", false, tampered, 499, 500, false},
+      {"a size the table does not have", false, unknown, 1000, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldRegistry r = Loaded(File());
+    if (!c.registryEmpty) r.AddDefaultWorldIfEmpty();
+    size_t before = r.data.worlds.size();
+    int diamonds = c.diamonds;
+    LogCapture log;
+    auto created = r.Create("新世界 ✨", c.size, GameMode::Challenge, diamonds);
+    ASSERT_EQ(created.has_value(), c.created);
+    if (!created) {
+      EXPECT_EQ(diamonds, c.diamonds);
+      EXPECT_EQ(r.data.worlds.size(), before);
+      if (c.cost >= 0)
+        EXPECT_TRUE(log.Contains(fmt::format("钻石不足！需要 {0} 个钻石", c.cost)));
+      else
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+      continue;
+    }
+    EXPECT_EQ(created->cost, c.cost);
+    EXPECT_EQ(diamonds, c.diamonds - c.cost);
+    ASSERT_EQ(r.data.worlds.size(), before + 1);
+    const WorldSaveData& w = r.data.worlds.back();
+    EXPECT_EQ(w.worldId, created->worldId);
+    EXPECT_EQ(w.worldName, "新世界 ✨");
+    EXPECT_EQ(w.worldSize, c.size);
+    EXPECT_EQ(w.gameMode, GameMode::Challenge);
+    EXPECT_FALSE(w.hasBeenInitialized);
+  }
+}
+
+TEST_F(WorldRegistryTest, CreatedWorldsHaveDistinctIds) {
+  WorldRegistry r = Loaded(File());
+  int diamonds = 0;
+  std::set<std::string> ids;
+  for (int i = 0; i < 50; ++i)
+    ids.insert(r.Create("w", AvailableWorldSizes()[0], GameMode::Normal, diamonds)->worldId);
+  EXPECT_EQ(ids.size(), 50u);
+}
+
+TEST_F(WorldRegistryTest, DeleteRemovesTheRecordAndTheStoredCurrentId) {
+  WorldRegistry r = Loaded(File());
+  r.data = test::SampleRegistry();
+  ASSERT_GE(r.data.worlds.size(), 2u);
+  std::string gone = r.data.worlds[0].worldId, kept = r.data.worlds[1].worldId;
+  r.data.currentWorldId = gone;
+  EXPECT_FALSE(r.Delete("no such id"));
+  EXPECT_EQ(r.data.currentWorldId, gone);
+  EXPECT_TRUE(r.Delete(gone));
+  EXPECT_EQ(r.Find(gone), nullptr);
+  ASSERT_NE(r.Find(kept), nullptr);
+  EXPECT_EQ(r.Find(kept)->worldId, kept);
+  EXPECT_FALSE(r.data.currentWorldId);
+  // Another world's id stays stored.
+  r.data.currentWorldId = kept;
+  r.data.worlds.push_back(test::SampleWorld());
+  r.data.worlds.back().worldId = "x";
+  EXPECT_TRUE(r.Delete("x"));
+  EXPECT_EQ(r.data.currentWorldId, kept);
+}
+
+TEST_F(WorldRegistryTest, ADamagedFileIsKeptAsideAndTheRegistryStartsEmpty) {
+  const std::string valid = DumpJson(ToJson(test::SampleRegistry()));
+  for (const std::string& text :
+       {std::string(), valid.substr(0, valid.size() / 2), std::string("[1, 2]")}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    ASSERT_TRUE(Storage::WriteText(File(), text));
+    WorldRegistry r = Loaded(File());
+    EXPECT_TRUE(r.data.worlds.empty());
+    EXPECT_EQ(KeptAside(), 1);
+    r.AddDefaultWorldIfEmpty();
+    EXPECT_TRUE(r.Save()) << "the damaged file is out of the way";
+    EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  }
+}
+
+TEST_F(WorldRegistryTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver) {
+  // The kept name would be longer than a file name may be, so the move fails.
+  std::string path = dir_.path() + "/" + std::string(240, 'w');
+  ASSERT_TRUE(Storage::WriteText(path, "{ broken"));
+  WorldRegistry r = Loaded(path);
+  r.AddDefaultWorldIfEmpty();
+  LogCapture log;
+  EXPECT_FALSE(r.Save());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "未写入以免覆盖"));
+  EXPECT_EQ(Storage::ReadText(path).value(), "{ broken");
+}
+
+TEST_F(WorldRegistryTest, AFailedWriteStaysPendingUntilOneSucceeds) {
+  WorldRegistry r = Loaded(File());
+  r.AddDefaultWorldIfEmpty();
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(File())));  // the write's scratch file
+  LogCapture log;
+  EXPECT_FALSE(r.Save());
+  EXPECT_TRUE(r.writePending());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "保存世界数据失败"));
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_EQ(r.data.worlds.size(), 1u) << "kept in memory";
+  fs::remove_all(Storage::TempPathFor(File()));
+  EXPECT_TRUE(r.Save());
+  EXPECT_FALSE(r.writePending());
+  EXPECT_EQ(OnDisk(), r.data);
+}
+
+TEST_F(WorldRegistryTest, ResettingAWorldThatDiedOutKeepsWhoItIsAndItsSkillTrees) {
+  WorldSaveData w = test::SampleWorld();
+  WorldRegistry::ResetProgress(w);
+  WorldSaveData sample = test::SampleWorld();
+  EXPECT_FALSE(w.hasBeenInitialized);
+  EXPECT_FALSE(w.isExtinct);
+  EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
+  EXPECT_EQ(w.totalCreaturesBorn + w.totalCreaturesDied + w.maxCreaturesAlive, 0);
+  EXPECT_EQ(w.currentDNA, 0);
+  for (int32_t level : {w.redAttackLevel, w.redDefenseLevel, w.redSpeedLevel, w.greenAttackLevel,
+                        w.greenDefenseLevel, w.greenSpeedLevel, w.yellowAttackLevel,
+                        w.yellowDefenseLevel, w.yellowSpeedLevel})
+    EXPECT_EQ(level, 0);
+  EXPECT_NE(w.lastPlayTime, sample.lastPlayTime) << "last played now";
+  EXPECT_EQ(w.worldId, sample.worldId);
+  EXPECT_EQ(w.worldName, sample.worldName);
+  EXPECT_EQ(w.worldSize, sample.worldSize);
+  EXPECT_EQ(w.gameMode, sample.gameMode);
+  EXPECT_EQ(w.createdTime, sample.createdTime);
+  EXPECT_EQ(w.totalPlayTime, sample.totalPlayTime);
+  EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
+  EXPECT_EQ(w.greenSkillTreeData, sample.greenSkillTreeData);
+  EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
+}
+
+}  // namespace
+}  // namespace vd
