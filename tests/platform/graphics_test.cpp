@@ -488,6 +488,8 @@ TEST(GameBinary, WritesTheScreenshotItWasAskedFor) {
   };
   const Case cases[] = {
       {"--headless --frames 3", 0, {1920, 1080}},
+      {"--headless --frames 3 --window 2400x1080", 0, {2400, 1080}},
+      {"--headless --frames 3 --window 1600x1200", 0, {1600, 1200}},
       {"--frames 3 --window 640x360", 0, {640, 360}},
       {"--headless --frames 1 --no-such-option", 2, {0, 0}},
       {"--headless --frames 1 --window 640", 2, {0, 0}},
