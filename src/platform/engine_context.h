@@ -88,7 +88,8 @@ struct EngineContextCore {
   HandleTable objects;
   Clock clock;
   ScreenSize screen;
-  // Position writes of counted transforms (Transform::SetMovesCounted).
+  // Position writes of tracked transforms, in checked builds
+  // (Transform::CountedMoves).
   uint64_t countedMoves = 0;
   // The instance of each manager type, by the slot its type was given
   // (singleton.h); read inline, since the simulation asks for its managers

@@ -17,6 +17,18 @@
 namespace vd {
 
 class GameObject;
+class Transform;
+
+// Keeps a copy of some transforms' positions and is told of every write of
+// them (see Transform::SetTracking).
+class PositionTracker {
+ public:
+  // `t`, marked by this tracker, was just written; it stands where it now is.
+  virtual void Moved(const Transform& t) = 0;
+
+ protected:
+  ~PositionTracker() = default;
+};
 
 class Transform {
  public:
@@ -26,6 +38,7 @@ class Transform {
   void SetLocalPosition(Vector3 p) {
     localPosition_ = p;
     CountMove();
+    TellTracker();
   }
   float localRotation() const { return localRotation_; }  // degrees about z
   void SetLocalRotation(float degrees) { localRotation_ = degrees; }
@@ -58,19 +71,35 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;
 
-  // Counted transforms add one to the engine context's count on every write of
-  // their position (a set position, a set local position, a new parent), so
-  // whoever keeps copies of their positions can tell whether every write
-  // since was reported to it. A parent's moves are not counted: counted
-  // transforms are meant to be roots.
-  void SetMovesCounted(bool counted) { movesCounted_ = counted; }
+  // Whoever keeps a copy of this transform's position (the game's tracked
+  // snapshots) marks it with itself and the place it keeps the copy at.
+  // Every write of a marked transform's position (a set position, a set
+  // local position, a new parent) tells the tracker inside the write, so a
+  // copy cannot fall behind: there is no other road to the position. A
+  // parent's moves are not told: marked transforms hang from parents that
+  // stand still. A tracker unmarks what it marked before it goes away.
+  void SetTracking(PositionTracker* tracker, int32_t place) {
+    tracker_ = tracker;
+    trackedPlace_ = place;
+  }
+  PositionTracker* tracker() const { return tracker_; }
+  int32_t trackedPlace() const { return trackedPlace_; }
+  // Checked builds (without NDEBUG) count, in the engine context, every
+  // write of a marked transform where the field is written, apart from the
+  // call that tells the tracker, so a tracker can check that it was told of
+  // every write (always 0 in release builds).
   static uint64_t CountedMoves() { return engine_detail::Core().countedMoves; }
 
  private:
   friend class GameObject;
   friend class Engine;
   void CountMove() {
-    if (movesCounted_) ++engine_detail::Core().countedMoves;
+#ifndef NDEBUG
+    if (tracker_) ++engine_detail::Core().countedMoves;
+#endif
+  }
+  void TellTracker() {
+    if (tracker_) tracker_->Moved(*this);
   }
   // What a position read needs comes first, on one cache line with the
   // owner's flags (see GameObject).
@@ -78,7 +107,8 @@ class Transform {
   Vector3 localPosition_;
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
-  bool movesCounted_ = false;
+  int32_t trackedPlace_ = -1;
+  PositionTracker* tracker_ = nullptr;
   GameObject* owner_ = nullptr;
   std::vector<Transform*> children_;
 };

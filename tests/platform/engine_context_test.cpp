@@ -36,6 +36,11 @@ Routine Forever() {
   for (;;) co_await WaitSeconds(1);
 }
 
+// Told of a tracked transform's writes; keeps nothing.
+struct IgnoringTracker : PositionTracker {
+  void Moved(const Transform&) override {}
+} g_tracker;
+
 int g_textHandlerCalls = 0;
 void CountTextHandlerCalls(bool) { ++g_textHandlerCalls; }
 
@@ -148,7 +153,7 @@ class EngineContextReset : public EngineTest {
         {"counted moves",
          [] {
            GameObject* go = GameObject::Create("counted");
-           go->transform().SetMovesCounted(true);
+           go->transform().SetTracking(&g_tracker, 0);
            go->transform().SetPosition({1, 2, 0});
          },
          [] { return Transform::CountedMoves() == 0; }},
