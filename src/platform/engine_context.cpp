@@ -61,6 +61,7 @@ void ResetEngineContext() {
   c.app = {};
   c.screen = {};
   c.countedMoves = 0;
+  c.toldMoves = 0;
   c.settings = {};
   Storage::UnlockDataDir();
   c.storage = {};

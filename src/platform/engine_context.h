@@ -91,6 +91,7 @@ struct EngineContextCore {
   // Position writes of tracked transforms, in checked builds
   // (Transform::CountedMoves).
   uint64_t countedMoves = 0;
+  uint64_t toldMoves = 0;
   // The instance of each manager type, by the slot its type was given
   // (singleton.h); read inline, since the simulation asks for its managers
   // many times a frame.

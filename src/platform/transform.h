@@ -87,8 +87,10 @@ class Transform {
   // Checked builds (without NDEBUG) count, in the engine context, every
   // write of a marked transform where the field is written, apart from the
   // call that tells the tracker, so a tracker can check that it was told of
-  // every write (always 0 in release builds).
+  // every write (always 0 in release builds); ToldMoves counts the calls that
+  // told it. Both are the engine context's and start again with it.
   static uint64_t CountedMoves() { return engine_detail::Core().countedMoves; }
+  static uint64_t ToldMoves() { return engine_detail::Core().toldMoves; }
 
  private:
   friend class GameObject;
@@ -99,7 +101,11 @@ class Transform {
 #endif
   }
   void TellTracker() {
-    if (tracker_) tracker_->Moved(*this);
+    if (!tracker_) return;
+#ifndef NDEBUG
+    ++engine_detail::Core().toldMoves;
+#endif
+    tracker_->Moved(*this);
   }
   // What a position read needs comes first, on one cache line with the
   // owner's flags (see GameObject).
