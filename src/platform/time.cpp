@@ -17,4 +17,9 @@ void Time::Reset() {
   frameCount_ = 0;
 }
 
+void Time::StartAt(double seconds) {
+  time_ = seconds;
+  unscaledTime_ = seconds;
+}
+
 }  // namespace vd

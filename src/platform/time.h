@@ -13,6 +13,9 @@ class Time {
  public:
   static constexpr double kFixedFrame = 1.0 / 60.0;
 
+  // The scaled clock. A float is coarser than a frame after about 73 hours,
+  // so every timer that compares against the clock reads it as a double;
+  // the float is for looks (wiggles, blinks).
   static float time() { return static_cast<float>(time_); }
   static double timeAsDouble() { return time_; }
   static float deltaTime() { return deltaTime_; }
@@ -26,6 +29,8 @@ class Time {
   // Engine use: advance by one logic frame / reset for a new run or test.
   static void AdvanceFrame();
   static void Reset();
+  // Both clocks stand at `seconds`, as in a world that has run that long.
+  static void StartAt(double seconds);
 
  private:
   static inline double time_ = 0;

@@ -64,7 +64,7 @@ void Creature::Initialize() {
   attackCooldown = config->attackCooldown;
   breedCooldown = config->breedCooldown;
   lastBreedTime = -breedCooldown;
-  birthTime = Time::time();
+  birthTime = Time::timeAsDouble();
   lifespan = config->creatureLifespan;
   startPosition = transform().position();
   ChooseNewDirection();
@@ -110,7 +110,7 @@ void Creature::Update() {
 }
 
 bool Creature::UpdateAge() {
-  float age = Time::time() - birthTime;
+  const double age = Time::timeAsDouble() - birthTime;
   if (lifespan <= age) {
     Log::Info("{0}生物因寿命到期而死亡，存活了{1:.1f}秒", ToString(creatureType), age);
     Die();
@@ -155,7 +155,7 @@ void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
 }
 
 void Creature::UpdateMovement() {
-  if (Time::time() < stunEndTime) return;
+  if (Time::timeAsDouble() < stunEndTime) return;
   Vector3 direction = moveDirection;
   float speed = moveSpeed;
   GroupSteeredStep(direction, speed);
@@ -201,7 +201,7 @@ bool Creature::UpdateHunger() {
 void Creature::DecideAction() {
   // Nothing hunts a predator, so only prey flees.
   if (!IsPredator(creatureType) && currentAttacker.Get() &&
-      Time::time() - lastAttackedTime < kEscapeMemoryTime) {
+      Time::timeAsDouble() - lastAttackedTime < kEscapeMemoryTime) {
     Flee();
     return;  // a fleeing creature neither feeds nor breeds
   }
@@ -484,11 +484,11 @@ void Creature::Chase(Creature& target) {
   moveSpeed =
       d < kNearDistance ? kHuntSpeedNear : (d < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
   if (hunger > kExtremeHunger) moveSpeed += kExtremeHungerSpeedBonus;
-  if (d < kAttackDistance && Time::time() - lastAttackTime > attackCooldown) Bite(target);
+  if (d < kAttackDistance && Time::timeAsDouble() - lastAttackTime > attackCooldown) Bite(target);
 }
 
 void Creature::Bite(Creature& target) {
-  const float now = Time::time();
+  const double now = Time::timeAsDouble();
   float damage = kBaseDamage;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
     damage = kBaseDamage *
@@ -626,7 +626,7 @@ float Creature::BreedingChance() const {
 }
 
 void Creature::CheckBreeding() {
-  if (Time::time() - lastBreedTime < breedCooldown) return;
+  if (Time::timeAsDouble() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
   const float p = BreedingChance();
@@ -669,7 +669,7 @@ void Creature::LayEgg() {
   const float dx = Random::Range(-kEggOffset, kEggOffset);
   const float dy = Random::Range(-kEggOffset, kEggOffset);
   ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
-  lastBreedTime = Time::time();
+  lastBreedTime = Time::timeAsDouble();
   Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
   FoodChainStats::Counts().eggsLaid++;
   if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();

@@ -88,11 +88,11 @@ void WorldSession::Stop() {
 }
 
 bool WorldSession::AutosaveDue() const {
-  return running_ && world() && Time::time() - lastSaveTime > autoSaveInterval;
+  return running_ && world() && Time::timeAsDouble() - lastSaveTime > autoSaveInterval;
 }
 
 void WorldSession::MarkAutosaved() {
-  lastSaveTime = Time::time();
+  lastSaveTime = Time::timeAsDouble();
 }
 
 bool WorldSession::MarkExtinct() {

@@ -46,7 +46,7 @@ class WorldSession {
   WorldSession& operator=(const WorldSession&) = delete;
 
   float autoSaveInterval = 2;  // seconds of scaled game time
-  float lastSaveTime = 0;      // scaled clock at the last periodic save
+  double lastSaveTime = 0;     // scaled clock at the last periodic save
 
   // The current record; null when none is current. Good until the next
   // create or delete in the registry.
