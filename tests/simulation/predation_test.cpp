@@ -246,17 +246,17 @@ TEST_F(Bites, AHunterInReachBitesAboutThreeTimesASecondAndTheFourthBiteKills) {
   prey->hunger = 0;   // not starving
   red->hunger = 100;  // still hungry after three bites
   red->SetCurrentTarget(prey);
-  std::vector<float> bites;
+  std::vector<double> bites;
   std::vector<float> healthAfter;
   std::vector<float> fleeSpeeds;
-  float last = prey->lastAttackedTime;
+  double last = prey->lastAttackedTime;
   for (int i = 0; i < 600 && !prey->isDead(); ++i) {
     Engine::Step();
     if (prey->lastAttackedTime != last) {
       last = prey->lastAttackedTime;
       bites.push_back(last);
       healthAfter.push_back(prey->health);
-    } else if (!bites.empty() && Time::time() >= prey->stunEndTime) {
+    } else if (!bites.empty() && Time::timeAsDouble() >= prey->stunEndTime) {
       fleeSpeeds.push_back(prey->moveSpeed);
     }
   }
@@ -290,6 +290,9 @@ TEST_F(Bites, AHundredHourWorldKeepsTheTimersOfANewOne) {
     Creature* prey = Spawn(CreatureType::Green, {1, 0, 0});
     prey->hunger = 0;
     red->hunger = 100;
+    // Nothing happened before the start: no bite to cool down from, none
+    // to remember.
+    red->lastAttackTime = prey->lastAttackedTime = startAt - 10;
     red->SetCurrentTarget(prey);
     Run r;
     double last = prey->lastAttackedTime;
