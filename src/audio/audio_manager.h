@@ -2,8 +2,9 @@
 // "AudioManager" kept across scene changes, made by the launcher once the
 // privacy decision is taken.
 //
-// It holds its place in the start-up order only: no music or sound content
-// is built yet, and it plays nothing.
+// It holds its place in the start-up order and the music settings the
+// screens change (on/off and the volume, neither stored); no music or sound
+// content is built yet, and it plays nothing.
 #pragma once
 
 #include "platform/singleton.h"
@@ -12,6 +13,15 @@ namespace vd {
 
 class AudioManager : public Manager<AudioManager> {
  public:
+  float backgroundMusicVolume = 1;
+  float savedMusicVolume = 1;
+  bool isMusicEnabled = true;
+
+  void SetBackgroundMusicVolume(float volume) { backgroundMusicVolume = savedMusicVolume = volume; }
+  void SetMusicEnabled(bool enabled) { isMusicEnabled = enabled; }
+  bool IsMusicEnabled() const { return isMusicEnabled; }
+  float GetBackgroundMusicVolume() const { return backgroundMusicVolume; }
+
   void Awake() override;
 };
 

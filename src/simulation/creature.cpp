@@ -1,5 +1,7 @@
 #include "simulation/creature.h"
 
+#include <cmath>
+
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -102,7 +104,9 @@ void Creature::ChooseNewDirection() {
 }
 
 void Creature::Update() {
-  if (!initialized_ || dead_) return;
+  // A frozen clock (time scale 0) holds the creature as it is: no decision,
+  // bite or breeding draw happens while the world is paused.
+  if (!initialized_ || dead_ || Time::deltaTime() <= 0) return;
   if (!UpdateAge()) return;
   UpdateMovement();
   directionTimer -= Time::deltaTime();
@@ -616,6 +620,19 @@ void Creature::SeekEgg() {
 
 // ---- Breeding.
 
+namespace {
+// A chance drawn once per logic frame stands for 1/60 s of game time at 1x.
+// A faster clock packs `timeScale` of those into one frame, so the frame's
+// chance is that of at least one success in as many draws: the world breeds
+// as often per game second at every speed. At 1x the chance is used as it is.
+float ChancePerFrame(float p) {
+  const float scale = Time::timeScale();
+  if (scale == 1 || p <= 0) return p;
+  if (p >= 1) return 1;
+  return 1 - std::pow(1 - p, scale);
+}
+}  // namespace
+
 float Creature::BreedingChance() const {
   float p = kBaseReproductionChance;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
@@ -634,7 +651,7 @@ void Creature::CheckBreeding() {
   if (Time::time() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
-  const float p = BreedingChance();
+  const float p = ChancePerFrame(BreedingChance());
   if (!(Random::value() < p)) return;
   if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
 }
