@@ -14,6 +14,7 @@
 
 #include "platform/component.h"
 #include "platform/object.h"
+#include "platform/math.h"
 
 namespace vd {
 
@@ -45,12 +46,13 @@ class WorldSettingsPanel : public Component {
 
   void Start() override;
 
- private:
-  void Close();
   struct Row {
     Slider* slider;
     Text* value;
   };
+
+ private:
+  void Close();
   Row CreateSliderRow(GameObject* container, const char* label, float y, int initial, int maximum,
                       Color theme);
 };
