@@ -20,6 +20,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
+#include "ui/game_scene.h"
 
 namespace vd {
 namespace {
@@ -48,6 +49,24 @@ constexpr Spec kSpecs[] = {
     {"dump-ui", 0, false, false},       {"log", 0, false, true},
     {"quit", 0, false, false},          {"expect-missing", 0, true, false},
     {"wait-for", 1, true, false},       {"expect-url", 0, false, true},
+    {"open-panel", 0, false, true},
+};
+
+// The main scene's panels by root name, for open-panel: a panel that no
+// button on screen opens is still reached the way its button would.
+struct PanelOperation {
+  const char* name;
+  void (GameScene::*open)();
+};
+constexpr PanelOperation kPanelOperations[] = {
+    {"WorldPanel", &GameScene::OpenWorldPanel},
+    {"ShopPanel", &GameScene::OpenShopPanel},
+    {"SettingPanel", &GameScene::OpenSettingPanel},
+    {"RecordPanel", &GameScene::OpenRecordPanel},
+    {"RankingPanel", &GameScene::OpenRankingPanel},
+    {"HelpPanel", &GameScene::OpenHelpPanel},
+    {"UpdateLogPanel", &GameScene::OpenUpdateLogPanel},
+    {"RandomEventsPanel", &GameScene::OpenRandomEventsPanel},
 };
 
 // A scripted run opens no browser: the addresses the game asks for are only
@@ -126,7 +145,7 @@ bool ParseLine(std::string_view line, int number, Command& cmd, std::string& err
       error = fmt::format("'{}' needs an object path", cmd.name);
       return false;
     }
-    cmd.args.push_back(w);
+    cmd.args.push_back(Unescape(w));
   }
   if (spec->text) {
     size_t b = rest.find_first_not_of(" \t");
@@ -340,6 +359,13 @@ bool Execute(const Command& c) {
     if (r.urls.asked.back() != c.args[0])
       return Fail(c, fmt::format("the last address opened was '{}'", r.urls.asked.back())), false;
     return true;
+  }
+  if (n == "open-panel") {
+    GameScene* scene = FindObjectOfType<GameScene>();
+    if (!scene) return Fail(c, "no GameScene in the scene"), false;
+    for (const PanelOperation& op : kPanelOperations)
+      if (c.args[0] == op.name) return (scene->*op.open)(), true;
+    return Fail(c, fmt::format("no panel '{}'", c.args[0])), false;
   }
   if (n == "quit") {
     PlaytestScript::Stop();

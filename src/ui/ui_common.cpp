@@ -166,4 +166,23 @@ Button* CreateButton(GameObject* parent, std::string name, std::string_view labe
   return b;
 }
 
+Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
+                         Vector2 position, Vector2 size, Color color) {
+  GameObject* go = CreateObject(std::string(label) + "Button", parent);
+  SetAnchored(go, anchor, position, size);
+  AddImage(go, color);
+  AddShadow(go, {0, 0, 0, 0.15f}, {3, -3});
+  AddOutline(go, {1, 1, 1, 0.3f}, {1, 1});
+  auto* b = go->AddComponent<Button>();
+  b->colors.highlightedColor = color * 1.2f;
+  b->colors.pressedColor = color * 0.8f;
+  b->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
+  b->colors.colorMultiplier = 1;
+  b->colors.fadeDuration = 0.1f;
+  Text* text = CreateLabel(go, "Text", label, 24, Color::white(), TextAnchor::MiddleCenter,
+                           FontStyle::Bold, 10, 5);
+  if (text) AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
+  return b;
+}
+
 }  // namespace vd::UI

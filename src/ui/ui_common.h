@@ -96,5 +96,13 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
                      Vector2 position, Vector2 size, Color color);
 
+// The menu-button look of the main screens and their dialogs: an object
+// `label` + "Button" in `color` with a drop shadow and a light outline, and a
+// "Text" label (24 bold white, shadowed) filling it less 10 left and right
+// and 5 top and bottom. Pressing tints it by the colour x1.2, holding by
+// x0.8 (every channel), disabled grey.
+Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
+                         Vector2 position, Vector2 size, Color color);
+
 }  // namespace UI
 }  // namespace vd

@@ -26,7 +26,7 @@ TEST_F(GameSceneTest, FirstFrameMakesTheCameraAndTheWorldRegistryAndClearsOldScr
   // Left in the scene from before: a canvas and an event system, and one
   // kept across scene changes that is not the scene's to clear.
   UI::CreateCanvas("OldCanvas", 0, 1);
-  UI::EnsureEventSystem();
+  Ref<GameObject> oldEvents(UI::EnsureEventSystem());
   Canvas* kept = UI::CreateCanvas("KeptCanvas", 5, 1);
   DontDestroyOnLoad(kept->gameObject());
   LogCapture log;
@@ -53,7 +53,7 @@ TEST_F(GameSceneTest, FirstFrameMakesTheCameraAndTheWorldRegistryAndClearsOldScr
   EXPECT_TRUE(Storage::Exists("worlds.json"));
 
   EXPECT_EQ(GameObject::Find("OldCanvas"), nullptr);
-  EXPECT_EQ(EventSystem::current(), nullptr);
+  EXPECT_FALSE(oldEvents) << "the screens bring their own event system";
   EXPECT_NE(GameObject::Find("KeptCanvas"), nullptr);
 }
 
@@ -120,6 +120,7 @@ TEST_F(GameSceneTest, DiamondLabelFollowsTheAccountOnceBothExist) {
   GameScene* scene = GameScene::CreateInScene();
   GameObject* label = UI::CreateObject("DiamondText", static_cast<GameObject*>(nullptr));
   Text* text = UI::CreateSafeTextComponent(label, "💎 钻石: 0", 20);
+  Frames(1);  // the screens hand over their own label on the first frame
   scene->diamondText = text;
   Frames(2);
   EXPECT_EQ(text->text, "💎 钻石: 0") << "no account before the privacy decision";
