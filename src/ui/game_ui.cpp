@@ -115,6 +115,10 @@ void GameUI::Awake() {
 
 void GameUI::OnDestroy() {
   Service<WorldExitSource>::Withdraw(this);
+  // However the HUD goes (a cancelled start-world dialog takes it without an
+  // exit), its canvas and the speed controller made with it go too.
+  if (Canvas* canvas = mainCanvas.Get()) Destroy(canvas->gameObject());
+  if (TimeSpeedController* speed = TimeSpeedController::Instance()) Destroy(speed->gameObject());
 }
 
 void GameUI::Start() {
