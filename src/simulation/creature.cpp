@@ -620,18 +620,11 @@ void Creature::SeekEgg() {
 
 // ---- Breeding.
 
-namespace {
-// A chance drawn once per logic frame stands for 1/60 s of game time at 1x.
-// A faster clock packs `timeScale` of those into one frame, so the frame's
-// chance is that of at least one success in as many draws: the world breeds
-// as often per game second at every speed. At 1x the chance is used as it is.
-float ChancePerFrame(float p) {
-  const float scale = Time::timeScale();
-  if (scale == 1 || p <= 0) return p;
+float Creature::ChancePerFrame(float p, float timeScale) {
+  if (timeScale == 1 || p <= 0) return p;
   if (p >= 1) return 1;
-  return 1 - std::pow(1 - p, scale);
+  return static_cast<float>(1 - std::pow(1 - static_cast<double>(p), timeScale));
 }
-}  // namespace
 
 float Creature::BreedingChance() const {
   float p = kBaseReproductionChance;
@@ -651,7 +644,7 @@ void Creature::CheckBreeding() {
   if (Time::time() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
-  const float p = ChancePerFrame(BreedingChance());
+  const float p = ChancePerFrame(BreedingChance(), Time::timeScale());
   if (!(Random::value() < p)) return;
   if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
 }

@@ -19,6 +19,8 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "simulation/creature_manager.h"
+#include "simulation/object_cache.h"
+#include "simulation/object_pool.h"
 #include "simulation/species.h"
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
@@ -363,6 +365,11 @@ void GameUI::ExitWorld() {
     for (GameObject* go : GameObject::FindGameObjectsWithTag(s.name)) Destroy(go);
   for (const char* tag : kWorldThingTags)
     for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) Destroy(go);
+  // What the world made around its living things: the idle fruit, eggs and
+  // dead creatures of the pool (which go with it), the snapshots, the walls.
+  if (ObjectPool* pool = ObjectPool::Instance()) Destroy(pool->gameObject());
+  if (ObjectCache* cache = ObjectCache::Instance()) Destroy(cache->gameObject());
+  if (GameObject* walls = MainPanelsByName::Find("WorldBoundaries")) Destroy(walls);
   if (worlds) {
     worlds->ShowAllMainPanels();
   } else if (GameObject* start = MainPanelsByName::Find("StartPanel")) {
