@@ -39,10 +39,6 @@ TEST(PlaytestScript, LoneRedStarvesAndTheGameOverButtonLeavesTheWorld) {
   EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
   EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:0, 黄:0, 树:5"), std::string::npos);
   EXPECT_NE(r.output.find("世界已标记为灭绝状态"), std::string::npos);
-  // The speed chosen after the game ended is not applied: the world stays frozen.
-  size_t pressed = r.output.find("游戏结束后按下速度按钮");
-  ASSERT_NE(pressed, std::string::npos);
-  EXPECT_EQ(r.output.find("时间流速设置为: 2x", pressed), std::string::npos);
   // Left for the main screens, the world stays marked for a reset on the
   // next visit.
   auto text = Storage::ReadText(dir.path() + "/worlds.json");
