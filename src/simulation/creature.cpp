@@ -55,8 +55,6 @@ bool SkillUnlocked(CreatureType type, std::string_view skill) {
 
 }  // namespace
 
-void Creature::Awake() { transform().SetMovesCounted(true); }
-
 void Creature::Initialize() {
   config = &GameConfig::Instance();
   health = config->baseHealth;
@@ -180,8 +178,6 @@ void Creature::UpdateMovement() {
   if (!(to.x > -lx && to.x < lx)) moveDirection.x = -moveDirection.x;
   if (!(to.y > -ly && to.y < ly)) moveDirection.y = -moveDirection.y;
   t.SetPosition(to);
-  ObjectCache::NoteMoved(Vector3::Distance(from, to));
-  ObjectCache::NoteCreatureMoved(*this);
 
   if (Vector3::Distance(to, startPosition) > wanderRadius)
     moveDirection = (startPosition - to).normalized();
@@ -290,7 +286,6 @@ void Creature::Relink(Creature& self, Backlink Creature::*link, Creature* Creatu
 }
 
 void Creature::OnDestroy() {
-  ObjectCache::NoteCreatureGone(*this);
   // A destroyed creature is no longer anyone's target or attacker (their
   // references read as missing), nor does it point at anyone.
   Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, nullptr);
