@@ -1,5 +1,7 @@
 #include "simulation/creature.h"
 
+#include <cmath>
+
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -100,7 +102,9 @@ void Creature::ChooseNewDirection() {
 }
 
 void Creature::Update() {
-  if (!initialized_ || dead_) return;
+  // A frozen clock (time scale 0) holds the creature as it is: no decision,
+  // bite or breeding draw happens while the world is paused.
+  if (!initialized_ || dead_ || Time::deltaTime() <= 0) return;
   if (!UpdateAge()) return;
   UpdateMovement();
   directionTimer -= Time::deltaTime();
@@ -611,6 +615,12 @@ void Creature::SeekEgg() {
 
 // ---- Breeding.
 
+float Creature::ChancePerFrame(float p, float timeScale) {
+  if (timeScale == 1 || p <= 0) return p;
+  if (p >= 1) return 1;
+  return static_cast<float>(1 - std::pow(1 - static_cast<double>(p), timeScale));
+}
+
 float Creature::BreedingChance() const {
   float p = kBaseReproductionChance;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
@@ -629,7 +639,7 @@ void Creature::CheckBreeding() {
   if (Time::timeAsDouble() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
-  const float p = BreedingChance();
+  const float p = ChancePerFrame(BreedingChance(), Time::timeScale());
   if (!(Random::value() < p)) return;
   if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
 }

@@ -109,6 +109,10 @@ class Creature final : public Component {
   // Breeding, in the check's order: the chance of this frame, then the attempt
   // (a partner and the eggs), then one egg laid.
   float BreedingChance() const;
+  // A chance drawn once per logic frame (breeding), for a frame at `timeScale`:
+  // the chance of at least one success in `timeScale` frames at 1x, so the
+  // world does per game second what it does at 1x. At 1x, `p` itself.
+  static float ChancePerFrame(float p, float timeScale);
   void TryReproduce();
   void LayEgg();
 
