@@ -94,20 +94,24 @@ TEST_F(WorldSessionTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaus
   // Each save adds the play time since the last one, so the file's play time
   // tells when the last save ran.
   auto savedAt = [&] { return DiskWorld(id).totalPlayTime; };
+  // A save runs on the first frame more than two seconds of scaled clock
+  // after the last one: every 121 frames at normal speed.
+  constexpr double kFrame = 1.0 / 60;
   Seconds(1.9);
   EXPECT_EQ(savedAt(), 0);
   Seconds(0.2);
-  EXPECT_NEAR(savedAt(), 2.0f, 0.02f);
+  EXPECT_NEAR(savedAt(), 121 * kFrame, 1e-3);
   Seconds(2);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f);
+  EXPECT_NEAR(savedAt(), 242 * kFrame, 1e-3);
   Time::SetTimeScale(0);
   Seconds(10);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
+  EXPECT_NEAR(savedAt(), 242 * kFrame, 1e-3) << "a stopped clock saves nothing";
   Time::SetTimeScale(2);
   Seconds(1.05);
-  // Play time is real time: the second at double speed adds one second (and
-  // the few frames played after the last save before the pause).
-  EXPECT_NEAR(savedAt(), 5.05f, 0.05f) << "double speed saves every second of real time";
+  // The clock stood 4 frames past the last save at the pause; at double speed
+  // it passes the two seconds 59 frames later. Play time is real time: the
+  // 246 frames before the pause and those 59.
+  EXPECT_NEAR(savedAt(), (246 + 59) * kFrame, 1e-3) << "double speed saves every second of real time";
   Time::SetTimeScale(1);
 }
 
