@@ -16,7 +16,7 @@ void BM_BusyWorldFrame(benchmark::State& state) {
   for (auto _ : state) Engine::Step();
   ObjectCache::SetSearchMode(SearchMode::Fast);
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  Engine::Reset();
+  ResetAllState();
 }
 BENCHMARK(BM_BusyWorldFrame)
     ->Args({1000, 0})

@@ -19,6 +19,7 @@
 #include "simulation/food_chain_stats.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
+#include "simulation/simulation_context.h"
 #include "simulation/simulation_services.h"
 #include "simulation/tree.h"
 #include "simulation/world_digest.h"
@@ -35,8 +36,7 @@ class ScaleWorld : public Component, public CurrentWorldSource {
 
 inline void BuildScaleWorld(int n, uint64_t seed) {
   Log::SetConsoleLevel(LogLevel::Error);
-  Engine::Reset();
-  FoodChainStats::Reset();
+  ResetAllState();
   Random::InitState(seed);
   GameObject::Create("World")->AddComponent<ScaleWorld>();
   CreatureManager* registry = CreatureManager::GetOrCreate();

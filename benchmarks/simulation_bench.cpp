@@ -9,13 +9,14 @@
 #include "simulation/creature_manager.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_cache.h"
+#include "simulation/simulation_context.h"
 
 namespace vd {
 namespace {
 
 void SpawnWorld(int n) {
   Log::SetConsoleLevel(LogLevel::Error);
-  Engine::Reset();
+  ResetAllState();
   Random::InitState(1);
   CreatureManager* m = CreatureManager::GetOrCreate();
   m->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), 0);
@@ -28,7 +29,7 @@ void BM_SimulationFrame(benchmark::State& state) {
   SpawnWorld(static_cast<int>(state.range(0)));
   for (auto _ : state) Engine::Step();
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  Engine::Reset();
+  ResetAllState();
 }
 BENCHMARK(BM_SimulationFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -45,7 +46,7 @@ void BM_NearestCreature(benchmark::State& state) {
     found += i >= 0;
   }
   benchmark::DoNotOptimize(found);
-  Engine::Reset();
+  ResetAllState();
 }
 BENCHMARK(BM_NearestCreature)
     ->Args({10000, 0})
@@ -57,7 +58,7 @@ BENCHMARK(BM_NearestCreature)
 // handful of others, every red one asking for the nearest prey each frame.
 void BM_HuntersWithFewPrey(benchmark::State& state) {
   Log::SetConsoleLevel(LogLevel::Error);
-  Engine::Reset();
+  ResetAllState();
   Random::InitState(3);
   CreatureManager* m = CreatureManager::GetOrCreate();
   m->SpawnInitialCreatures(10000, static_cast<int32_t>(state.range(0)), 0, 0);
@@ -73,7 +74,7 @@ void BM_HuntersWithFewPrey(benchmark::State& state) {
     found += cache->FindNearestCreature(from, 200, prey, kPrey) >= 0;
   }
   benchmark::DoNotOptimize(found);
-  Engine::Reset();
+  ResetAllState();
 }
 BENCHMARK(BM_HuntersWithFewPrey)->Arg(0)->Arg(5)->ArgName("prey")->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,5 @@
-// Shared fixtures: a clean engine for every test and a private data folder.
+// Shared fixtures: a clean engine and game for every test (ResetAllState, the
+// one reset, before and after it) and a private data folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/storage.h"
 #include "platform/time.h"
+#include "simulation/simulation_context.h"
 
 namespace vd::test {
 
@@ -56,14 +58,14 @@ inline CommandResult RunCommand(const std::string& command) {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::Reset();
+    ResetAllState();
     Storage::SetDataDir(dir_.path());
     Settings::Reload();
     Random::InitState(12345);
     Log::SetConsoleLevel(LogLevel::Error);
   }
   void TearDown() override {
-    Engine::Reset();
+    ResetAllState();
     Settings::Reload();
   }
   static void Frames(int n) {

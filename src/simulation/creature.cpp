@@ -16,8 +16,6 @@
 namespace vd {
 namespace {
 
-GroupBehaviorInstaller* g_groupInstaller = nullptr;
-
 // A new wander direction holds for changeDirectionTime, give or take this.
 constexpr float kDirectionTimeJitter = 1;
 
@@ -55,10 +53,6 @@ bool SkillUnlocked(CreatureType type, std::string_view skill) {
 
 }  // namespace
 
-void Creature::SetGroupBehaviorInstaller(GroupBehaviorInstaller* installer) {
-  g_groupInstaller = installer;
-}
-
 void Creature::Awake() { transform().SetMovesCounted(true); }
 
 void Creature::Initialize() {
@@ -91,9 +85,10 @@ void Creature::Initialize() {
 
 void Creature::InstallGroupBehavior() {
   // Decided at birth only: a skill unlocked later changes the next generation.
-  if (groupCoordinator.Get() || !g_groupInstaller) return;
+  GroupBehaviorInstaller* installer = Service<GroupBehaviorInstaller>::Get();
+  if (groupCoordinator.Get() || !installer) return;
   if (!SkillUnlocked(creatureType, Species(creatureType).groupSkill)) return;
-  GroupBehaviorInstaller::Installed installed = g_groupInstaller->Install(*this);
+  GroupBehaviorInstaller::Installed installed = installer->Install(*this);
   groupCoordinator = installed.coordinator;
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
   groupSignals_ = installed.coordinator ? installed.signals : nullptr;

@@ -89,9 +89,6 @@ class Creature final : public Component {
   // snapshot and hands the object to the pool. Safe to call once only.
   void Die();
 
-  // Group behaviour installer (the group layer registers one at start-up).
-  static void SetGroupBehaviorInstaller(GroupBehaviorInstaller* installer);
-
   // Steps of the frame, public for the rules that build on them.
   void ChooseNewDirection();
   // Returns false when the creature died of age.

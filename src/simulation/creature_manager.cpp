@@ -66,6 +66,9 @@ void CreatureManager::SetUpCamera() {
 }
 
 void CreatureManager::List::Add(Creature* c) {
+  // Close the gaps before they outnumber the living, so a long visit with
+  // nobody reading the list keeps it at most about twice its population.
+  if (refs.size() >= 2 * live + 64) Compacted();
   (species ? c->registeredInSpeciesAt_ : c->registeredAt_) = static_cast<int>(refs.size());
   refs.emplace_back(c);
   ++live;
@@ -125,6 +128,7 @@ void CreatureManager::UnregisterCreature(Creature* creature) {
 
 void CreatureManager::CheckGameOver() {
   if (all_.live == 0) {
+    gameOver_ = true;
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
@@ -188,6 +192,7 @@ void CreatureManager::SpawnInitialCreatures(int32_t red, int32_t green, int32_t 
                                             int32_t trees) {
   Log::Info("开始生成初始生物群 - 红:{0}, 绿:{1}, 黄:{2}, 树:{3}", red, green, yellow, trees);
   ClearWorld();
+  gameOver_ = false;
   CreateWorldBoundaries();
   const std::array<int32_t, kSpecies.size()> counts = {red, green, yellow};
   for (const SpeciesTraits& species : kSpecies)

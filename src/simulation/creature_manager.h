@@ -54,6 +54,11 @@ class CreatureManager : public Manager<CreatureManager> {
   int32_t GreenCount() const { return GetCreatureCount(CreatureType::Green); }
   int32_t YellowCount() const { return GetCreatureCount(CreatureType::Yellow); }
   int32_t GetTotalCreatureCount() const;
+  // Places the list of all creatures holds, gaps left by the dead included.
+  size_t registeredPlaces() const { return all_.refs.size(); }
+  // Set when the last creature dies and the world is declared extinct; an
+  // egg laid before that no longer hatches. A new population clears it.
+  bool isGameOver() const { return gameOver_; }
   int32_t TreeCount() const;
   int32_t FruitCount() const;
 
@@ -70,6 +75,7 @@ class CreatureManager : public Manager<CreatureManager> {
   void ClearWorld();
   void CreateWorldBoundaries();
   void CheckGameOver();
+  bool gameOver_ = false;
   Vector3 RandomCreaturePosition() const;
   Vector3 RandomTreePosition() const;
   // Uniform in the world less `margin` on each side, at least ±minHalf.

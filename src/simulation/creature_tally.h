@@ -8,10 +8,10 @@
 // counts follow every change of a listed hunter's target, which is why every
 // write of `currentTarget` goes through Creature::SetCurrentTarget. The
 // answers equal those of a scan of the snapshot at the moment of the call
-// (HuntersByScan is that scan, kept as the reference).
+// (HuntersByScan is that scan, kept as the reference). The tally's state is
+// the simulation context's (CreatureTallyState).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,11 +44,6 @@ class CreatureTally {
  private:
   static void Bump(Creature* target, int delta);
   static int Count(const Creature& target);
-
-  static inline Handle cache_;
-  static inline uint64_t cacheVersion_ = 0;
-  static inline uint64_t epoch_ = 0;  // grows with every Sync that rebuilt
-  static inline std::array<std::vector<int>, 3> species_;
 };
 
 }  // namespace vd

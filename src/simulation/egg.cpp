@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_pool.h"
@@ -23,6 +24,11 @@ void Egg::Start() {
 }
 
 void Egg::Update() {
+  // Eggs updated after the last death in the same frame would otherwise
+  // hatch into a world that has just been declared extinct.
+  if (const CreatureManager* registry = CreatureManager::Instance();
+      registry && registry->isGameOver())
+    return;
   hatchTimer += Time::deltaTime();
   if (hatchTimer > kWiggleStart * hatchTime)
     transform().SetRotation(std::sin(Time::time() * kWiggleSpeed) * kWiggleAmount);

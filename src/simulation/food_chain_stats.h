@@ -1,6 +1,7 @@
 // FoodChainStats: running totals of what happened in the food chain since the
-// process started (or the last Reset), for the statistics line of a run and
-// for tests. Counting only: nothing in the game reads these to decide.
+// process started (or the last reset of the simulation context, which holds
+// them), for the statistics line of a run and for tests. Counting only:
+// nothing in the game reads these to decide.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,9 @@ struct FoodChainCounts {
 
 class FoodChainStats {
  public:
-  static FoodChainCounts& Counts() { return counts_; }
-  static void Reset() { counts_ = {}; }
+  static FoodChainCounts& Counts();
   // One line: "追猎 a 撕咬 b 猎杀 c 结果 d 吃果 e 产蛋 f 孵化 g 吃蛋 h".
   static std::string Line();
-
- private:
-  static inline FoodChainCounts counts_;
 };
 
 }  // namespace vd

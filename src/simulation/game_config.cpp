@@ -1,6 +1,8 @@
 #include "simulation/game_config.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -18,12 +20,23 @@ template <typename T>
 bool ReadField(const Json& json, const char* key, T& out) {
   auto it = json.find(key);
   if (it == json.end()) return true;
+  // A number the field cannot hold (1e300 in a float, 2^40 in an int) is as
+  // unusable as a string: the default stays.
   if constexpr (std::is_integral_v<T>) {
     if (!it->is_number_integer()) return false;
+    if (it->is_number_unsigned()) {
+      if (it->template get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+        return false;
+    } else {
+      const int64_t v = it->template get<int64_t>();
+      if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
+    }
     out = it->template get<T>();
   } else {
     if (!it->is_number()) return false;
-    out = it->template get<T>();
+    const double v = it->template get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<T>::max()) return false;
+    out = static_cast<T>(v);
   }
   return true;
 }

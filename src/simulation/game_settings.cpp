@@ -1,5 +1,7 @@
 #include "simulation/game_settings.h"
 
+#include "simulation/simulation_context.h"
+
 namespace vd {
 
 GameModeSettings::GameModeSettings(GameMode m) : mode(m) {
@@ -31,12 +33,8 @@ GameModeSettings::GameModeSettings(GameMode m) : mode(m) {
   }
 }
 
-void GameSettings::ResetToDefault() {
-  redCreatureCount = 10;
-  greenCreatureCount = 10;
-  yellowCreatureCount = 10;
-  treeCount = 10;
-  gameModeSettings = GameModeSettings(GameMode::Normal);
-}
+GameSettings& GameSettings::Current() { return SimulationContext::Current().settings; }
+
+void GameSettings::ResetToDefault() { Current() = GameSettings{}; }
 
 }  // namespace vd

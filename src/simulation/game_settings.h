@@ -2,7 +2,8 @@
 //
 // GameModeSettings are built from a mode and never edited; no simulation rule
 // reads their factors (every mode runs the same simulation), they are shown
-// and logged. GameSettings live in memory only and start at their defaults.
+// and logged. GameSettings live in memory only, one copy in the simulation
+// context (GameSettings::Current()), and start at their defaults.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,15 @@ struct GameModeSettings {
   explicit GameModeSettings(GameMode m);
 };
 
-class GameSettings {
- public:
-  static inline int32_t redCreatureCount = 10;
-  static inline int32_t greenCreatureCount = 10;
-  static inline int32_t yellowCreatureCount = 10;
-  static inline int32_t treeCount = 10;
-  static inline GameModeSettings gameModeSettings{GameMode::Normal};
+struct GameSettings {
+  int32_t redCreatureCount = 10;
+  int32_t greenCreatureCount = 10;
+  int32_t yellowCreatureCount = 10;
+  int32_t treeCount = 10;
+  GameModeSettings gameModeSettings{GameMode::Normal};
 
+  // The process's settings (those of the current simulation context).
+  static GameSettings& Current();
   static void ResetToDefault();
 };
 

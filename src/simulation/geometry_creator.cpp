@@ -8,6 +8,7 @@
 #include "platform/sprite_renderer.h"
 #include "simulation/creature.h"
 #include "simulation/egg.h"
+#include "simulation/simulation_context.h"
 #include "simulation/species.h"
 #include "simulation/tree.h"
 
@@ -77,16 +78,8 @@ constexpr float kGrain = 0.1f;
 constexpr float kGrainFrequency = 0.1f;
 constexpr float kMinNormalLength = 0.00001f;
 
-struct SharedEntry {
-  GeometryCreator::Shape shape;
-  int width, height;
-  Color color;
-  std::shared_ptr<Sprite> sprite;
-};
-
-std::vector<SharedEntry>& SharedSprites() {
-  static std::vector<SharedEntry> entries;
-  return entries;
+std::vector<GeometryCreator::SharedSpriteEntry>& SharedSprites() {
+  return SimulationContext::Current().sharedSprites;
 }
 
 SpriteRenderer* AddSprite(GameObject* go, std::shared_ptr<Sprite> sprite, int sorting) {
@@ -225,7 +218,7 @@ std::shared_ptr<Texture2D> GeometryCreator::CreateAppleTexture(int size, Color b
 std::shared_ptr<Sprite> GeometryCreator::SharedSprite(Shape shape, int width, int height,
                                                       Color color) {
   auto& entries = SharedSprites();
-  for (const SharedEntry& e : entries)
+  for (const SharedSpriteEntry& e : entries)
     if (e.shape == shape && e.width == width && e.height == height && e.color == color)
       return e.sprite;
   std::shared_ptr<Texture2D> tex;

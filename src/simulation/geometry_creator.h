@@ -59,6 +59,15 @@ class GeometryCreator {
   static std::shared_ptr<Sprite> SharedPixelSprite(Color color);
   // Distinct textures computed so far.
   static size_t SharedTextureCount();
+
+  // One shared sprite and what it was made for; the list is kept in the
+  // simulation context.
+  struct SharedSpriteEntry {
+    Shape shape;
+    int width, height;
+    Color color;
+    std::shared_ptr<Sprite> sprite;
+  };
 };
 
 }  // namespace vd

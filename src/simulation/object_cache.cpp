@@ -15,12 +15,13 @@ bool Due(float lastUpdate) {
 }  // namespace
 
 void ObjectCache::NoteMoved(float distance) {
+  SearchState& s = Shared();
   const int64_t frame = Time::frameCount();
-  if (driftFrame_ != frame) {
-    driftFrame_ = frame;
-    drift_ = 0;
+  if (s.driftFrame != frame) {
+    s.driftFrame = frame;
+    s.drift = 0;
   }
-  drift_ = std::max(drift_, distance);
+  s.drift = std::max(s.drift, distance);
 }
 
 void ObjectCache::NoteObjectTeleported(GameObject* object) {
@@ -28,13 +29,13 @@ void ObjectCache::NoteObjectTeleported(GameObject* object) {
   if (object && cache)
     cache->OnTeleported(*object);
   else
-    ++teleports_;
+    ++Shared().teleports;
 }
 
 bool ObjectCache::GridDue(Indexed& ix) {
-  if (seenTeleports_ != teleports_) {
+  if (seenTeleports_ != Shared().teleports) {
     // An unnamed jump invalidates every grid built this frame.
-    seenTeleports_ = teleports_;
+    seenTeleports_ = Shared().teleports;
     fruitIndex_.frame = eggIndex_.frame = creatureIndex_.frame = -1;
   }
   return !(ix.frame == Time::frameCount() && ix.builtVersion == ix.version);
@@ -42,7 +43,7 @@ bool ObjectCache::GridDue(Indexed& ix) {
 
 bool ObjectCache::GridCurrent(const Indexed& ix) const {
   return ix.frame == Time::frameCount() && ix.builtVersion == ix.version &&
-         seenTeleports_ == teleports_;
+         seenTeleports_ == Shared().teleports;
 }
 
 void ObjectCache::NoteJump(Indexed& ix, const std::vector<Ref<GameObject>>& snapshot,
@@ -311,7 +312,7 @@ const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
     Engine::FindAllByType(typeid(Creature), foundComponents_);
     cachedCreatures.clear();
     creatureKinds_.clear();
-    listing_ = ++nextListing_;
+    listing_ = ++Shared().lastListing;
     for (Component* c : foundComponents_) {
       auto* creature = static_cast<Creature*>(c);
       creature->listing_ = listing_;

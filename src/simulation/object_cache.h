@@ -37,6 +37,9 @@
 // count and death clean-up by the plain scans instead, for comparisons and
 // benchmarks; both modes give the same answers, so a run's outcome does not
 // depend on the mode.
+//
+// What all caches share (the mode, this frame's largest step, the unnamed
+// jumps, the snapshot stamps) is the simulation context's SearchState.
 #pragma once
 
 #include <algorithm>
@@ -51,13 +54,12 @@
 #include "platform/singleton.h"
 #include "platform/time.h"
 #include "simulation/creature.h"
+#include "simulation/simulation_context.h"
 #include "simulation/game_config.h"
 #include "simulation/snapshot_index.h"
 #include "simulation/tree.h"
 
 namespace vd {
-
-enum class SearchMode { Fast, Reference };
 
 class ObjectCache : public Manager<ObjectCache> {
  public:
@@ -126,9 +128,9 @@ class ObjectCache : public Manager<ObjectCache> {
   static void NoteObjectTeleported(GameObject* object = nullptr);
 
   // Process-wide; Fast unless a comparison or benchmark says otherwise.
-  static void SetSearchMode(SearchMode mode) { searchMode_ = mode; }
-  static SearchMode searchMode() { return searchMode_; }
-  static bool referenceSearches() { return searchMode_ == SearchMode::Reference; }
+  static void SetSearchMode(SearchMode mode) { Shared().mode = mode; }
+  static SearchMode searchMode() { return Shared().mode; }
+  static bool referenceSearches() { return Shared().mode == SearchMode::Reference; }
 
   // Grows by one with every rebuild of the creature snapshot.
   uint64_t creatureSnapshotVersion() const { return creatureIndex_.version; }
@@ -145,6 +147,12 @@ class ObjectCache : public Manager<ObjectCache> {
     // Entries of this grid that jumped since it was built; searched always.
     std::vector<int> jumped;
   };
+  static SearchState& Shared() { return SimulationContext::Current().search; }
+  // Grids built earlier this frame saw positions before the steps noted since.
+  static float Slack() {
+    const SearchState& s = Shared();
+    return s.driftFrame == Time::frameCount() ? s.drift : 0;
+  }
   template <typename T>
   static Vector3 PositionOf(T* t) {
     return t->transform().position();
@@ -215,14 +223,9 @@ class ObjectCache : public Manager<ObjectCache> {
   Followed fruitFollow_, eggFollow_;
   std::vector<GameObject*> foundObjects_;
   std::vector<Component*> foundComponents_;
-  static inline float drift_ = 0;
-  static inline int64_t driftFrame_ = -1;
-  static inline uint64_t teleports_ = 0;
   uint64_t seenTeleports_ = 0;
   // Stamp of the current creature snapshot, unique across caches (0: none).
   uint64_t listing_ = 0;
-  static inline uint64_t nextListing_ = 0;
-  static inline SearchMode searchMode_ = SearchMode::Fast;
 };
 
 template <typename T, typename Accept>
@@ -250,8 +253,7 @@ int ObjectCache::FindNearest(Indexed& ix, const std::vector<Ref<T>>& snapshot, V
     RefreshCreatures();
   else
     RefreshFruits(excluded);
-  // Grids built earlier this frame saw positions before the steps noted since.
-  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
+  const float slack = Slack();
   auto distanceOf = [&](int e) {
     T* t = snapshot[static_cast<size_t>(e)].Get();
     if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
@@ -290,7 +292,7 @@ int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept
   UpdateEggs();
   const auto& snapshot = cachedEggs;
   RefreshEggs();
-  const float slack = driftFrame_ == Time::frameCount() ? drift_ : 0;
+  const float slack = Slack();
   auto distanceOf = [&](int e) {
     GameObject* t = snapshot[static_cast<size_t>(e)].Get();
     if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();

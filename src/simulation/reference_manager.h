@@ -5,11 +5,13 @@
 // searching the scene again when the cached one is none or destroyed. The
 // cache is per type and belongs to the live ReferenceManager: a new one
 // starts empty. Managers of higher layers are looked up the same way, by
-// their own type, so this layer never names them.
+// their own type, so this layer never names them. The cached entries are
+// kept in the simulation context, one slot per type.
 #pragma once
 
 #include "platform/engine.h"
 #include "platform/singleton.h"
+#include "simulation/simulation_context.h"
 
 namespace vd {
 
@@ -21,27 +23,17 @@ class ReferenceManager : public Manager<ReferenceManager> {
   static T* Get() {
     ReferenceManager* self = Instance();
     if (!self || self->destroyPending()) return nullptr;
-    Slot<T>& slot = SlotOf<T>();
-    if (slot.owner != self->handle() || !slot.cached.Get() || slot.cached->destroyPending()) {
-      slot.owner = self->handle();
-      slot.cached = FindObjectOfType<T>();
+    ReferenceSlot& slot = SimulationContext::Current().references[ReferenceIds::Of<T>()];
+    T* cached = static_cast<T*>(ObjectTable::Resolve(slot.cached));
+    if (slot.registry != self->handle() || !cached || cached->destroyPending()) {
+      slot.registry = self->handle();
+      cached = FindObjectOfType<T>();
+      slot.cached = cached ? cached->handle() : Handle{};
     }
-    return slot.cached.Get();
+    return cached;
   }
 
   static CreatureManager* GetCreatureManager();
-
- private:
-  template <typename T>
-  struct Slot {
-    Handle owner;
-    Ref<T> cached;
-  };
-  template <typename T>
-  static Slot<T>& SlotOf() {
-    static Slot<T> slot;
-    return slot;
-  }
 };
 
 }  // namespace vd

@@ -8,6 +8,7 @@
 // Get() answers null, so a missing collaborator is always "absent", never a
 // dangling pointer. Every caller treats null as "that part of the game does
 // not exist" and skips its factor, exactly as when the manager is missing.
+// The providers are kept in the simulation context, one slot per interface.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "simulation/game_enums.h"
+#include "simulation/simulation_context.h"
 
 namespace vd {
 
@@ -26,21 +28,22 @@ template <typename I>
 class Service {
  public:
   static void Provide(Component* owner, I* impl) {
-    owner_ = owner;
-    impl_ = owner ? impl : nullptr;
+    ServiceSlot& slot = Slot();
+    slot.owner = owner ? owner->handle() : Handle{};
+    slot.impl = owner ? impl : nullptr;
   }
   // Only the current provider can withdraw itself.
   static void Withdraw(const Component* owner) {
-    if (owner_.Get() == owner) {
-      owner_.Reset();
-      impl_ = nullptr;
-    }
+    ServiceSlot& slot = Slot();
+    if (owner && slot.owner == owner->handle()) slot = {};
   }
-  static I* Get() { return owner_.Get() ? impl_ : nullptr; }
+  static I* Get() {
+    const ServiceSlot& slot = Slot();
+    return ObjectTable::Resolve(slot.owner) ? static_cast<I*>(slot.impl) : nullptr;
+  }
 
  private:
-  static inline Ref<Component> owner_;
-  static inline I* impl_ = nullptr;
+  static ServiceSlot& Slot() { return SimulationContext::Current().services[ServiceIds::Of<I>()]; }
 };
 
 // The world being played (the world lifecycle).
@@ -145,7 +148,7 @@ class GroupSignalSender {
 
 // Adds the group coordinator and the species' group behaviour to a creature's
 // object and returns the coordinator (a component) with its steering and signal
-// views. Installed once by the group layer.
+// views. Provided by the group layer; without a provider creatures go without.
 class GroupBehaviorInstaller {
  public:
   virtual ~GroupBehaviorInstaller() = default;

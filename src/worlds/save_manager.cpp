@@ -50,13 +50,17 @@ std::optional<GameData> SaveManager::LoadGame(int slot) {
   return data;
 }
 
-void SaveManager::DeleteSave(int slot) {
-  if (Storage::Exists(SlotFile(slot))) {
-    Storage::Delete(SlotFile(slot));
-    Log::Info("存档槽 {0} 的存档已删除！", slot);
-  } else {
+bool SaveManager::DeleteSave(int slot) {
+  if (!Storage::Exists(SlotFile(slot))) {
     Log::Warning("没有找到存档槽 {0} 的存档文件！", slot);
+    return true;
   }
+  if (!Storage::Delete(SlotFile(slot))) {
+    Log::Error("存档槽 {0} 的存档无法删除: {1}", slot, Storage::PathFor(SlotFile(slot)));
+    return false;
+  }
+  Log::Info("存档槽 {0} 的存档已删除！", slot);
+  return true;
 }
 
 void SaveManager::Awake() {

@@ -36,7 +36,8 @@ class SaveManager : public Manager<SaveManager> {
   // None when there is no usable file for the slot (missing, or damaged and
   // kept aside).
   std::optional<GameData> LoadGame(int slot);
-  void DeleteSave(int slot);
+  // False (and logged) when the file is there but could not be removed.
+  bool DeleteSave(int slot);
   // Writes gameData to the current slot.
   bool Save() { return SaveGame(gameData, kCurrentSlot); }
 

@@ -146,20 +146,22 @@ void WorldManager::DeleteWorld(const std::string& worldId) {
 // ---------------------------------------------------------------- a visit
 
 void WorldManager::SetStartCounts(StartCounts counts) {
-  GameSettings::redCreatureCount = counts.red;
-  GameSettings::greenCreatureCount = counts.green;
-  GameSettings::yellowCreatureCount = counts.yellow;
-  GameSettings::treeCount = counts.trees;
+  GameSettings& settings = GameSettings::Current();
+  settings.redCreatureCount = counts.red;
+  settings.greenCreatureCount = counts.green;
+  settings.yellowCreatureCount = counts.yellow;
+  settings.treeCount = counts.trees;
 }
 
 StartCounts WorldManager::startCounts() {
-  return {GameSettings::redCreatureCount, GameSettings::greenCreatureCount,
-          GameSettings::yellowCreatureCount, GameSettings::treeCount};
+  const GameSettings& settings = GameSettings::Current();
+  return {settings.redCreatureCount, settings.greenCreatureCount, settings.yellowCreatureCount,
+          settings.treeCount};
 }
 
 void WorldManager::ApplyGameMode(GameMode mode) {
-  GameSettings::gameModeSettings = GameModeSettings(mode);
-  const GameModeSettings& m = GameSettings::gameModeSettings;
+  GameSettings::Current().gameModeSettings = GameModeSettings(mode);
+  const GameModeSettings& m = GameSettings::Current().gameModeSettings;
   Log::Info("应用游戏模式设置: {0}", m.name);
   Log::Info("生存难度: {0}", m.survivalDifficulty);
   Log::Info("资源倍数: {0}", m.resourceMultiplier);

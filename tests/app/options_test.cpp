@@ -25,6 +25,11 @@ struct OptionCase {
   std::vector<std::string> args;
   bool ok;
 };
+// A failing case shows its command line instead of the struct's bytes.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << '\'' << a << "' ";
+  *os << (c.ok ? "accepted" : "refused");
+}
 
 class OptionBounds : public ::testing::TestWithParam<OptionCase> {};
 

@@ -12,7 +12,6 @@
 #include "platform/ui/rect_transform.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/game_settings.h"
 #include "simulation/tree.h"
 #include "test_support.h"
 #include "world_exit.h"
@@ -26,16 +25,12 @@ class WorldScene : public test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     WorldManager::Hooks() = {};
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
   }
   void TearDown() override {
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
-    GameSettings::ResetToDefault();
-    Input::Reset();
-    Time::SetTimeScale(1);
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

@@ -34,6 +34,8 @@ struct EntryCase {
   SaveFileStatus save;
   bool stillThere;  // the entry stays where it was (not kept aside)
 };
+// A failing case names itself instead of dumping the struct's bytes.
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 void MakeFifo(const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }
 void MakeZeroLink(const std::string& at) { fs::create_symlink("/dev/zero", at); }

@@ -7,13 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "simulation/simulation_context.h"
+
 namespace vd {
 namespace {
 
 class InputTest : public ::testing::Test {
  protected:
-  void SetUp() override { Input::Reset(); }
-  void TearDown() override { Input::Reset(); }
+  void SetUp() override {
+    ResetAllState();
+    Input::Reset();
+  }
+  void TearDown() override {
+    ResetAllState();
+    Input::Reset();
+  }
 };
 
 // One source of presses (a key or a mouse button) seen through Input.

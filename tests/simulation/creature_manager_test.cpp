@@ -100,6 +100,22 @@ TEST_F(Registry, ListsKeepRegistrationOrderThroughChurn) {
   expectLists(400);
 }
 
+// Nobody reads the lists during a headless visit: births and deaths alone
+// must not make them grow with every creature that ever lived.
+TEST_F(Registry, ListsStayNearThePopulationWithoutReads) {
+  CreatureManager* m = MakeRegistry();
+  std::vector<Creature*> alive;
+  for (int i = 0; i < 10; ++i) alive.push_back(Make(CreatureType::Green));
+  for (int birth = 0; birth < 3000; ++birth) {
+    m->UnregisterCreature(alive[static_cast<size_t>(birth) % alive.size()]);
+    alive[static_cast<size_t>(birth) % alive.size()] = Make(CreatureType::Green);
+  }
+  EXPECT_EQ(m->GetTotalCreatureCount(), 10);
+  EXPECT_LE(m->registeredPlaces(), 2u * 10 + 64 + 1);
+  EXPECT_EQ(m->creaturesByType(CreatureType::Green).size(), 10u);
+  EXPECT_EQ(m->allCreatures().size(), 10u);
+}
+
 TEST_F(Registry, LastDeathEndsTheGameAndAnEmptyRegistryEndsItAgain) {
   test::TestWorld* world = MakeWorld(20, 20);
   CreatureManager* m = MakeRegistry();
@@ -214,7 +230,7 @@ TEST_F(Registry, SpawnPositionsStayInsideTheirRanges) {
   const Case cases[] = {{60, 28.5f, 27.5f}, {10, 3.5f, 2.5f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    Engine::Reset();
+    ResetAllState();
     MakeWorld(k.size, k.size);
     LogCapture log;
     MakeRegistry()->SpawnInitialCreatures(100, 100, 100, 100);

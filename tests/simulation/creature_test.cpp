@@ -96,7 +96,7 @@ TEST_F(CreatureLife, StarvationStartsStrictlyAboveOneHundred) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    Engine::Reset();
+    ResetAllState();
     auto* event = GameObject::Create("Events")->AddComponent<FixedEvent>();
     event->type = k.event;
     event->strength = k.strength;
@@ -145,7 +145,7 @@ TEST_F(CreatureLife, StandingOnTheLimitReversesEveryFrameUntilItLeaves) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    Engine::Reset();
+    ResetAllState();
     if (k.world) MakeWorld(k.world->x, k.world->y);
     Creature* c = Make(CreatureType::Green, {k.lx, 0, 0});
     c->moveSpeed = 0;
@@ -261,9 +261,10 @@ class FixedSteering : public Component, public GroupSteering {
   int GroupSize() const override { return size; }
 };
 
-class Installer : public GroupBehaviorInstaller {
+class Installer : public Component, public GroupBehaviorInstaller {
  public:
   int installs = 0;
+  void Awake() override { Service<GroupBehaviorInstaller>::Provide(this, this); }
   Installed Install(Creature& c) override {
     ++installs;
     auto* s = c.gameObject()->AddComponent<FixedSteering>();
@@ -284,13 +285,9 @@ class GroupedCreature : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    Creature::SetGroupBehaviorInstaller(&installer);
+    installer = GameObject::Create("Group")->AddComponent<Installer>();
   }
-  void TearDown() override {
-    Creature::SetGroupBehaviorInstaller(nullptr);
-    SimTest::TearDown();
-  }
-  Installer installer;
+  Installer* installer = nullptr;
 };
 
 TEST_F(GroupedCreature, OnlyCreaturesBornAfterTheUnlockJoinGroups) {
@@ -302,7 +299,7 @@ TEST_F(GroupedCreature, OnlyCreaturesBornAfterTheUnlockJoinGroups) {
   EXPECT_EQ(before->groupSteering(), nullptr);
   EXPECT_NE(after->groupSteering(), nullptr);
   EXPECT_EQ(green->groupSteering(), nullptr);
-  EXPECT_EQ(installer.installs, 1);
+  EXPECT_EQ(installer->installs, 1);
 }
 
 TEST_F(GroupedCreature, FleeingGroupPullsHarderAndFaster) {

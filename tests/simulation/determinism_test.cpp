@@ -1,4 +1,5 @@
-// Same seed, same world: N frames, then an exact hash of every creature.
+// Same seed, same world: N frames, then an exact hash of every creature; and
+// the same again for a second world after the one reset in the same process.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -6,8 +7,9 @@
 
 #include "platform/random.h"
 #include "sim_fixture.h"
-#include "simulation/world_digest.h"
+#include "simulation/game_settings.h"
 #include "simulation/object_cache.h"
+#include "simulation/world_digest.h"
 
 namespace vd {
 namespace {
@@ -16,6 +18,13 @@ using test::SimTest;
 
 class Determinism : public SimTest {
  protected:
+  // The whole simulated state after `frames` frames of the seeded world,
+  // built on whatever the engine and the game hold now.
+  static uint64_t DigestOfSeededWorld(int frames) {
+    SeedWorld(42);
+    Frames(frames);
+    return WorldDigest::Compute();
+  }
   uint64_t RunWorld(uint64_t seed, int frames) {
     CreatureManager* m = SpawnSeededWorld(seed);
     for (int i = 0; i < frames; ++i) Engine::Step();
@@ -44,6 +53,22 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
   // Recorded from this build; a change of the rules changes it on purpose
   // (last: hunting, feeding and breeding joined the frame).
   EXPECT_EQ(a, 0x17ae3bfa436e062bull) << std::hex << a;
+}
+
+TEST_F(Determinism, ASecondSeededWorldAfterTheResetHashesLikeTheFirst) {
+  ResetAllState();
+  const uint64_t first = DigestOfSeededWorld(600);
+  // Beyond what the first world left (its objects, totals, tallies and
+  // stamps), other searches and start settings.
+  ObjectCache::SetSearchMode(SearchMode::Reference);
+  GameSettings::Current().redCreatureCount = 1;
+  ResetAllState();
+  EXPECT_EQ(ObjectCache::searchMode(), SearchMode::Fast);
+  EXPECT_EQ(GameSettings::Current().redCreatureCount, 10);
+  EXPECT_EQ(DigestOfSeededWorld(600), first);
+  // The engine's reset alone keeps the game's totals, and the digest sees them.
+  Engine::Reset();
+  EXPECT_NE(DigestOfSeededWorld(600), first);
 }
 
 }  // namespace

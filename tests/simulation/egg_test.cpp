@@ -39,8 +39,7 @@ TEST_F(Eggs, WigglesAfterSeventyPercentAndHatchesOnTime) {
     float hatchTime;
   } cases[] = {{CreatureType::Red, 10}, {CreatureType::Green, 8}, {CreatureType::Yellow, 12}};
   for (const Case& c : cases) {
-    Engine::Reset();
-    FoodChainStats::Reset();
+    ResetAllState();
     CreatureManager* registry = CreatureManager::GetOrCreate();
     GameObject* go = ObjectPool::GetOrCreate()->GetEgg(c.type, {2, -3, 0});
     Egg* egg = go->GetComponent<Egg>();
@@ -79,6 +78,26 @@ TEST_F(Eggs, WigglesAfterSeventyPercentAndHatchesOnTime) {
   }
 }
 
+TEST_F(Eggs, NoEggHatchesOnceTheLastCreatureHasDied) {
+  CreatureManager* registry = CreatureManager::GetOrCreate();
+  Creature* last = Spawn(CreatureType::Red);
+  GameObject* go = ObjectPool::GetOrCreate()->GetEgg(CreatureType::Green, {1, 1, 0});
+  Egg* egg = go->GetComponent<Egg>();
+  Frames(1);
+  egg->hatchTime = 1;
+  egg->hatchTimer = 0.999f;  // hatches in the next update
+  last->Die();
+  ASSERT_TRUE(registry->isGameOver());
+  Time::SetTimeScale(1);  // even if something runs the clock on
+  Frames(30);
+  EXPECT_TRUE(go->activeSelf()) << "the egg stays an egg";
+  EXPECT_EQ(registry->GetTotalCreatureCount(), 0);
+  EXPECT_EQ(FoodChainStats::Counts().eggsHatched, 0);
+  // A new population lifts the mark.
+  registry->SpawnInitialCreatures(1, 0, 0, 0);
+  EXPECT_FALSE(registry->isGameOver());
+}
+
 class EggEating : public FoodTest {};
 
 TEST_F(EggEating, YellowEatsOtherEggsWhenHungryAndItsOwnOnlyWhenStarving) {
@@ -94,7 +113,7 @@ TEST_F(EggEating, YellowEatsOtherEggsWhenHungryAndItsOwnOnlyWhenStarving) {
       {50, CreatureType::Yellow, 99, 0},
   };
   for (const Case& c : cases) {
-    Engine::Reset();
+    ResetAllState();
     ObjectPool* pool = ObjectPool::GetOrCreate();
     Creature* y = Spawn(CreatureType::Yellow);
     pool->GetEgg(c.farType, {0, c.farDistance, 0});
@@ -118,7 +137,7 @@ TEST_F(EggEating, AnEggCloserThanHalfAUnitIsEaten) {
     float hungerAfter;
   } cases[] = {{0.49f, 60, true, 10}, {0.5f, 60, false, 60}, {0, 40, true, 0}};
   for (const Case& c : cases) {
-    Engine::Reset();
+    ResetAllState();
     Frames(60);
     ObjectPool* pool = ObjectPool::GetOrCreate();
     Creature* y = Spawn(CreatureType::Yellow);
@@ -145,7 +164,7 @@ TEST_F(EggEating, OnlyAYellowCreatureHungrierThanThirtyLooksForEggs) {
                {CreatureType::Green, 90, false},
                {CreatureType::Red, 90, false}};
   for (const Case& c : cases) {
-    Engine::Reset();
+    ResetAllState();
     Creature* y = Spawn(c.type);
     ObjectPool::GetOrCreate()->GetEgg(CreatureType::Red, {0, 10, 0});
     RefreshSnapshots();

@@ -78,8 +78,11 @@ class RecordingGroup : public Component, public GroupSteering, public GroupSigna
   }
 };
 
-class GroupInstaller : public GroupBehaviorInstaller {
+// The group layer's installer: every creature it is asked about gets a
+// RecordingGroup.
+class GroupInstaller : public Component, public GroupBehaviorInstaller {
  public:
+  void Awake() override { Service<GroupBehaviorInstaller>::Provide(this, this); }
   Installed Install(Creature& c) override {
     auto* g = c.gameObject()->AddComponent<RecordingGroup>();
     return {g, g, g};
@@ -92,16 +95,6 @@ class AllSkills : public Component, public SkillTreeSource {
   bool IsSkillUnlocked(CreatureType, std::string_view) const override { return true; }
 };
 
-class FoodTest : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    FoodChainStats::Reset();
-  }
-  void TearDown() override {
-    Creature::SetGroupBehaviorInstaller(nullptr);
-    SimTest::TearDown();
-  }
-};
+class FoodTest : public SimTest {};
 
 }  // namespace vd::test

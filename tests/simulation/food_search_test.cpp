@@ -61,7 +61,7 @@ class FoodSearch : public FoodTest {};
 TEST_F(FoodSearch, FastAnswersMatchThePlainScansInLivingWorlds) {
   for (uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    Engine::Reset();
+    ResetAllState();
     Random::InitState(seed);
     MakeWorld(50, 50);
     MakeRegistry();
@@ -100,7 +100,6 @@ TEST_F(FoodSearch, FastAnswersMatchThePlainScansInLivingWorlds) {
     EXPECT_GT(counts.fruitsEaten, 0);
     EXPECT_GT(counts.eggsEaten, 0);
     EXPECT_GT(counts.eggsLaid, 0);
-    FoodChainStats::Reset();
   }
 }
 

@@ -66,6 +66,10 @@ TEST(GameConfigRecord, FileValuesReplaceDefaultsAndBadOnesAreIgnored) {
       {"values replace defaults", R"({"baseHealth": 80, "maxPoolSize": 20})", 80, 20, 0, 0},
       {"wrong kinds keep defaults", R"({"baseHealth": "lots", "maxPoolSize": 2.5})", 100, 50, 0, 2},
       {"unknown keys are named", R"({"baseHealthy": 1})", 100, 50, 0, 1},
+      {"numbers the field cannot hold keep defaults",
+       R"({"baseHealth": 1e300, "maxPoolSize": 3000000000})", 100, 50, 0, 2},
+      {"the largest numbers that fit are taken",
+       R"({"baseHealth": -3.0e38, "maxPoolSize": -2147483648})", -3.0e38f, -2147483647 - 1, 0, 0},
       {"not JSON", R"({"baseHealth": )", 100, 50, 1, 0},
       {"not an object", R"([1, 2])", 100, 50, 1, 0},
   };
@@ -249,16 +253,16 @@ TEST(GameModes, EachModeHasItsTexts) {
 }
 
 TEST(GameModes, ResetToDefaultRestoresTheStartCounts) {
-  GameSettings::redCreatureCount = 3;
-  GameSettings::treeCount = 0;
-  GameSettings::gameModeSettings = GameModeSettings(GameMode::Creative);
+  GameSettings::Current().redCreatureCount = 3;
+  GameSettings::Current().treeCount = 0;
+  GameSettings::Current().gameModeSettings = GameModeSettings(GameMode::Creative);
   GameSettings::ResetToDefault();
-  EXPECT_EQ(GameSettings::redCreatureCount, 10);
-  EXPECT_EQ(GameSettings::greenCreatureCount, 10);
-  EXPECT_EQ(GameSettings::yellowCreatureCount, 10);
-  EXPECT_EQ(GameSettings::treeCount, 10);
-  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Normal);
-  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_EQ(GameSettings::Current().redCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().greenCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().yellowCreatureCount, 10);
+  EXPECT_EQ(GameSettings::Current().treeCount, 10);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.mode, GameMode::Normal);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.name, "普通模式");
 }
 
 TEST(Species, NamesAreTheTextForm) {

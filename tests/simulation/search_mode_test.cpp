@@ -16,10 +16,6 @@ namespace {
 
 using test::FoodTest;
 
-struct ModeGuard {
-  ~ModeGuard() { ObjectCache::SetSearchMode(SearchMode::Fast); }
-};
-
 class SearchModes : public FoodTest {
  protected:
   struct Outcome {
@@ -31,9 +27,7 @@ class SearchModes : public FoodTest {
   // 300 creatures, hungry enough to hunt, seek fruit and eggs, some short
   // lived; trees full of fruit and eggs incubating.
   Outcome Run(SearchMode first, SearchMode second, int switchAt, int frames) {
-    ModeGuard guard;
-    Engine::Reset();
-    FoodChainStats::Reset();
+    ResetAllState();
     Random::InitState(777);
     MakeWorld(30, 30);
     CreatureManager* registry = MakeRegistry();
@@ -82,8 +76,7 @@ TEST_F(SearchModes, AMinuteOfTheBusyWorldEndsTheSameEitherWay) {
 TEST_F(SearchModes, DeathClearsOnlyTheReferencesOfListedCreatures) {
   for (SearchMode mode : {SearchMode::Fast, SearchMode::Reference}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    ModeGuard guard;
-    Engine::Reset();
+    ResetAllState();
     MakeWorld(60, 60);
     MakeRegistry();
     ObjectCache::SetSearchMode(mode);

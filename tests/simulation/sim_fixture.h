@@ -37,13 +37,16 @@ class SimTest : public EngineTest {
   }
   static CreatureManager* MakeRegistry() { return CreatureManager::GetOrCreate(); }
 
-  // On a clean engine: a 40 by 30 world with 30 creatures of each species and
-  // 10 trees, every fifth creature hurt to 50 so that deaths and the pool take
-  // part early. `prepare` runs on the clean engine before anything spawns.
+  // After the one reset: a 40 by 30 world with 30 creatures of each species
+  // and 10 trees, every fifth creature hurt to 50 so that deaths and the pool
+  // take part early. `prepare` runs after the reset, before anything spawns.
   static CreatureManager* SpawnSeededWorld(uint64_t seed,
                                            const std::function<void()>& prepare = nullptr) {
-    Engine::Reset();
-    FoodChainStats::Reset();
+    ResetAllState();
+    return SeedWorld(seed, prepare);
+  }
+  // The same world on whatever the engine and the game hold now.
+  static CreatureManager* SeedWorld(uint64_t seed, const std::function<void()>& prepare = nullptr) {
     Random::InitState(seed);
     if (prepare) prepare();
     MakeWorld(40, 30);

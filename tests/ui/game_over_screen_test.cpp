@@ -40,16 +40,9 @@ class GameOver : public test::SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
     screen = GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
-  }
-  void TearDown() override {
-    Engine::Reset();
-    Input::Reset();
-    Time::SetTimeScale(1);
-    SimTest::TearDown();
   }
   // Spawns one creature and lets it die the way creatures die.
   static void LastCreatureDies() {

@@ -32,7 +32,7 @@ class SaveManagerTest : public test::EngineTest {
   SaveManager* Launch() { return SaveManager::GetOrCreate(); }
   // Quits the app and starts it again on the same data folder.
   SaveManager* Relaunch() {
-    Engine::Reset();
+    ResetAllState();
     return Launch();
   }
 };
@@ -105,7 +105,7 @@ TEST_F(SaveManagerTest, DamagedSlotFilesAreKeptAsideAndDefaultsUsed) {
   };
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", text));
     LogCapture log;
@@ -122,7 +122,7 @@ TEST_F(SaveManagerTest, DamagedSlotFilesAreKeptAsideAndDefaultsUsed) {
 TEST_F(SaveManagerTest, ASecondCorruptionInTheSameSecondGetsItsOwnCopy) {
   ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", "{"));
   Launch();
-  Engine::Reset();
+  ResetAllState();
   ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", "}"));
   Launch();
   EXPECT_EQ(KeptCopies(dir_.path() + "/SaveSlots", "savefile_slot1.json").size(), 2u);
@@ -156,19 +156,27 @@ TEST_F(SaveManagerTest, PauseFocusLossAndQuitWriteTheAccount) {
   Engine::NotifyFocus(false);
   EXPECT_EQ(OnDisk().diamondCount, 2);
   sm->gameData.diamondCount = 3;
-  Engine::Reset();
+  ResetAllState();
   EXPECT_EQ(OnDisk().diamondCount, 3);
 }
 
 TEST_F(SaveManagerTest, DeleteSaveRemovesTheFileOrWarns) {
   SaveManager* sm = Launch();
   LogCapture log;
-  sm->DeleteSave(1);
+  EXPECT_TRUE(sm->DeleteSave(1));
   EXPECT_TRUE(log.Contains("存档槽 1 的存档已删除！"));
   EXPECT_FALSE(fs::exists(slotPath()));
-  sm->DeleteSave(1);
+  EXPECT_TRUE(sm->DeleteSave(1));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "没有找到存档槽 1 的存档文件！"));
   EXPECT_FALSE(sm->LoadGame(1));
+  // Something the game cannot remove (a folder with content, even for root)
+  // is not reported as deleted.
+  fs::create_directories(slotPath() + "/stuck");
+  LogCapture failing;
+  EXPECT_FALSE(sm->DeleteSave(1));
+  EXPECT_TRUE(failing.Contains(LogLevel::Error, "存档槽 1 的存档无法删除"));
+  EXPECT_FALSE(failing.Contains("存档槽 1 的存档已删除！"));
+  EXPECT_TRUE(fs::exists(slotPath() + "/stuck"));
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
   Log::SetConsoleLevel(LogLevel::Exception);
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     std::string worlds = Mutate(registry, rng), slot = Mutate(account, rng);
     ASSERT_TRUE(Storage::WriteText("worlds.json", worlds));

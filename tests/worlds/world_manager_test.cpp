@@ -55,7 +55,6 @@ class WorldManagerTest : public test::EngineTest {
     log.reset();
     EngineTest::TearDown();
     WorldManager::Hooks() = {};
-    GameSettings::ResetToDefault();
   }
 
   GameObject* MakeTagged(const char* tag, Vector2 p) {
@@ -134,7 +133,7 @@ TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
   EXPECT_EQ(GameObject::Find("WorldManager"), wm->gameObject());
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   // A relaunch keeps it and adds none.
-  Engine::Reset();
+  ResetAllState();
   EXPECT_EQ(Launch()->GetAllWorlds().size(), 1u);
 }
 
@@ -142,7 +141,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
   EXPECT_EQ(OnDisk().currentWorldId, id);
-  Engine::Reset();
+  ResetAllState();
   wm = Launch();
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   wm->DeleteWorld("no such id");
@@ -150,7 +149,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   wm->DeleteWorld(id);
   EXPECT_TRUE(OnDisk().worlds.empty());
   EXPECT_FALSE(OnDisk().currentWorldId);
-  Engine::Reset();
+  ResetAllState();
   wm = Launch();
   ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
   EXPECT_NE(wm->GetAllWorlds()[0].worldId, id);
@@ -195,10 +194,10 @@ TEST_F(WorldManagerTest, CreateWorldChargesTheSizeCostOnlyWhenAffordable) {
       EXPECT_TRUE(log.Contains(fmt::format("钻石不足！需要 {0} 个钻石",
                                            AvailableWorldSizes()[size_t(c.size)].diamondCost)));
     }
-    Engine::Reset();
+    ResetAllState();
     // The account file already holds the payment.
     EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, c.left);
-    Engine::Reset();
+    ResetAllState();
     fs::remove_all(dir_.path() + "/SaveSlots");
   }
 }
@@ -237,7 +236,7 @@ TEST_F(WorldManagerTest, EnteringANewWorldAsksForStartNumbersThenSpawnsThem) {
   EXPECT_EQ(LiveCreatures(), 12);
   EXPECT_EQ(FindObjectsOfType<Tree>().size(), 3u);
   EXPECT_TRUE(wm->IsWorldRunning());
-  EXPECT_EQ(GameSettings::gameModeSettings.name, "普通模式");
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.name, "普通模式");
   EXPECT_TRUE(log->Contains("应用游戏模式设置: 普通模式"));
   // The default world is 10 by 10: the registry takes its area from the record.
   EXPECT_EQ(CreatureManager::Instance()->GetWorldSize(), (Vector2{10, 10}));
@@ -323,7 +322,7 @@ TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     WorldManager* wm = Launch();
     WorldSaveData& w = wm->GetAllWorlds()[0];
     w.creatures = c.creatures;
@@ -365,7 +364,7 @@ TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(&c - cases));
-    Engine::Reset();
+    ResetAllState();
     WorldManager* wm = Launch();
     wm->startOverrides = c.overrides;
     WorldSaveData& w = wm->GetAllWorlds()[0];
@@ -404,7 +403,7 @@ TEST_F(WorldManagerTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Engine::Reset();
+    ResetAllState();
     log->Clear();
     WorldManager* wm = Launch();
     wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
@@ -439,7 +438,7 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_TRUE(log->Contains("灭绝世界重置完成，世界已重新开始"));
   EXPECT_EQ(Spawns(), (std::vector<StartCounts>{{3, 3, 3, 5}}));
   EXPECT_EQ(WorldManager::startCounts(), (StartCounts{3, 3, 3, 5}));
-  EXPECT_EQ(GameSettings::gameModeSettings.mode, GameMode::Creative);
+  EXPECT_EQ(GameSettings::Current().gameModeSettings.mode, GameMode::Creative);
   WorldSaveData w = DiskWorld(sample.worldId);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_FALSE(w.hasBeenInitialized);
@@ -592,7 +591,7 @@ TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorl
   Engine::NotifyPause(true);
   EXPECT_TRUE(log->Contains("世界数据已在应用暂停时保存"));
   Frames(60);
-  Engine::Reset();
+  ResetAllState();
   EXPECT_TRUE(log->Contains("世界数据已在WorldManager销毁时保存"));
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
 }
@@ -606,7 +605,7 @@ TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) 
   // The teardown may take the creatures before the registry and the manager.
   for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
   Frames(1);
-  Engine::Reset();
+  ResetAllState();
   WorldSaveData w = DiskWorld(id);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_EQ(static_cast<int>(w.creatures.size()), alive);
@@ -696,7 +695,7 @@ TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
       {"empty", ""}, {"truncated", valid.substr(0, valid.size() - 40)}, {"number", "17"}};
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
-    Engine::Reset();
+    ResetAllState();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("worlds.json", text));
     LogCapture log;

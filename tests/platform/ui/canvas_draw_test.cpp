@@ -57,6 +57,14 @@ TEST_F(CanvasDrawTest, HigherSortOrderDrawsOnTopAndGroupAlphaMultiplies) {
   Color32 p = At(125, 100);
   EXPECT_NEAR(p.r, 191, 3);
   EXPECT_NEAR(p.b, 64, 3);
+  EXPECT_EQ(p.a, 255) << "the screen stays opaque under translucent layers";
+  // The game-over screen's dimming: 80 % black over everything.
+  Box("Dim", UI::CreateCanvas("Dim", 9, 0)->gameObject(), {0, 0}, {70, 100}, {20, 20},
+      Color(0, 0, 0, 0.8f));
+  Redraw();
+  EXPECT_NEAR(At(70, 100).r, 51, 2) << "a fifth of the red shows through";
+  EXPECT_EQ(At(70, 100).a, 255);
+  EXPECT_EQ(At(125, 100).a, 255);
   top->sortingOrder = -1;
   Redraw();
   EXPECT_EQ(At(125, 100), (Color32{255, 0, 0, 255})) << "below the red canvas now";

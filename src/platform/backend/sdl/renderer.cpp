@@ -374,6 +374,9 @@ bool SdlRenderer::ReadPixelsTopFirst(std::vector<uint8_t>& rgba, int& w, int& h)
     Log::Error("无法读取画面像素: {0}", SDL_GetError());
     return false;
   }
+  // The screen is opaque: what blending leaves in the alpha channel (253
+  // under a translucent overlay) is not part of the picture.
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return true;
 }
 

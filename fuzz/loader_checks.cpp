@@ -1,0 +1,244 @@
+#include "loader_checks.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "playtest.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/storage.h"
+#include "simulation/game_config.h"
+#include "worlds/save_data.h"
+#include "worlds/save_file.h"
+
+namespace vd::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteAll(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// --- what a loaded record must satisfy, whatever text it came from ---------
+
+bool Finite(float f) { return std::isfinite(f); }
+bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+std::string AttributesProblem(const CreatureAttributes& a, const std::string& path) {
+  const int32_t levels[] = {a.hungerResistanceLevel, a.maxHealthLevel, a.maxStaminaLevel,
+                            a.attackLevel, a.defenseLevel, a.movementLevel,
+                            a.matingTimeReductionLevel, a.eggLayingIncreaseLevel,
+                            a.eggHatchingTimeReductionLevel};
+  for (int32_t l : levels)
+    if (l < 0) return path + ": a negative level";
+  return {};
+}
+
+std::string GameDataProblem(const GameData& g) {
+  if (g.diamondCount < 0) return "diamondCount < 0";
+  if (g.dnaCount < 0) return "dnaCount < 0";
+  for (auto [a, name] : {std::pair{&g.redCreature, "redCreature"},
+                         std::pair{&g.greenCreature, "greenCreature"},
+                         std::pair{&g.yellowCreature, "yellowCreature"}})
+    if (auto p = AttributesProblem(*a, name); !p.empty()) return p;
+  return {};
+}
+
+bool IsMode(GameMode m) {
+  return m == GameMode::Normal || m == GameMode::Challenge || m == GameMode::Creative;
+}
+
+std::string WorldProblem(const WorldSaveData& w, const std::string& at) {
+  if (w.worldId.empty()) return at + ": empty worldId";
+  if (!FindWorldSizeRow(w.worldSize) ||
+      !(AvailableWorldSizes()[*FindWorldSizeRow(w.worldSize)] == w.worldSize))
+    return at + ": a size that is no row of the size table";
+  if (!IsMode(w.gameMode)) return at + ": an unnamed game mode";
+  if (!Finite(w.totalPlayTime) || w.totalPlayTime < 0) return at + ": totalPlayTime";
+  if (!Finite(w.currentDNA) || w.currentDNA < 0) return at + ": currentDNA";
+  if (w.totalCreaturesBorn < 0 || w.totalCreaturesDied < 0 || w.maxCreaturesAlive < 0)
+    return at + ": a negative counter";
+  for (const CreatureData& c : w.creatures) {
+    if (!IsSpecies(c.type)) return at + ": a creature of no species";
+    if (!Finite(c.position) || !Finite(c.health) || !Finite(c.hunger) || !Finite(c.stamina))
+      return at + ": a creature with a value that is not finite";
+  }
+  for (const TreeData& t : w.trees)
+    if (!Finite(t.position) || !Finite(t.nextFruitDropTime)) return at + ": a tree not finite";
+  for (const auto* list : {&w.fruits, &w.eggs})
+    for (Vector2 p : *list)
+      if (!Finite(p)) return at + ": a fruit or egg position not finite";
+  const int32_t levels[] = {w.redAttackLevel,    w.redDefenseLevel,    w.redSpeedLevel,
+                            w.greenAttackLevel,  w.greenDefenseLevel,  w.greenSpeedLevel,
+                            w.yellowAttackLevel, w.yellowDefenseLevel, w.yellowSpeedLevel};
+  for (int32_t l : levels)
+    if (l < 0) return at + ": a negative level";
+  for (const auto* tree : {&w.redSkillTreeData, &w.greenSkillTreeData, &w.yellowSkillTreeData})
+    if (*tree && !IsSpecies((*tree)->creatureType)) return at + ": a skill tree of no species";
+  return {};
+}
+
+std::string RegistryProblem(const WorldManagerData& d) {
+  std::set<std::string> ids;
+  for (size_t i = 0; i < d.worlds.size(); ++i) {
+    const std::string at = fmt::format("worlds[{}]", i);
+    if (auto p = WorldProblem(d.worlds[i], at); !p.empty()) return p;
+    if (!ids.insert(d.worlds[i].worldId).second) return at + ": a repeated worldId";
+  }
+  return {};
+}
+
+// Reading a record, writing it and reading that back must give the same
+// record without a single warning: what the game saves it can load.
+template <typename Record, typename Read, typename Problem>
+std::string CheckRecord(std::string_view bytes, Read read, Problem problem) {
+  JsonParse parsed = ParseJsonReport(bytes);
+  if (!parsed.value || !parsed.value->is_object()) return {};
+  LoadIssues issues;
+  const Record first = read(*parsed.value, issues);
+  if (auto p = problem(first); !p.empty()) return "loaded record breaks its invariants: " + p;
+  const std::string written = DumpJson(ToJson(first));
+  JsonParse again = ParseJsonReport(written);
+  if (!again.value) return "the game wrote a file it cannot parse";
+  LoadIssues second;
+  const Record reread = read(*again.value, second);
+  if (!second.warnings.empty())
+    return "a file the game wrote loads with warnings: " + second.warnings.front();
+  if (!(reread == first)) return "saving and loading again changed the record";
+  return {};
+}
+
+std::string CheckRegistry(std::string_view bytes) {
+  return CheckRecord<WorldManagerData>(
+      bytes, [](const Json& j, LoadIssues& i) { return WorldManagerDataFromJson(j, i); },
+      RegistryProblem);
+}
+
+std::string CheckSlot(std::string_view bytes) {
+  return CheckRecord<GameData>(
+      bytes, [](const Json& j, LoadIssues& i) { return GameDataFromJson(j, i); },
+      GameDataProblem);
+}
+
+// A save file on disk: whatever it holds, it is either loaded and left as it
+// was, or kept aside byte for byte. It never vanishes and is never rewritten.
+std::string CheckSaveFile(std::string_view bytes) {
+  const fs::path dir = Storage::DataDir();
+  const fs::path file = dir / "worlds.json";
+  WriteAll(file, bytes);
+  SaveFileRead r = SaveFile::Read("worlds.json");
+  std::string problem;
+  switch (r.status) {
+    case SaveFileStatus::Loaded:
+      if (ReadAll(file) != bytes) problem = "a loaded file was changed on disk";
+      if (!r.root.is_object()) problem = "a loaded file whose root is no object";
+      break;
+    case SaveFileStatus::KeptAside:
+      if (fs::exists(file)) problem = "a file kept aside is still in its place";
+      else if (ReadAll(r.keptAs) != bytes) problem = "the copy kept aside differs from the file";
+      break;
+    case SaveFileStatus::Missing: problem = "an existing file was taken for a first launch"; break;
+    case SaveFileStatus::Stuck: problem = "a readable file in a writable folder was stuck"; break;
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
+  return problem;
+}
+
+// The settings file: any content loads (damage gives defaults), and what is
+// saved afterwards reads back the same.
+std::string CheckSettings(std::string_view bytes) {
+  WriteAll(fs::path(Storage::DataDir()) / "settings.json", bytes);
+  Settings::Reload();
+  const std::string keys[] = {"a", "PrivacyPolicyAgreed", "musicVolume", ""};
+  std::vector<std::string> before;
+  for (const std::string& k : keys)
+    before.push_back(fmt::format("{}|{}|{}|{}", Settings::HasKey(k), Settings::GetInt(k, -7),
+                                 Settings::GetFloat(k, -7.5f), Settings::GetString(k, "-")));
+  Settings::SetInt("fuzz.written", 7);
+  if (!Settings::Save()) return "the settings could not be saved";
+  Settings::Reload();
+  if (Settings::GetInt("fuzz.written") != 7) return "a saved setting did not read back";
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const std::string& k = keys[i];
+    if (fmt::format("{}|{}|{}|{}", Settings::HasKey(k), Settings::GetInt(k, -7),
+                    Settings::GetFloat(k, -7.5f), Settings::GetString(k, "-")) != before[i])
+      return "setting '" + k + "' changed by a save and reload";
+  }
+  Settings::DeleteAll();
+  return {};
+}
+
+// The game configuration: every value it ends with is usable, and writing
+// the record out and reading it again gives the same record.
+std::string CheckConfig(std::string_view bytes) {
+  JsonParse parsed = ParseJsonReport(bytes);
+  if (!parsed.value) return {};
+  const GameConfig c = GameConfig::FromJson(*parsed.value);
+  const Json out = c.ToJson();
+  for (auto it = out.begin(); it != out.end(); ++it)
+    if (it->is_number_float() && !std::isfinite(it->get<double>()))
+      return "config field " + it.key() + " is not finite";
+  if (GameConfig::FromJson(out).ToJson() != out) return "config changed by writing and reading";
+  return {};
+}
+
+// A playtest script: any text is either accepted or refused with a reason
+// that names the script and the line.
+std::string CheckScript(std::string_view bytes) {
+  std::string error;
+  const bool ok = PlaytestScript::StartText(std::string(bytes), "fuzz", false, &error);
+  PlaytestScript::Stop();
+  if (ok && !error.empty()) return "an accepted script reported an error";
+  if (!ok && error.rfind("script fuzz:", 0) != 0) return "a refused script without its reason";
+  return {};
+}
+
+}  // namespace
+
+const std::vector<LoaderCheck>& LoaderChecks() {
+  static const std::vector<LoaderCheck> checks = {
+      {"registry", CheckRegistry}, {"slot", CheckSlot},     {"savefile", CheckSaveFile},
+      {"settings", CheckSettings}, {"config", CheckConfig}, {"script", CheckScript},
+  };
+  return checks;
+}
+
+const LoaderCheck* FindLoaderCheck(std::string_view name) {
+  for (const LoaderCheck& c : LoaderChecks())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrepareLoaderChecks() {
+  Log::SetConsoleLevel(LogLevel::Exception);
+  const fs::path dir = fs::temp_directory_path() / fmt::format("verdalis-loader-{}", ::getpid());
+  fs::create_directories(dir);
+  Storage::SetDataDir(dir.string());
+  static fs::path made;
+  made = dir;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(made, ec);
+  });
+}
+
+}  // namespace vd::fuzz

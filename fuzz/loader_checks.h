@@ -1,0 +1,27 @@
+// Every loader of the game fed with arbitrary bytes, the way it meets a file
+// on disk. Each check returns what went wrong ("" when the loader held up):
+// a crash or sanitizer report ends the process, a broken promise (a record
+// outside its invariants, a file lost or rewritten, a reload that does not
+// give back what was saved) comes back as text. The fuzzer and the replay
+// test share these, so an input that once broke a loader keeps being tried.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vd::fuzz {
+
+struct LoaderCheck {
+  const char* name;  // the corpus folder: fuzz/corpus/<name>, fuzz/crashes/<name>
+  std::string (*run)(std::string_view bytes);
+};
+
+// registry, slot, savefile, settings, config, script.
+const std::vector<LoaderCheck>& LoaderChecks();
+const LoaderCheck* FindLoaderCheck(std::string_view name);
+
+// Quiet logging and a private data folder; called once per process.
+void PrepareLoaderChecks();
+
+}  // namespace vd::fuzz
