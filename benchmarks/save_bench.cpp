@@ -1,5 +1,6 @@
 // Main-thread cost of saving the world registry: building the JSON, dumping
-// it and the atomic write (temporary file, fsync, rename) of "worlds.json".
+// it and the atomic write (temporary file, fsync, rename) of "worlds.json";
+// and of reading its parsed text back into records with every field checked.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -54,6 +55,15 @@ void BM_SerializeRegistryOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(DumpJson(ToJson(m)));
 }
 BENCHMARK(BM_SerializeRegistryOnly)->Args({5, 100})->Args({20, 500})->Unit(benchmark::kMillisecond);
+
+void BM_ReadRegistryRecords(benchmark::State& state) {
+  Json j = ToJson(Registry(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  for (auto _ : state) {
+    LoadIssues issues;
+    benchmark::DoNotOptimize(WorldManagerDataFromJson(j, issues));
+  }
+}
+BENCHMARK(BM_ReadRegistryRecords)->Args({20, 500})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd

@@ -55,10 +55,10 @@ std::string AttributesProblem(const CreatureAttributes& a, const std::string& pa
 std::string GameDataProblem(const GameData& g) {
   if (g.diamondCount < 0) return "diamondCount < 0";
   if (g.dnaCount < 0) return "dnaCount < 0";
-  for (auto [a, name] : {std::pair{&g.redCreature, "redCreature"},
-                         std::pair{&g.greenCreature, "greenCreature"},
-                         std::pair{&g.yellowCreature, "yellowCreature"}})
-    if (auto p = AttributesProblem(*a, name); !p.empty()) return p;
+  for (CreatureType s : kAllCreatureTypes)
+    if (auto p = AttributesProblem(g.Attributes(s), fmt::format("species {}", SpeciesIndex(s)));
+        !p.empty())
+      return p;
   return {};
 }
 
@@ -86,13 +86,11 @@ std::string WorldProblem(const WorldSaveData& w, const std::string& at) {
   for (const auto* list : {&w.fruits, &w.eggs})
     for (Vector2 p : *list)
       if (!Finite(p)) return at + ": a fruit or egg position not finite";
-  const int32_t levels[] = {w.redAttackLevel,    w.redDefenseLevel,    w.redSpeedLevel,
-                            w.greenAttackLevel,  w.greenDefenseLevel,  w.greenSpeedLevel,
-                            w.yellowAttackLevel, w.yellowDefenseLevel, w.yellowSpeedLevel};
-  for (int32_t l : levels)
-    if (l < 0) return at + ": a negative level";
-  for (const auto* tree : {&w.redSkillTreeData, &w.greenSkillTreeData, &w.yellowSkillTreeData})
-    if (*tree && !IsSpecies((*tree)->creatureType)) return at + ": a skill tree of no species";
+  for (const SpeciesLevels& l : w.speciesLevels)
+    if (l.attackLevel < 0 || l.defenseLevel < 0 || l.speedLevel < 0)
+      return at + ": a negative level";
+  for (const auto& tree : w.skillTreeData)
+    if (tree && !IsSpecies(tree->creatureType)) return at + ": a skill tree of no species";
   return {};
 }
 

@@ -1,199 +1,720 @@
 // JSON form of the save records and the checks applied when reading them.
+//
+// Each record's fields are listed once, in its `Fields(v, record)` below: the
+// key, the member and the rules a stored value must keep. The writer and the
+// reader are two visitors of those lists, so the order of a list is the order
+// of the file, and a field added to a list is written, read and checked
+// alike. Rules are plain values consulted only by the reader; a rule for a
+// new bound (a range, a plausibility clamp) is one more struct with a Clamp.
 #include "worlds/save_data.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <concepts>
 #include <ctime>
 #include <limits>
 #include <random>
 #include <set>
+#include <type_traits>
 
 namespace vd {
 namespace {
 
-std::string Join(const std::string& path, const char* key) {
-  return path.empty() ? std::string(key) : path + "." + key;
+// ---------------------------------------------------------------- keys and paths
+
+// How each species' fields are prefixed in the file ("redAttackLevel").
+// Part of the file format: independent of any name the game shows.
+constexpr PerSpecies<std::string_view> kSpeciesKeyPrefix = {"red", "green", "yellow"};
+
+// A field's name in the file: most are literal; a per-species field's is the
+// species' prefix followed by the group's own name.
+struct Key {
+  std::string_view prefix;
+  std::string_view name;
+
+  Key(const char* literal) : name(literal) {}
+  Key(CreatureType species, const char* suffix)
+      : prefix(OfSpecies(kSpeciesKeyPrefix, species)), name(suffix) {}
+  std::string Text() const {
+    std::string t;
+    t.reserve(prefix.size() + name.size());
+    return t.append(prefix).append(name);
+  }
+};
+
+std::string Join(const std::string& path, const std::string& key) {
+  return path.empty() ? key : path + "." + key;
 }
 
-// Field readers: each leaves `out` alone when the key is missing (older
-// files) and records an issue when the value is there but unusable.
-class Fields {
+// Where a value sits in the file ("worlds[1].creatures[0].type"). Built from
+// the caller's stack frames and turned into text only when an issue names
+// it, so reading a large registry builds no path strings.
+class Path {
  public:
-  Fields(const Json& j, LoadIssues& issues, const std::string& path)
-      : j_(j), issues_(issues), path_(path) {}
-
-  const Json* Get(const char* key) const {
-    if (!j_.is_object()) return nullptr;
-    auto it = j_.find(key);
-    return it == j_.end() ? nullptr : &*it;
+  static Path Root(const std::string& prefix) {
+    Path p;
+    p.prefix_ = &prefix;
+    return p;
   }
-  std::string Path(const char* key) const { return Join(path_, key); }
-  void Issue(const char* key, const std::string& what) const { issues_.Add(Path(key), what); }
-  LoadIssues& issues() const { return issues_; }
+  Path Field(const Key& key) const {
+    Path p;
+    p.parent_ = this;
+    p.key_ = &key;
+    return p;
+  }
+  Path Element(size_t index) const {
+    Path p;
+    p.parent_ = this;
+    p.index_ = index;
+    return p;
+  }
+  std::string Text() const {
+    if (!parent_) return *prefix_;
+    if (key_) return Join(parent_->Text(), key_->Text());
+    return fmt::format("{0}[{1}]", parent_->Text(), index_);
+  }
 
-  void Int(const char* key, int32_t& out, int32_t min = std::numeric_limits<int32_t>::min()) const {
-    const Json* v = Get(key);
-    if (!v) return;
+ private:
+  Path() = default;
+  const Path* parent_ = nullptr;
+  const std::string* prefix_ = nullptr;  // the root's
+  const Key* key_ = nullptr;             // a field of the parent; else an element
+  size_t index_ = 0;
+};
+
+void Report(LoadIssues& issues, const Path& path, const std::string& what) {
+  issues.Add(path.Text(), what);
+}
+
+// An enumeration stored as a number: its value when the number is one of the
+// named values.
+template <typename E>
+constexpr int kNamedValues = 0;
+template <>
+constexpr int kNamedValues<CreatureType> = static_cast<int>(kAllCreatureTypes.size());
+template <>
+constexpr int kNamedValues<GameMode> = 3;
+
+template <typename E>
+std::optional<E> NamedValue(const Json& v) {
+  static_assert(kNamedValues<E> > 0, "name the enumeration's count of values");
+  if (!v.is_number_integer()) return std::nullopt;
+  int64_t n = v.is_number_unsigned() && v.get<uint64_t>() > 1000 ? -1 : v.get<int64_t>();
+  if (n < 0 || n >= kNamedValues<E>) return std::nullopt;
+  return static_cast<E>(n);
+}
+
+// ---------------------------------------------------------------- rules
+//
+// What a rule may offer the reader (each hook optional):
+//   Clamp(int64_t&) / Clamp(double&) -> optional text: bounds for a stored
+//       number, applied before it is narrowed to the field's type;
+//   unknownValue / mustStay: an enumeration's issue text, and whether the
+//       stored value must equal the one the record already holds;
+//   Admit(element, path, issues) -> bool: on a list, whether an element is
+//       read at all;
+//   Settle(item, path, issues): on a list, a repair after each element;
+//   Seed() -> T: on an optional, the value a stored one is read into;
+//   Read(reader, json, out, path) -> bool: replaces the type's own reading.
+// A rule applies to the field's value and, for lists and optionals, to what
+// they hold.
+
+// Counts, levels, DNA and play time: below zero is clamped to zero.
+struct NotNegative {
+  std::optional<std::string> Clamp(int64_t& n) const {
+    if (n >= 0) return std::nullopt;
+    std::string what = fmt::format("{0} 小于 {1}", n, 0);
+    n = 0;
+    return what;
+  }
+  std::optional<std::string> Clamp(double& d) const {
+    if (!(d < 0)) return std::nullopt;
+    d = 0;
+    return "不能为负数";
+  }
+};
+constexpr NotNegative kNotNegative{};
+
+// An enumeration field; an unknown number keeps the field's value.
+struct Named {
+  const char* unknownValue;
+  bool mustStay = false;  // a skill tree names the species that owns it
+};
+
+// A creature of a species the game does not know is dropped rather than
+// turned into a red one. (The two rules that look into a stored element
+// before it is read find the member's key in its record's list; their
+// bodies follow the lists.)
+struct KnownSpeciesOnly {
+  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const;
+};
+
+// A skill entry is nothing without the id it is filed under.
+template <auto SkillId>
+struct NeedsSkillId {
+  bool Admit(const Json& e, const Path& path, LoadIssues& issues) const;
+};
+
+// Deleting by id must never take two worlds with it.
+struct UniqueWorldIds {
+  std::set<std::string> ids;
+  void Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) {
+    if (w.worldId.empty() || ids.count(w.worldId)) {
+      Report(issues, path.Field("worldId"), "为空或重复，已分配新ID");
+      do w.worldId = NewGuid();
+      while (ids.count(w.worldId));
+    }
+    ids.insert(w.worldId);
+  }
+};
+
+// A stored tree belongs to the species whose key it is stored under.
+struct OwnedBy {
+  CreatureType species;
+  SkillTreeSaveData Seed() const {
+    SkillTreeSaveData t;
+    t.creatureType = species;
+    return t;
+  }
+};
+
+// A stored size only picks its row of AvailableWorldSizes; the row is what
+// the world keeps.
+struct SnapToSizeTable {
+  template <typename Reader>
+  bool Read(Reader& reader, const Json& v, WorldSize& out, const Path& path) const {
+    WorldSize stored;
+    std::optional<int> row;
+    if (v.is_object()) {
+      // What is wrong with the stored copy is said once, below.
+      LoadIssues ignored;
+      Reader quiet(ignored);
+      quiet.Record(v, stored, path);
+      row = FindWorldSizeRow(stored);
+    }
+    if (!row) {
+      reader.Issue(path, "不是已知的世界尺寸，使用小型世界");
+      return false;
+    }
+    out = AvailableWorldSizes()[static_cast<size_t>(*row)];
+    if (!(out == stored) || !ignored.warnings.empty())
+      reader.Issue(path, "与尺寸表不符，已按尺寸表更正");
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------- the field lists
+
+// `R` is the record or the const record, so that one list serves the writer
+// (which reads members) and the reader (which fills them).
+template <typename R, typename T>
+concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
+
+template <typename V, RecordOf<Vector2> R>
+void Fields(V& v, R& r) {
+  v("x", r.x);
+  v("y", r.y);
+}
+
+template <typename V, RecordOf<CreatureAttributes> R>
+void Fields(V& v, R& r) {
+  v("hungerResistanceLevel", r.hungerResistanceLevel, kNotNegative);
+  v("maxHealthLevel", r.maxHealthLevel, kNotNegative);
+  v("maxStaminaLevel", r.maxStaminaLevel, kNotNegative);
+  v("attackLevel", r.attackLevel, kNotNegative);
+  v("defenseLevel", r.defenseLevel, kNotNegative);
+  v("movementLevel", r.movementLevel, kNotNegative);
+  v("matingTimeReductionLevel", r.matingTimeReductionLevel, kNotNegative);
+  v("eggLayingIncreaseLevel", r.eggLayingIncreaseLevel, kNotNegative);
+  v("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, kNotNegative);
+}
+
+template <typename V, RecordOf<GameData> R>
+void Fields(V& v, R& r) {
+  v("diamondCount", r.diamondCount, kNotNegative);
+  v("dnaCount", r.dnaCount, kNotNegative);
+  for (CreatureType s : kAllCreatureTypes)
+    v(Key(s, "Creature"), OfSpecies(r.creatureAttributes, s));
+}
+
+template <typename V, RecordOf<WorldSize> R>
+void Fields(V& v, R& r) {
+  v("name", r.name);
+  v("width", r.width);
+  v("height", r.height);
+  v("diamondCost", r.diamondCost);
+}
+
+template <typename V, RecordOf<CreatureData> R>
+void Fields(V& v, R& r) {
+  v("type", r.type, Named{"未知物种，按红色处理"});
+  v("position", r.position);
+  v("health", r.health);
+  v("hunger", r.hunger);
+  v("stamina", r.stamina);
+  v("isMale", r.isMale);
+}
+
+template <typename V, RecordOf<TreeData> R>
+void Fields(V& v, R& r) {
+  v("position", r.position);
+  v("nextFruitDropTime", r.nextFruitDropTime);
+}
+
+template <typename V, RecordOf<SkillUnlockData> R>
+void Fields(V& v, R& r) {
+  v("skillId", r.skillId);
+  v("unlocked", r.unlocked);
+}
+
+template <typename V, RecordOf<SkillLevelData> R>
+void Fields(V& v, R& r) {
+  v("skillId", r.skillId);
+  v("level", r.level, kNotNegative);
+}
+
+template <typename V, RecordOf<SkillTreeSaveData> R>
+void Fields(V& v, R& r) {
+  v("creatureType", r.creatureType, Named{"与所属物种不符，已更正", true});
+  v("unlockedSkillsList", r.unlockedSkillsList, NeedsSkillId<&SkillUnlockData::skillId>{});
+  v("skillLevelsList", r.skillLevelsList, NeedsSkillId<&SkillLevelData::skillId>{});
+}
+
+template <typename V, RecordOf<WorldSaveData> R>
+void Fields(V& v, R& r) {
+  v("worldId", r.worldId);
+  v("worldName", r.worldName);
+  v("worldSize", r.worldSize, SnapToSizeTable{});
+  v("gameMode", r.gameMode, Named{"未知游戏模式，使用普通模式"});
+  v("createdTime", r.createdTime);
+  v("lastPlayTime", r.lastPlayTime);
+  v("totalPlayTime", r.totalPlayTime, kNotNegative);
+  v("hasBeenInitialized", r.hasBeenInitialized);
+  v("isExtinct", r.isExtinct);
+  v("creatures", r.creatures, KnownSpeciesOnly{});
+  v("trees", r.trees);
+  v("fruits", r.fruits);
+  v("eggs", r.eggs);
+  v("totalCreaturesBorn", r.totalCreaturesBorn, kNotNegative);
+  v("totalCreaturesDied", r.totalCreaturesDied, kNotNegative);
+  v("maxCreaturesAlive", r.maxCreaturesAlive, kNotNegative);
+  v("currentDNA", r.currentDNA, kNotNegative);
+  for (CreatureType s : kAllCreatureTypes) {
+    auto& levels = OfSpecies(r.speciesLevels, s);
+    v(Key(s, "AttackLevel"), levels.attackLevel, kNotNegative);
+    v(Key(s, "DefenseLevel"), levels.defenseLevel, kNotNegative);
+    v(Key(s, "SpeedLevel"), levels.speedLevel, kNotNegative);
+  }
+  for (CreatureType s : kAllCreatureTypes)
+    v(Key(s, "SkillTreeData"), OfSpecies(r.skillTreeData, s), OwnedBy{s});
+}
+
+template <typename V, RecordOf<WorldManagerData> R>
+void Fields(V& v, R& r) {
+  v("worlds", r.worlds, UniqueWorldIds{});
+  v("currentWorldId", r.currentWorldId);
+}
+
+// ---------------------------------------------------------------- visiting
+
+struct FieldCounter {
+  size_t count = 0;
+  template <typename T, typename... Rules>
+  void operator()(const Key&, T&, Rules&&...) {
+    ++count;
+  }
+};
+
+template <typename T>
+concept RecordType = requires(FieldCounter& c, const T& r) {
+  Fields(c, r);
+};
+
+// A stored member by its key; a literal key is looked up without building
+// its text.
+Json::const_iterator Find(const Json& object, const Key& key) {
+  return key.prefix.empty() ? object.find(key.name) : object.find(key.Text());
+}
+
+template <typename M>
+struct MemberOf;
+template <typename R, typename T>
+struct MemberOf<T R::*> {
+  using Record = R;
+};
+
+class KeyFinder {
+ public:
+  explicit KeyFinder(const void* member) : member_(member) {}
+  template <typename T, typename... Rules>
+  void operator()(const Key& key, T& member, Rules&&...) {
+    if (static_cast<const void*>(&member) == member_) found = key;
+  }
+  std::optional<Key> found;
+
+ private:
+  const void* member_;
+};
+
+// The key a record's list files `Member` under.
+template <auto Member>
+const Key& KeyOf() {
+  static const Key key = [] {
+    typename MemberOf<decltype(Member)>::Record probe{};
+    KeyFinder finder(&(probe.*Member));
+    Fields(finder, probe);
+    return finder.found.value();  // a member missing from its list throws here
+  }();
+  return key;
+}
+
+bool KnownSpeciesOnly::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
+  const Key& type = KeyOf<&CreatureData::type>();
+  auto t = Find(e, type);
+  if (t == e.end() || NamedValue<CreatureType>(*t)) return true;
+  Report(issues, path.Field(type), "未知物种，已跳过该生物");
+  return false;
+}
+
+template <auto SkillId>
+bool NeedsSkillId<SkillId>::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
+  auto id = Find(e, KeyOf<SkillId>());
+  if (id != e.end() && id->is_string()) return true;
+  Report(issues, path, "缺少技能ID，已跳过");
+  return false;
+}
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <typename T>
+concept Scalar = std::same_as<T, int32_t> || std::same_as<T, float> || std::same_as<T, bool> ||
+    std::same_as<T, std::string>;
+
+// What the game cannot take from a JSON value of the wrong shape.
+template <typename T>
+constexpr const char* kNotRecordAsField = "不是对象，已使用默认值";
+template <>
+constexpr const char* kNotRecordAsField<Vector2> = "不是二维向量";
+template <typename T>
+constexpr const char* kNotRecordAsElement = "不是对象，已跳过";
+template <>
+constexpr const char* kNotRecordAsElement<Vector2> = "不是二维向量，已跳过";
+
+// ---------------------------------------------------------------- writing
+
+template <typename T>
+Json WriteValue(const T& value);
+
+class FieldWriter {
+ public:
+  explicit FieldWriter(Json::object_t& out) : out_(out) {}
+  template <typename T, typename... Rules>
+  void operator()(const Key& key, const T& member, const Rules&...) {
+    // Appending skips the search for an existing key that Json's operator[]
+    // does, which dominates the cost of a registry with thousands of saved
+    // creatures; the list's keys are distinct by construction.
+    out_.emplace_back(key.Text(), WriteValue(member));
+  }
+
+ private:
+  Json::object_t& out_;
+};
+
+template <typename T>
+Json WriteValue(const T& value) {
+  if constexpr (RecordType<T>) {
+    Json j = Json::object();
+    auto& raw = j.get_ref<Json::object_t&>();
+    FieldCounter counter;
+    Fields(counter, value);
+    raw.reserve(counter.count);
+    FieldWriter writer(raw);
+    Fields(writer, value);
+    return j;
+  } else if constexpr (IsVector<T>::value) {
+    Json a = Json::array();
+    auto& raw = a.get_ref<Json::array_t&>();
+    raw.reserve(value.size());
+    for (const auto& item : value) raw.push_back(WriteValue(item));
+    return a;
+  } else if constexpr (IsOptional<T>::value) {
+    return value ? WriteValue(*value) : Json(nullptr);
+  } else if constexpr (std::is_enum_v<T>) {
+    return Json(static_cast<std::underlying_type_t<T>>(value));
+  } else if constexpr (std::same_as<T, LocalDateTime>) {
+    return Json(value.ToString());
+  } else {
+    static_assert(Scalar<T>, "a saved field is a record, a list, an optional or a scalar");
+    return Json(value);
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+template <typename F, typename... Rules>
+void EachRule([[maybe_unused]] F&& f, Rules&... rules) {
+  (f(rules), ...);
+}
+
+// Reads values into records; a missing field keeps what the record holds
+// (older files), a value that is there but unusable is reported with its
+// path and repaired or left out as the field's rules say.
+class Reader {
+ public:
+  explicit Reader(LoadIssues& issues) : issues_(issues) {}
+
+  void Issue(const Path& path, const std::string& what) { Report(issues_, path, what); }
+
+  // Fills `r` from the object `j`; anything else leaves `r` as it is.
+  template <RecordType R>
+  void Record(const Json& j, R& r, const Path& path) {
+    if (!j.is_object()) {
+      std::string where = path.Text();
+      issues_.Add(where.empty() ? "(根)" : where, kNotRecordAsField<R>);
+      return;
+    }
+    FieldReader fields(*this, j, path);
+    Fields(fields, r);
+    // The keys are distinct (the parser drops repeated ones), so a count
+    // tells whether any key is not the record's; only then are they named.
+    if (fields.found() < j.size()) UnknownKeys(j, r, path);
+  }
+
+  // True when `out` took a value from `v`.
+  template <typename T, typename... Rules>
+  bool Value(const Json& v, T& out, const Path& path, Rules&... rules) {
+    bool replaced = false, took = false;
+    EachRule(
+        [&](auto& rule) {
+          if constexpr (requires { rule.Read(*this, v, out, path); })
+            if (!replaced) {
+              replaced = true;
+              took = rule.Read(*this, v, out, path);
+            }
+        },
+        rules...);
+    if (replaced) return took;
+
+    if constexpr (RecordType<T>) {
+      Record(v, out, path);
+      return true;  // with its defaults, when `v` was no object
+    } else if constexpr (IsVector<T>::value) {
+      return List(v, out, path, rules...);
+    } else if constexpr (IsOptional<T>::value) {
+      if (v.is_null()) return false;
+      typename T::value_type fresh{};
+      EachRule(
+          [&](auto& rule) {
+            if constexpr (requires { fresh = rule.Seed(); }) fresh = rule.Seed();
+          },
+          rules...);
+      if (!Value(v, fresh, path, rules...)) return false;
+      out = std::move(fresh);
+      return true;
+    } else if constexpr (std::is_enum_v<T>) {
+      return Enum(v, out, path, rules...);
+    } else {
+      return Plain(v, out, path, rules...);
+    }
+  }
+
+ private:
+  class FieldReader {
+   public:
+    FieldReader(Reader& reader, const Json& object, const Path& path)
+        : reader_(reader), object_(object), path_(path) {}
+    template <typename T, typename... Rules>
+    void operator()(const Key& key, T& member, Rules&&... rules) {
+      auto it = Find(object_, key);
+      if (it == object_.end()) return;
+      ++found_;
+      Path at = path_.Field(key);
+      reader_.Value(*it, member, at, rules...);
+    }
+
+    size_t found() const { return found_; }
+
+   private:
+    Reader& reader_;
+    const Json& object_;
+    const Path& path_;
+    size_t found_ = 0;
+  };
+
+  // A key the record does not have is ignored, and said so: a misspelt or
+  // renamed field must not vanish without a word.
+  template <RecordType R>
+  void UnknownKeys(const Json& j, R& r, const Path& path) {
+    struct KeyNames {
+      std::set<std::string> names;
+      template <typename T, typename... Rules>
+      void operator()(const Key& key, T&, Rules&&...) {
+        names.insert(key.Text());
+      }
+    } known;
+    Fields(known, r);
+    std::string where = path.Text();
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!known.names.count(it.key())) issues_.Add(Join(where, it.key()), "未知的键，已忽略");
+  }
+
+  template <typename T, typename... Rules>
+  bool List(const Json& v, std::vector<T>& out, const Path& path, Rules&... rules) {
+    if (!v.is_array()) {
+      Issue(path, "不是数组");
+      return false;
+    }
+    std::vector<T> items;
+    items.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Json& e = v[i];
+      Path at = path.Element(i);
+      if constexpr (RecordType<T>)
+        if (!e.is_object()) {
+          Issue(at, kNotRecordAsElement<T>);
+          continue;
+        }
+      bool admitted = true;
+      EachRule(
+          [&](auto& rule) {
+            if constexpr (requires { rule.Admit(e, at, issues_); })
+              admitted = admitted && rule.Admit(e, at, issues_);
+          },
+          rules...);
+      if (!admitted) continue;
+      T item{};
+      if (!Value(e, item, at, rules...)) continue;
+      EachRule(
+          [&](auto& rule) {
+            if constexpr (requires { rule.Settle(item, at, issues_); })
+              rule.Settle(item, at, issues_);
+          },
+          rules...);
+      items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return true;
+  }
+
+  template <typename E, typename... Rules>
+  bool Enum(const Json& v, E& out, const Path& path, Rules&... rules) {
+    const char* unknown = "不是已知的值";
+    bool mustStay = false;
+    EachRule(
+        [&](auto& rule) {
+          if constexpr (requires { rule.unknownValue; }) {
+            unknown = rule.unknownValue;
+            mustStay = rule.mustStay;
+          }
+        },
+        rules...);
+    std::optional<E> e = NamedValue<E>(v);
+    if (!e || (mustStay && *e != out)) {
+      Issue(path, unknown);
+      return false;
+    }
+    out = *e;
+    return true;
+  }
+
+  template <typename N, typename... Rules>
+  void Clamp(N& n, const Path& path, Rules&... rules) {
+    EachRule(
+        [&](auto& rule) {
+          if constexpr (requires { rule.Clamp(n); })
+            if (std::optional<std::string> what = rule.Clamp(n)) Issue(path, *what);
+        },
+        rules...);
+  }
+
+  template <typename... Rules>
+  bool Plain(const Json& v, int32_t& out, const Path& path, Rules&... rules) {
     std::optional<int64_t> n;
-    if (v->is_number_unsigned()) {
-      uint64_t u = v->get<uint64_t>();
+    if (v.is_number_unsigned()) {
+      uint64_t u = v.get<uint64_t>();
       if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         n = static_cast<int64_t>(u);
-    } else if (v->is_number_integer()) {
-      n = v->get<int64_t>();
-    } else if (v->is_number_float()) {
-      double d = v->get<double>();
+    } else if (v.is_number_integer()) {
+      n = v.get<int64_t>();
+    } else if (v.is_number_float()) {
+      double d = v.get<double>();
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e18)
         n = static_cast<int64_t>(d);
     }
     if (!n || *n < std::numeric_limits<int32_t>::min() ||
         *n > std::numeric_limits<int32_t>::max()) {
-      Issue(key, "不是32位整数");
-      return;
+      Issue(path, "不是32位整数");
+      return false;
     }
-    if (*n < min) {
-      Issue(key, fmt::format("{0} 小于 {1}", *n, min));
-      out = min;
-      return;
-    }
+    Clamp(*n, path, rules...);
     out = static_cast<int32_t>(*n);
+    return true;
   }
 
-  void Float(const char* key, float& out, bool nonNegative = false) const {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_number()) {
-      Issue(key, "不是数字");
-      return;
+  template <typename... Rules>
+  bool Plain(const Json& v, float& out, const Path& path, Rules&... rules) {
+    if (!v.is_number()) {
+      Issue(path, "不是数字");
+      return false;
     }
-    double d = v->get<double>();
+    double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-      Issue(key, "超出浮点数范围");
-      return;
+      Issue(path, "超出浮点数范围");
+      return false;
     }
-    if (nonNegative && d < 0) {
-      Issue(key, "不能为负数");
-      out = 0;
-      return;
-    }
+    Clamp(d, path, rules...);
     out = static_cast<float>(d);
+    return true;
   }
 
-  void Bool(const char* key, bool& out) const {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_boolean()) {
-      Issue(key, "不是布尔值");
-      return;
+  template <typename... Rules>
+  bool Plain(const Json& v, bool& out, const Path& path, Rules&...) {
+    if (!v.is_boolean()) {
+      Issue(path, "不是布尔值");
+      return false;
     }
-    out = v->get<bool>();
+    out = v.get<bool>();
+    return true;
   }
 
-  void String(const char* key, std::string& out) const {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_string()) {
-      Issue(key, "不是字符串");
-      return;
+  template <typename... Rules>
+  bool Plain(const Json& v, std::string& out, const Path& path, Rules&...) {
+    if (!v.is_string()) {
+      Issue(path, "不是字符串");
+      return false;
     }
-    out = v->get<std::string>();
+    out = v.get<std::string>();
+    return true;
   }
 
-  void Vec2(const char* key, Vector2& out) const {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_object()) {
-      Issue(key, "不是二维向量");
-      return;
-    }
-    Fields inner(*v, issues_, Path(key));
-    inner.Float("x", out.x);
-    inner.Float("y", out.y);
-  }
-
-  void Time(const char* key, LocalDateTime& out) const {
-    const Json* v = Get(key);
-    if (!v) return;
+  template <typename... Rules>
+  bool Plain(const Json& v, LocalDateTime& out, const Path& path, Rules&...) {
     std::optional<LocalDateTime> t;
-    if (v->is_string()) t = LocalDateTime::Parse(v->get<std::string>());
+    if (v.is_string()) t = LocalDateTime::Parse(v.get_ref<const std::string&>());
     if (!t) {
-      Issue(key, "不是有效的日期时间");
-      return;
+      Issue(path, "不是有效的日期时间");
+      return false;
     }
     out = *t;
+    return true;
   }
 
-  // An enumeration stored as a number; false when the value is present but
-  // is not one of the `count` named values.
-  template <typename E>
-  bool Enum(const char* key, E& out, int count) const {
-    const Json* v = Get(key);
-    if (!v) return true;
-    if (v->is_number_integer()) {
-      int64_t n = v->is_number_unsigned() && v->get<uint64_t>() > 1000 ? -1 : v->get<int64_t>();
-      if (n >= 0 && n < count) {
-        out = static_cast<E>(n);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // Calls `each(element, path)` for every element of the array at `key`.
-  template <typename F>
-  void Array(const char* key, F each) const {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_array()) {
-      Issue(key, "不是数组");
-      return;
-    }
-    for (size_t i = 0; i < v->size(); ++i) each((*v)[i], fmt::format("{0}[{1}]", Path(key), i));
-  }
-
- private:
-  const Json& j_;
   LoadIssues& issues_;
-  std::string path_;
 };
 
-// Builds an object whose keys are distinct by construction: appending
-// skips the search for an existing key that Json's operator[] does, which
-// dominates the cost of a registry with thousands of saved creatures.
-class ObjectWriter {
- public:
-  explicit ObjectWriter(size_t fields) : j_(Json::object()) {
-    j_.get_ref<Json::object_t&>().reserve(fields);
-  }
-  template <typename V>
-  ObjectWriter& Add(const char* key, V&& value) {
-    j_.get_ref<Json::object_t&>().emplace_back(key, Json(std::forward<V>(value)));
-    return *this;
-  }
-  Json Take() { return std::move(j_); }
-
- private:
-  Json j_;
-};
-
-Json Vec2Json(Vector2 v) {
-  return ObjectWriter(2).Add("x", v.x).Add("y", v.y).Take();
-}
-
-template <typename T, typename F>
-Json ArrayOf(const std::vector<T>& items, F each) {
-  Json a = Json::array();
-  auto& raw = a.get_ref<Json::array_t&>();
-  raw.reserve(items.size());
-  for (const T& item : items) raw.push_back(each(item));
-  return a;
-}
-
-bool IsRecord(const Json& j, LoadIssues& issues, const std::string& path) {
-  if (j.is_object()) return true;
-  issues.Add(path.empty() ? "(根)" : path, "不是对象，已使用默认值");
-  return false;
+// Fills `r` (which holds the defaults a missing field keeps) from `j`.
+template <RecordType R>
+void ReadRecord(const Json& j, R& r, LoadIssues& issues, const std::string& path) {
+  Reader reader(issues);
+  reader.Record(j, r, Path::Root(path));
 }
 
 }  // namespace
@@ -261,12 +782,12 @@ GameData GameData::Default() {
   GameData d;
   d.diamondCount = 500;
   d.dnaCount = 0;
-  auto& r = d.redCreature;
+  auto& r = d.Attributes(CreatureType::Red);
   r.hungerResistanceLevel = r.maxHealthLevel = r.maxStaminaLevel = 1;
   r.attackLevel = r.defenseLevel = r.movementLevel = 1;
-  auto& g = d.greenCreature;
+  auto& g = d.Attributes(CreatureType::Green);
   g.hungerResistanceLevel = g.maxHealthLevel = g.maxStaminaLevel = 1;
-  auto& y = d.yellowCreature;
+  auto& y = d.Attributes(CreatureType::Yellow);
   y.eggLayingIncreaseLevel = y.eggHatchingTimeReductionLevel = 1;
   return d;
 }
@@ -306,323 +827,79 @@ WorldSaveData::WorldSaveData(std::string id, std::string name, WorldSize size, G
 // ---------------------------------------------------------------- writing
 
 Json ToJson(const CreatureAttributes& r) {
-  Json j = Json::object();
-  j["hungerResistanceLevel"] = r.hungerResistanceLevel;
-  j["maxHealthLevel"] = r.maxHealthLevel;
-  j["maxStaminaLevel"] = r.maxStaminaLevel;
-  j["attackLevel"] = r.attackLevel;
-  j["defenseLevel"] = r.defenseLevel;
-  j["movementLevel"] = r.movementLevel;
-  j["matingTimeReductionLevel"] = r.matingTimeReductionLevel;
-  j["eggLayingIncreaseLevel"] = r.eggLayingIncreaseLevel;
-  j["eggHatchingTimeReductionLevel"] = r.eggHatchingTimeReductionLevel;
-  return j;
+  return WriteValue(r);
 }
-
 Json ToJson(const GameData& r) {
-  Json j = Json::object();
-  j["diamondCount"] = r.diamondCount;
-  j["dnaCount"] = r.dnaCount;
-  j["redCreature"] = ToJson(r.redCreature);
-  j["greenCreature"] = ToJson(r.greenCreature);
-  j["yellowCreature"] = ToJson(r.yellowCreature);
-  return j;
+  return WriteValue(r);
 }
-
 Json ToJson(const WorldSize& r) {
-  Json j = Json::object();
-  j["name"] = r.name;
-  j["width"] = r.width;
-  j["height"] = r.height;
-  j["diamondCost"] = r.diamondCost;
-  return j;
+  return WriteValue(r);
 }
-
 Json ToJson(const CreatureData& r) {
-  return ObjectWriter(6)
-      .Add("type", static_cast<int32_t>(r.type))
-      .Add("position", Vec2Json(r.position))
-      .Add("health", r.health)
-      .Add("hunger", r.hunger)
-      .Add("stamina", r.stamina)
-      .Add("isMale", r.isMale)
-      .Take();
+  return WriteValue(r);
 }
-
 Json ToJson(const TreeData& r) {
-  return ObjectWriter(2)
-      .Add("position", Vec2Json(r.position))
-      .Add("nextFruitDropTime", r.nextFruitDropTime)
-      .Take();
+  return WriteValue(r);
 }
-
 Json ToJson(const SkillTreeSaveData& r) {
-  Json j = Json::object();
-  j["creatureType"] = static_cast<int32_t>(r.creatureType);
-  Json unlocked = Json::array();
-  for (const auto& u : r.unlockedSkillsList) {
-    Json e = Json::object();
-    e["skillId"] = u.skillId;
-    e["unlocked"] = u.unlocked;
-    unlocked.push_back(std::move(e));
-  }
-  j["unlockedSkillsList"] = std::move(unlocked);
-  Json levels = Json::array();
-  for (const auto& l : r.skillLevelsList) {
-    Json e = Json::object();
-    e["skillId"] = l.skillId;
-    e["level"] = l.level;
-    levels.push_back(std::move(e));
-  }
-  j["skillLevelsList"] = std::move(levels);
-  return j;
+  return WriteValue(r);
 }
 
-namespace {
-Json OptionalTree(const std::optional<SkillTreeSaveData>& t) {
-  return t ? ToJson(*t) : Json(nullptr);
+bool SkillTreeSaveData::operator==(const SkillTreeSaveData& o) const {
+  return WriteValue(*this) == WriteValue(o);
 }
-}  // namespace
-
 Json ToJson(const WorldSaveData& r) {
-  Json j = Json::object();
-  j["worldId"] = r.worldId;
-  j["worldName"] = r.worldName;
-  j["worldSize"] = ToJson(r.worldSize);
-  j["gameMode"] = static_cast<int32_t>(r.gameMode);
-  j["createdTime"] = r.createdTime.ToString();
-  j["lastPlayTime"] = r.lastPlayTime.ToString();
-  j["totalPlayTime"] = r.totalPlayTime;
-  j["hasBeenInitialized"] = r.hasBeenInitialized;
-  j["isExtinct"] = r.isExtinct;
-  j["creatures"] = ArrayOf(r.creatures, [](const CreatureData& c) { return ToJson(c); });
-  j["trees"] = ArrayOf(r.trees, [](const TreeData& t) { return ToJson(t); });
-  j["fruits"] = ArrayOf(r.fruits, Vec2Json);
-  j["eggs"] = ArrayOf(r.eggs, Vec2Json);
-  j["totalCreaturesBorn"] = r.totalCreaturesBorn;
-  j["totalCreaturesDied"] = r.totalCreaturesDied;
-  j["maxCreaturesAlive"] = r.maxCreaturesAlive;
-  j["currentDNA"] = r.currentDNA;
-  j["redAttackLevel"] = r.redAttackLevel;
-  j["redDefenseLevel"] = r.redDefenseLevel;
-  j["redSpeedLevel"] = r.redSpeedLevel;
-  j["greenAttackLevel"] = r.greenAttackLevel;
-  j["greenDefenseLevel"] = r.greenDefenseLevel;
-  j["greenSpeedLevel"] = r.greenSpeedLevel;
-  j["yellowAttackLevel"] = r.yellowAttackLevel;
-  j["yellowDefenseLevel"] = r.yellowDefenseLevel;
-  j["yellowSpeedLevel"] = r.yellowSpeedLevel;
-  j["redSkillTreeData"] = OptionalTree(r.redSkillTreeData);
-  j["greenSkillTreeData"] = OptionalTree(r.greenSkillTreeData);
-  j["yellowSkillTreeData"] = OptionalTree(r.yellowSkillTreeData);
-  return j;
+  return WriteValue(r);
 }
-
 Json ToJson(const WorldManagerData& r) {
-  Json j = Json::object();
-  Json worlds = Json::array();
-  for (const auto& w : r.worlds) worlds.push_back(ToJson(w));
-  j["worlds"] = std::move(worlds);
-  j["currentWorldId"] = r.currentWorldId ? Json(*r.currentWorldId) : Json(nullptr);
-  return j;
+  return WriteValue(r);
 }
 
 // ---------------------------------------------------------------- reading
 
 CreatureAttributes CreatureAttributesFromJson(const Json& j, LoadIssues& issues,
                                               const std::string& path, CreatureAttributes base) {
-  CreatureAttributes r = base;
-  if (!IsRecord(j, issues, path)) return r;
-  Fields f(j, issues, path);
-  f.Int("hungerResistanceLevel", r.hungerResistanceLevel, 0);
-  f.Int("maxHealthLevel", r.maxHealthLevel, 0);
-  f.Int("maxStaminaLevel", r.maxStaminaLevel, 0);
-  f.Int("attackLevel", r.attackLevel, 0);
-  f.Int("defenseLevel", r.defenseLevel, 0);
-  f.Int("movementLevel", r.movementLevel, 0);
-  f.Int("matingTimeReductionLevel", r.matingTimeReductionLevel, 0);
-  f.Int("eggLayingIncreaseLevel", r.eggLayingIncreaseLevel, 0);
-  f.Int("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, 0);
-  return r;
+  ReadRecord(j, base, issues, path);
+  return base;
 }
 
 GameData GameDataFromJson(const Json& j, LoadIssues& issues) {
   // Fields a file lacks keep the first-launch values, so an old file that
-  // predates a field starts that field where a new player would.
+  // predates a field starts that field where a new player would, and each
+  // species starts from its own first-launch levels, not from zero.
   GameData r = GameData::Default();
-  if (!IsRecord(j, issues, "")) return r;
-  Fields f(j, issues, "");
-  f.Int("diamondCount", r.diamondCount, 0);
-  f.Int("dnaCount", r.dnaCount, 0);
-  // Each species starts from its own first-launch levels, not from zero.
-  auto species = [&](const char* key, CreatureAttributes& out) {
-    if (const Json* v = f.Get(key)) out = CreatureAttributesFromJson(*v, issues, key, out);
-  };
-  species("redCreature", r.redCreature);
-  species("greenCreature", r.greenCreature);
-  species("yellowCreature", r.yellowCreature);
+  ReadRecord(j, r, issues, "");
   return r;
 }
 
 CreatureData CreatureDataFromJson(const Json& j, LoadIssues& issues, const std::string& path) {
   CreatureData r;
-  if (!IsRecord(j, issues, path)) return r;
-  Fields f(j, issues, path);
-  if (!f.Enum("type", r.type, 3)) f.Issue("type", "未知物种，按红色处理");
-  f.Vec2("position", r.position);
-  f.Float("health", r.health);
-  f.Float("hunger", r.hunger);
-  f.Float("stamina", r.stamina);
-  f.Bool("isMale", r.isMale);
+  ReadRecord(j, r, issues, path);
   return r;
 }
 
 TreeData TreeDataFromJson(const Json& j, LoadIssues& issues, const std::string& path) {
   TreeData r;
-  if (!IsRecord(j, issues, path)) return r;
-  Fields f(j, issues, path);
-  f.Vec2("position", r.position);
-  f.Float("nextFruitDropTime", r.nextFruitDropTime);
+  ReadRecord(j, r, issues, path);
   return r;
 }
 
 SkillTreeSaveData SkillTreeSaveDataFromJson(const Json& j, CreatureType species, LoadIssues& issues,
                                             const std::string& path) {
-  SkillTreeSaveData r;
-  r.creatureType = species;
-  if (!IsRecord(j, issues, path)) return r;
-  Fields f(j, issues, path);
-  CreatureType stored = species;
-  if (!f.Enum("creatureType", stored, 3) || stored != species)
-    f.Issue("creatureType", "与所属物种不符，已更正");
-  f.Array("unlockedSkillsList", [&](const Json& e, const std::string& p) {
-    if (!e.is_object()) return issues.Add(p, "不是对象，已跳过");
-    Fields ef(e, issues, p);
-    SkillUnlockData u;
-    if (!e.contains("skillId") || !e["skillId"].is_string())
-      return issues.Add(p, "缺少技能ID，已跳过");
-    ef.String("skillId", u.skillId);
-    ef.Bool("unlocked", u.unlocked);
-    r.unlockedSkillsList.push_back(std::move(u));
-  });
-  f.Array("skillLevelsList", [&](const Json& e, const std::string& p) {
-    if (!e.is_object()) return issues.Add(p, "不是对象，已跳过");
-    Fields ef(e, issues, p);
-    SkillLevelData l;
-    if (!e.contains("skillId") || !e["skillId"].is_string())
-      return issues.Add(p, "缺少技能ID，已跳过");
-    ef.String("skillId", l.skillId);
-    ef.Int("level", l.level, 0);
-    r.skillLevelsList.push_back(std::move(l));
-  });
+  SkillTreeSaveData r = OwnedBy{species}.Seed();
+  ReadRecord(j, r, issues, path);
   return r;
 }
 
 WorldSaveData WorldSaveDataFromJson(const Json& j, LoadIssues& issues, const std::string& path) {
   WorldSaveData r;
-  if (!IsRecord(j, issues, path)) return r;
-  Fields f(j, issues, path);
-  f.String("worldId", r.worldId);
-  f.String("worldName", r.worldName);
-  if (const Json* v = f.Get("worldSize")) {
-    WorldSize stored;
-    bool usable = v->is_object();
-    if (usable) {
-      LoadIssues inner;
-      Fields sf(*v, inner, f.Path("worldSize"));
-      sf.String("name", stored.name);
-      sf.Float("width", stored.width);
-      sf.Float("height", stored.height);
-      sf.Int("diamondCost", stored.diamondCost);
-    }
-    std::optional<int> row = usable ? FindWorldSizeRow(stored) : std::nullopt;
-    if (row) {
-      r.worldSize = AvailableWorldSizes()[static_cast<size_t>(*row)];
-      if (!(r.worldSize == stored)) f.Issue("worldSize", "与尺寸表不符，已按尺寸表更正");
-    } else {
-      f.Issue("worldSize", "不是已知的世界尺寸，使用小型世界");
-    }
-  }
-  if (!f.Enum("gameMode", r.gameMode, 3)) f.Issue("gameMode", "未知游戏模式，使用普通模式");
-  f.Time("createdTime", r.createdTime);
-  f.Time("lastPlayTime", r.lastPlayTime);
-  f.Float("totalPlayTime", r.totalPlayTime, true);
-  f.Bool("hasBeenInitialized", r.hasBeenInitialized);
-  f.Bool("isExtinct", r.isExtinct);
-  f.Array("creatures", [&](const Json& e, const std::string& p) {
-    if (!e.is_object()) return issues.Add(p, "不是对象，已跳过");
-    // A creature of a species the game does not know is dropped rather
-    // than turned into a red one.
-    if (auto t = e.find("type"); t != e.end()) {
-      CreatureType type;
-      if (!Fields(e, issues, p).Enum("type", type, 3))
-        return issues.Add(p + ".type", "未知物种，已跳过该生物");
-    }
-    r.creatures.push_back(CreatureDataFromJson(e, issues, p));
-  });
-  f.Array("trees", [&](const Json& e, const std::string& p) {
-    if (!e.is_object()) return issues.Add(p, "不是对象，已跳过");
-    r.trees.push_back(TreeDataFromJson(e, issues, p));
-  });
-  auto points = [&](const char* key, std::vector<Vector2>& out) {
-    f.Array(key, [&](const Json& e, const std::string& p) {
-      if (!e.is_object()) return issues.Add(p, "不是二维向量，已跳过");
-      Json holder = Json::object();
-      holder["v"] = e;
-      Vector2 v;
-      Fields(holder, issues, p).Vec2("v", v);
-      out.push_back(v);
-    });
-  };
-  points("fruits", r.fruits);
-  points("eggs", r.eggs);
-  f.Int("totalCreaturesBorn", r.totalCreaturesBorn, 0);
-  f.Int("totalCreaturesDied", r.totalCreaturesDied, 0);
-  f.Int("maxCreaturesAlive", r.maxCreaturesAlive, 0);
-  f.Float("currentDNA", r.currentDNA, true);
-  f.Int("redAttackLevel", r.redAttackLevel, 0);
-  f.Int("redDefenseLevel", r.redDefenseLevel, 0);
-  f.Int("redSpeedLevel", r.redSpeedLevel, 0);
-  f.Int("greenAttackLevel", r.greenAttackLevel, 0);
-  f.Int("greenDefenseLevel", r.greenDefenseLevel, 0);
-  f.Int("greenSpeedLevel", r.greenSpeedLevel, 0);
-  f.Int("yellowAttackLevel", r.yellowAttackLevel, 0);
-  f.Int("yellowDefenseLevel", r.yellowDefenseLevel, 0);
-  f.Int("yellowSpeedLevel", r.yellowSpeedLevel, 0);
-  auto tree = [&](const char* key, CreatureType species, std::optional<SkillTreeSaveData>& out) {
-    const Json* v = f.Get(key);
-    if (!v || v->is_null()) return;
-    out = SkillTreeSaveDataFromJson(*v, species, issues, f.Path(key));
-  };
-  tree("redSkillTreeData", CreatureType::Red, r.redSkillTreeData);
-  tree("greenSkillTreeData", CreatureType::Green, r.greenSkillTreeData);
-  tree("yellowSkillTreeData", CreatureType::Yellow, r.yellowSkillTreeData);
+  ReadRecord(j, r, issues, path);
   return r;
 }
 
 WorldManagerData WorldManagerDataFromJson(const Json& j, LoadIssues& issues) {
   WorldManagerData r;
-  if (!IsRecord(j, issues, "")) return r;
-  Fields f(j, issues, "");
-  std::set<std::string> ids;
-  f.Array("worlds", [&](const Json& e, const std::string& p) {
-    if (!e.is_object()) return issues.Add(p, "不是对象，已跳过");
-    WorldSaveData w = WorldSaveDataFromJson(e, issues, p);
-    // Deleting by id must never take two worlds with it.
-    if (w.worldId.empty() || ids.count(w.worldId)) {
-      issues.Add(p + ".worldId", "为空或重复，已分配新ID");
-      do w.worldId = NewGuid();
-      while (ids.count(w.worldId));
-    }
-    ids.insert(w.worldId);
-    r.worlds.push_back(std::move(w));
-  });
-  if (const Json* v = f.Get("currentWorldId"); v && !v->is_null()) {
-    if (v->is_string())
-      r.currentWorldId = v->get<std::string>();
-    else
-      f.Issue("currentWorldId", "不是字符串");
-  }
+  ReadRecord(j, r, issues, "");
   return r;
 }
 

@@ -2,8 +2,13 @@
 // registry kept in "worlds.json", with their JSON form.
 //
 // Every record writes its fields in declaration order under the field's own
-// name. Reading is forgiving but never trusting: a missing field keeps its
-// default, an unknown one is ignored, and a field of the wrong type or with
+// name. Each record's fields are listed once (save_data.cpp), with the rule a
+// stored value must keep, and both writing and reading walk that one list.
+// The per-species groups are arrays indexed by SpeciesIndex; the file keeps
+// them as flat keys under the species' prefix ("redCreature",
+// "greenAttackLevel", "yellowSkillTreeData"). Reading is forgiving but never
+// trusting: a missing field keeps its
+// default, an unknown key is ignored and reported, and a field of the wrong type or with
 // a value the game cannot use (a negative count, a size that is not one of
 // AvailableWorldSizes, a mode or species outside its enumeration) is replaced
 // by a safe value and reported in LoadIssues. After FromJson every record
@@ -15,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -67,13 +73,32 @@ struct CreatureAttributes {
   bool operator==(const CreatureAttributes&) const = default;
 };
 
+// One entry per species, indexed by SpeciesIndex.
+template <typename T>
+using PerSpecies = std::array<T, kAllCreatureTypes.size()>;
+
+template <typename T>
+T& OfSpecies(PerSpecies<T>& all, CreatureType species) {
+  assert(IsSpecies(species) && "only the three species have a save entry");
+  return all[static_cast<size_t>(SpeciesIndex(species))];
+}
+template <typename T>
+const T& OfSpecies(const PerSpecies<T>& all, CreatureType species) {
+  assert(IsSpecies(species) && "only the three species have a save entry");
+  return all[static_cast<size_t>(SpeciesIndex(species))];
+}
+
 struct GameData {
   int32_t diamondCount = 0;
   int32_t dnaCount = 0;
-  CreatureAttributes redCreature;
-  CreatureAttributes greenCreature;
-  CreatureAttributes yellowCreature;
+  // Stored as "redCreature", "greenCreature", "yellowCreature".
+  PerSpecies<CreatureAttributes> creatureAttributes;
   bool operator==(const GameData&) const = default;
+
+  CreatureAttributes& Attributes(CreatureType s) { return OfSpecies(creatureAttributes, s); }
+  const CreatureAttributes& Attributes(CreatureType s) const {
+    return OfSpecies(creatureAttributes, s);
+  }
 
   // The record of a first launch: 500 diamonds and each species' starting levels.
   static GameData Default();
@@ -119,17 +144,25 @@ struct SkillLevelData {
 };
 
 // One species' skill tree inside a world record. The two maps are working
-// copies for the tree logic and are never written.
+// copies for the tree logic and are never written; two trees are equal when
+// they would be written alike.
 struct SkillTreeSaveData {
   CreatureType creatureType = CreatureType::Red;
   std::vector<SkillUnlockData> unlockedSkillsList;
   std::vector<SkillLevelData> skillLevelsList;
   std::map<std::string, bool> unlockedSkills;
   std::map<std::string, int32_t> skillLevels;
-  bool operator==(const SkillTreeSaveData& o) const {
-    return creatureType == o.creatureType && unlockedSkillsList == o.unlockedSkillsList &&
-           skillLevelsList == o.skillLevelsList;
-  }
+  bool operator==(const SkillTreeSaveData& o) const;
+};
+
+// One species' DNA boost levels in a world: attack (damage), defence
+// (health) and speed. Stored flat in the world record under the species'
+// prefix: "redAttackLevel", "redDefenseLevel", "redSpeedLevel".
+struct SpeciesLevels {
+  int32_t attackLevel = 0;
+  int32_t defenseLevel = 0;
+  int32_t speedLevel = 0;
+  bool operator==(const SpeciesLevels&) const = default;
 };
 
 struct WorldSaveData {
@@ -150,20 +183,20 @@ struct WorldSaveData {
   int32_t totalCreaturesDied = 0;
   int32_t maxCreaturesAlive = 0;
   float currentDNA = 0;
-  int32_t redAttackLevel = 0;
-  int32_t redDefenseLevel = 0;
-  int32_t redSpeedLevel = 0;
-  int32_t greenAttackLevel = 0;
-  int32_t greenDefenseLevel = 0;
-  int32_t greenSpeedLevel = 0;
-  int32_t yellowAttackLevel = 0;
-  int32_t yellowDefenseLevel = 0;
-  int32_t yellowSpeedLevel = 0;
-  // None until the skill trees store a tree for that species.
-  std::optional<SkillTreeSaveData> redSkillTreeData;
-  std::optional<SkillTreeSaveData> greenSkillTreeData;
-  std::optional<SkillTreeSaveData> yellowSkillTreeData;
+  PerSpecies<SpeciesLevels> speciesLevels;
+  // Stored as "redSkillTreeData" and so on. None until the skill trees store
+  // a tree for that species.
+  PerSpecies<std::optional<SkillTreeSaveData>> skillTreeData;
   bool operator==(const WorldSaveData&) const = default;
+
+  SpeciesLevels& Levels(CreatureType s) { return OfSpecies(speciesLevels, s); }
+  const SpeciesLevels& Levels(CreatureType s) const { return OfSpecies(speciesLevels, s); }
+  std::optional<SkillTreeSaveData>& SkillTree(CreatureType s) {
+    return OfSpecies(skillTreeData, s);
+  }
+  const std::optional<SkillTreeSaveData>& SkillTree(CreatureType s) const {
+    return OfSpecies(skillTreeData, s);
+  }
 
   WorldSaveData();
   // A fresh world: empty lists, created and last played now, nothing counted.

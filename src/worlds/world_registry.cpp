@@ -94,9 +94,7 @@ void WorldRegistry::ResetProgress(WorldSaveData& w) {
   w.eggs.clear();
   w.totalCreaturesBorn = w.totalCreaturesDied = w.maxCreaturesAlive = 0;
   w.currentDNA = 0;
-  w.redAttackLevel = w.redDefenseLevel = w.redSpeedLevel = 0;
-  w.greenAttackLevel = w.greenDefenseLevel = w.greenSpeedLevel = 0;
-  w.yellowAttackLevel = w.yellowDefenseLevel = w.yellowSpeedLevel = 0;
+  w.speciesLevels = {};
   w.lastPlayTime = LocalDateTime::Now();
 }
 

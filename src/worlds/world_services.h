@@ -16,6 +16,7 @@
 
 #include "platform/camera.h"
 #include "simulation/simulation_services.h"
+#include "worlds/save_data.h"
 
 namespace vd {
 
@@ -54,17 +55,15 @@ class InWorldManagerFactory {
   virtual void CreateMissingManagers() = 0;
 };
 
-// The DNA manager, which outlives a visit. Levels come as each species'
-// attack, defence and speed, red first, then green, then yellow.
+// The DNA manager, which outlives a visit: its balance and each species'
+// attack, defence and speed levels.
 class WorldDnaStore {
  public:
   virtual ~WorldDnaStore() = default;
-  // The balance and the nine levels; false when there is no DNA manager.
-  virtual bool ReadDna(float& dna, std::array<int32_t, 9>& levels) const = 0;
+  // False when there is no DNA manager.
+  virtual bool ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const = 0;
   // Creates the DNA manager when missing, then hands it a world's values.
-  virtual void RestoreDna(float dna, const std::array<int32_t, 3>& red,
-                          const std::array<int32_t, 3>& green,
-                          const std::array<int32_t, 3>& yellow) = 0;
+  virtual void RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) = 0;
 };
 
 // The first-visit tutorial.

@@ -145,13 +145,10 @@ void WorldSession::CaptureDna(WorldSaveData& w) const {
   // wrong balance.
   WorldDnaStore* store = Service<WorldDnaStore>::Get();
   float dna = 0;
-  std::array<int32_t, 9> levels{};
+  PerSpecies<SpeciesLevels> levels{};
   if (!dnaRestored_ || !store || !store->ReadDna(dna, levels)) return;
   w.currentDNA = std::isfinite(dna) && dna > 0 ? dna : 0;
-  int32_t* out[9] = {&w.redAttackLevel,    &w.redDefenseLevel,    &w.redSpeedLevel,
-                     &w.greenAttackLevel,  &w.greenDefenseLevel,  &w.greenSpeedLevel,
-                     &w.yellowAttackLevel, &w.yellowDefenseLevel, &w.yellowSpeedLevel};
-  for (size_t i = 0; i < 9; ++i) *out[i] = levels[i];
+  w.speciesLevels = levels;
 }
 
 // ---------------------------------------------------------------- delayed steps
@@ -202,13 +199,11 @@ Routine WorldSession::DnaRestoration() {
   WorldSaveData* w = world();
   WorldDnaStore* store = Service<WorldDnaStore>::Get();
   if (!w || !store) co_return;
-  std::array<int32_t, 3> red{w->redAttackLevel, w->redDefenseLevel, w->redSpeedLevel};
-  std::array<int32_t, 3> green{w->greenAttackLevel, w->greenDefenseLevel, w->greenSpeedLevel};
-  std::array<int32_t, 3> yellow{w->yellowAttackLevel, w->yellowDefenseLevel, w->yellowSpeedLevel};
-  store->RestoreDna(w->currentDNA, red, green, yellow);
+  store->RestoreDna(w->currentDNA, w->speciesLevels);
   dnaRestored_ = true;
-  Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA, red[0],
-            green[0], yellow[0]);
+  Log::Info("恢复DNA数据: DNA={0}, 红攻击={1}, 绿攻击={2}, 黄攻击={3}", w->currentDNA,
+            w->Levels(CreatureType::Red).attackLevel, w->Levels(CreatureType::Green).attackLevel,
+            w->Levels(CreatureType::Yellow).attackLevel);
 }
 
 Routine WorldSession::TutorialTrigger() {

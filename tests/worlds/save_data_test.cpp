@@ -22,9 +22,9 @@ TEST(SaveRecords, FirstLaunchAccountHas500DiamondsAndEachSpeciesStartingLevels) 
   CreatureAttributes red{1, 1, 1, 1, 1, 1, 0, 0, 0};
   CreatureAttributes green{1, 1, 1, 0, 0, 0, 0, 0, 0};
   CreatureAttributes yellow{0, 0, 0, 0, 0, 0, 0, 1, 1};
-  EXPECT_EQ(d.redCreature, red);
-  EXPECT_EQ(d.greenCreature, green);
-  EXPECT_EQ(d.yellowCreature, yellow);
+  EXPECT_EQ(d.Attributes(CreatureType::Red), red);
+  EXPECT_EQ(d.Attributes(CreatureType::Green), green);
+  EXPECT_EQ(d.Attributes(CreatureType::Yellow), yellow);
   EXPECT_EQ(CreatureAttributes{}, (CreatureAttributes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -89,8 +89,8 @@ TEST(SaveRecords, EveryRecordSurvivesATextRoundTripUnchanged) {
   WorldManagerData back = WorldManagerDataFromJson(through(ToJson(m)), issues);
   EXPECT_EQ(back, m);
   EXPECT_EQ(back.worlds[0].worldName, "🌍 世界 «Ünïcødé» \"quoted\" / \\ ..");
-  ASSERT_TRUE(back.worlds[0].redSkillTreeData);
-  EXPECT_FALSE(back.worlds[1].redSkillTreeData) << "no tree stays no tree";
+  ASSERT_TRUE(back.worlds[0].SkillTree(CreatureType::Red));
+  EXPECT_FALSE(back.worlds[1].SkillTree(CreatureType::Red)) << "no tree stays no tree";
   for (const auto& c : m.worlds[0].creatures) {
     CreatureData cd = CreatureDataFromJson(through(ToJson(c)), issues);
     EXPECT_EQ(cd, c);
@@ -111,17 +111,21 @@ TEST(SaveRecords, OlderAndNewerFilesLoad) {
   GameData g = GameDataFromJson(j, issues);
   EXPECT_EQ(g.diamondCount, 7);
   EXPECT_EQ(g.dnaCount, 0);
-  EXPECT_EQ(g.redCreature.attackLevel, 4);
-  EXPECT_EQ(g.redCreature.maxHealthLevel, 1) << "missing levels take the species' defaults";
-  EXPECT_EQ(g.yellowCreature, GameData::Default().yellowCreature);
+  EXPECT_EQ(g.Attributes(CreatureType::Red).attackLevel, 4);
+  EXPECT_EQ(g.Attributes(CreatureType::Red).maxHealthLevel, 1)
+      << "missing levels take the species' defaults";
+  EXPECT_EQ(g.Attributes(CreatureType::Yellow),
+            GameData::Default().Attributes(CreatureType::Yellow));
   Json w =
       ParseJson(R"({"worlds": [{"worldId": "a", "worldName": "旧", "extra": {"x": 1}}]})").value();
   WorldManagerData m = WorldManagerDataFromJson(w, issues);
   ASSERT_EQ(m.worlds.size(), 1u);
   EXPECT_EQ(m.worlds[0].worldSize, AvailableWorldSizes()[0]);
-  EXPECT_FALSE(m.worlds[0].redSkillTreeData);
+  EXPECT_FALSE(m.worlds[0].SkillTree(CreatureType::Red));
   EXPECT_FALSE(m.currentWorldId);
-  EXPECT_TRUE(issues.warnings.empty());
+  // A newer version's fields are not kept, and so they are named.
+  EXPECT_EQ(issues.warnings, (std::vector<std::string>{"futureField: 未知的键，已忽略",
+                                                       "worlds[0].extra: 未知的键，已忽略"}));
 }
 
 TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
@@ -145,19 +149,22 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
       {R"({"redSkillTreeData": {"creatureType": 9, "skillLevelsList": [{"skillId": "a",
           "level": -3}, {"level": 2}]}})",
        [](auto& w) {
-         return w.redSkillTreeData->creatureType == CreatureType::Red &&
-                w.redSkillTreeData->skillLevelsList.size() == 1 &&
-                w.redSkillTreeData->skillLevelsList[0].level == 0;
+         return w.SkillTree(CreatureType::Red)->creatureType == CreatureType::Red &&
+                w.SkillTree(CreatureType::Red)->skillLevelsList.size() == 1 &&
+                w.SkillTree(CreatureType::Red)->skillLevelsList[0].level == 0;
        }},
       {R"({"greenSkillTreeData": {"creatureType": 0}})",
-       [](auto& w) { return w.greenSkillTreeData->creatureType == CreatureType::Green; }},
+       [](auto& w) {
+         return w.SkillTree(CreatureType::Green)->creatureType == CreatureType::Green;
+       }},
       {R"({"currentDNA": -4, "totalPlayTime": -1, "maxCreaturesAlive": -2})",
        [](auto& w) {
          return w.currentDNA == 0 && w.totalPlayTime == 0 && w.maxCreaturesAlive == 0;
        }},
       {R"({"redAttackLevel": 1e300, "greenSpeedLevel": 3000000000, "currentDNA": 1e300})",
        [](auto& w) {
-         return w.redAttackLevel == 0 && w.greenSpeedLevel == 0 && w.currentDNA == 0;
+         return w.Levels(CreatureType::Red).attackLevel == 0 &&
+                w.Levels(CreatureType::Green).speedLevel == 0 && w.currentDNA == 0;
        }},
       {R"({"createdTime": "2024-02-30T10:00:00", "isExtinct": "yes"})",
        [](auto& w) { return w.createdTime.day != 30 && !w.isExtinct; }},
@@ -177,8 +184,108 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
       issues);
   EXPECT_EQ(g.diamondCount, 0);
   EXPECT_EQ(g.dnaCount, 0);
-  EXPECT_EQ(g.greenCreature.attackLevel, 0);
+  EXPECT_EQ(g.Attributes(CreatureType::Green).attackLevel, 0);
   EXPECT_EQ(issues.warnings.size(), 3u);
+}
+
+TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
+  struct Case {
+    bool registry;  // else the account record
+    const char* json;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {false, "[]", {"(根): 不是对象，已使用默认值"}},
+      {false,
+       R"({"diamondCount": "9", "greenCreature": {"attackLevel": -2}, "yellowCreature": 1})",
+       {"diamondCount: 不是32位整数", "greenCreature.attackLevel: -2 小于 0",
+        "yellowCreature: 不是对象，已使用默认值"}},
+      {true,
+       R"({"worlds": [5, {"worldId": "a", "fruits": [{"x": "a"}, 3],
+           "creatures": [{"type": 7}, {"position": {"x": 1e300}}]}], "currentWorldId": 1})",
+       {"worlds[0]: 不是对象，已跳过", "worlds[1].creatures[0].type: 未知物种，已跳过该生物",
+        "worlds[1].creatures[1].position.x: 超出浮点数范围", "worlds[1].fruits[0].x: 不是数字",
+        "worlds[1].fruits[1]: 不是二维向量，已跳过", "currentWorldId: 不是字符串"}},
+      {true,
+       R"({"worlds": [{"worldId": "a", "greenSpeedLevel": 1.5, "yellowDefenseLevel": -1,
+           "redSkillTreeData": 2, "yellowSkillTreeData": {"creatureType": 1,
+           "skillLevelsList": [{"skillId": "s", "level": -1}, {"level": 1}]}},
+           {"worldId": "a", "worldSize": {"width": 20, "height": 20}}]})",
+       {"worlds[0].greenSpeedLevel: 不是32位整数", "worlds[0].yellowDefenseLevel: -1 小于 0",
+        "worlds[0].redSkillTreeData: 不是对象，已使用默认值",
+        "worlds[0].yellowSkillTreeData.creatureType: 与所属物种不符，已更正",
+        "worlds[0].yellowSkillTreeData.skillLevelsList[0].level: -1 小于 0",
+        "worlds[0].yellowSkillTreeData.skillLevelsList[1]: 缺少技能ID，已跳过",
+        "worlds[1].worldSize: 与尺寸表不符，已按尺寸表更正",
+        "worlds[1].worldId: 为空或重复，已分配新ID"}},
+  };
+  for (const Case& c : cases) {
+    LoadIssues issues;
+    Json j = ParseJson(c.json).value();
+    if (c.registry)
+      WorldManagerDataFromJson(j, issues);
+    else
+      GameDataFromJson(j, issues);
+    EXPECT_EQ(issues.warnings, c.warnings) << c.json;
+  }
+}
+
+TEST(SaveRecords, EachSpeciesLevelsAndTreeAreFiledUnderItsOwnKeys) {
+  // Every species' group gets distinct values, so a loop that filed one
+  // species under another's keys shows up as a swapped number.
+  WorldSaveData w;
+  for (CreatureType s : kAllCreatureTypes) {
+    int32_t base = 10 * (SpeciesIndex(s) + 1);
+    w.Levels(s) = {base + 1, base + 2, base + 3};
+    SkillTreeSaveData t;
+    t.creatureType = s;
+    t.skillLevelsList = {{"s", base}};
+    w.SkillTree(s) = t;
+  }
+  Json j = ToJson(w);
+  EXPECT_EQ(j["redAttackLevel"], 11);
+  EXPECT_EQ(j["redSpeedLevel"], 13);
+  EXPECT_EQ(j["greenDefenseLevel"], 22);
+  EXPECT_EQ(j["yellowAttackLevel"], 31);
+  EXPECT_EQ(j["yellowSpeedLevel"], 33);
+  EXPECT_EQ(j["greenSkillTreeData"]["creatureType"], 1);
+  EXPECT_EQ(j["yellowSkillTreeData"]["skillLevelsList"][0]["level"], 30);
+  GameData g;
+  for (CreatureType s : kAllCreatureTypes) g.Attributes(s).movementLevel = SpeciesIndex(s) + 5;
+  Json a = ToJson(g);
+  EXPECT_EQ(a["redCreature"]["movementLevel"], 5);
+  EXPECT_EQ(a["yellowCreature"]["movementLevel"], 7);
+  LoadIssues issues;
+  EXPECT_EQ(WorldSaveDataFromJson(j, issues), w);
+  EXPECT_EQ(GameDataFromJson(a, issues), g);
+  EXPECT_TRUE(issues.warnings.empty());
+}
+
+TEST(SaveRecords, SkillTreesAreEqualWhenTheyWouldBeSavedAlike) {
+  SkillTreeSaveData a;
+  a.creatureType = CreatureType::Green;
+  a.unlockedSkillsList = {{"claw", true}};
+  a.skillLevelsList = {{"claw", 2}};
+  SkillTreeSaveData working = a;
+  working.unlockedSkills["claw"] = true;  // the working copies are never saved
+  working.skillLevels["claw"] = 9;
+  EXPECT_EQ(working, a);
+  struct Case {
+    const char* what;
+    void (*change)(SkillTreeSaveData&);
+  };
+  const Case cases[] = {
+      {"species", [](SkillTreeSaveData& t) { t.creatureType = CreatureType::Yellow; }},
+      {"unlocked flag", [](SkillTreeSaveData& t) { t.unlockedSkillsList[0].unlocked = false; }},
+      {"unlocked id", [](SkillTreeSaveData& t) { t.unlockedSkillsList[0].skillId = "bite"; }},
+      {"level", [](SkillTreeSaveData& t) { t.skillLevelsList[0].level = 3; }},
+      {"extra level", [](SkillTreeSaveData& t) { t.skillLevelsList.push_back({"bite", 0}); }},
+  };
+  for (const Case& c : cases) {
+    SkillTreeSaveData b = a;
+    c.change(b);
+    EXPECT_NE(b, a) << c.what;
+  }
 }
 
 TEST(SaveRecords, EmptyOrDuplicateWorldIdsAreReplacedSoDeletesStaySingle) {

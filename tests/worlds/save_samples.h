@@ -15,9 +15,9 @@ inline GameData SampleGameData() {
   GameData g;
   g.diamondCount = 1234;
   g.dnaCount = 56;
-  g.redCreature = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  g.greenCreature = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-  g.yellowCreature = {0, 1, 0, 1, 0, 1, 0, 1, 0};
+  g.Attributes(CreatureType::Red) = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  g.Attributes(CreatureType::Green) = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+  g.Attributes(CreatureType::Yellow) = {0, 1, 0, 1, 0, 1, 0, 1, 0};
   return g;
 }
 
@@ -38,23 +38,17 @@ inline WorldSaveData SampleWorld() {
   w.totalCreaturesDied = 12;
   w.maxCreaturesAlive = 13;
   w.currentDNA = 4567.5f;
-  w.redAttackLevel = 1;
-  w.redDefenseLevel = 2;
-  w.redSpeedLevel = 3;
-  w.greenAttackLevel = 4;
-  w.greenDefenseLevel = 5;
-  w.greenSpeedLevel = 6;
-  w.yellowAttackLevel = 7;
-  w.yellowDefenseLevel = 8;
-  w.yellowSpeedLevel = 9;
+  w.Levels(CreatureType::Red) = {1, 2, 3};
+  w.Levels(CreatureType::Green) = {4, 5, 6};
+  w.Levels(CreatureType::Yellow) = {7, 8, 9};
   SkillTreeSaveData red;
   red.creatureType = CreatureType::Red;
   red.unlockedSkillsList = {{"pack_hunting", true}, {"keen_senses", false}};
   red.skillLevelsList = {{"pack_hunting", 3}, {"keen_senses", 0}};
-  w.redSkillTreeData = red;
+  w.SkillTree(CreatureType::Red) = red;
   SkillTreeSaveData yellow;
   yellow.creatureType = CreatureType::Yellow;
-  w.yellowSkillTreeData = yellow;
+  w.SkillTree(CreatureType::Yellow) = yellow;
   return w;
 }
 
@@ -95,9 +89,9 @@ inline void ExpectSane(const WorldManagerData& m) {
       EXPECT_TRUE(IsKnown(c.type));
       EXPECT_TRUE(std::isfinite(c.position.x) && std::isfinite(c.health));
     }
-    for (const auto* t : {&w.redSkillTreeData, &w.greenSkillTreeData, &w.yellowSkillTreeData})
-      if (*t) {
-        EXPECT_TRUE(IsKnown((*t)->creatureType));
+    for (const auto& t : w.skillTreeData)
+      if (t) {
+        EXPECT_TRUE(IsKnown(t->creatureType));
       }
   }
 }

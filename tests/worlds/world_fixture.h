@@ -42,9 +42,8 @@ class VisitStandIns : public Component,
   void Show(StartCallback onStart, std::function<void()> onCancel) override;
   void SetUpController(Camera& camera) override;
   void ClearTrackingState() override;
-  bool ReadDna(float& dna, std::array<int32_t, 9>& levels) const override;
-  void RestoreDna(float dna, const std::array<int32_t, 3>& red, const std::array<int32_t, 3>&,
-                  const std::array<int32_t, 3>&) override;
+  bool ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const override;
+  void RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) override;
   void StartTutorialIfDue() override;
 
  private:
@@ -123,7 +122,7 @@ class WorldManagerTest : public EngineTest {
   // The DNA manager: none until the first restore, unless a test makes one.
   bool dnaManager = false;
   float dna = 0;
-  std::array<int32_t, 9> dnaLevels{};
+  PerSpecies<SpeciesLevels> dnaLevels{};
   int restored = 0;
   Camera* rigCamera = nullptr;
   int trackingCleared = 0;
@@ -161,19 +160,17 @@ inline void VisitStandIns::ClearTrackingState() {
   ++t_->trackingCleared;
 }
 
-inline bool VisitStandIns::ReadDna(float& dna, std::array<int32_t, 9>& levels) const {
+inline bool VisitStandIns::ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const {
   if (!t_->dnaManager) return false;
   dna = t_->dna;
   levels = t_->dnaLevels;
   return true;
 }
 
-inline void VisitStandIns::RestoreDna(float dna, const std::array<int32_t, 3>& red,
-                                      const std::array<int32_t, 3>&,
-                                      const std::array<int32_t, 3>&) {
+inline void VisitStandIns::RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) {
   t_->dnaManager = true;
   t_->dna = dna;
-  t_->dnaLevels[0] = red[0];
+  t_->dnaLevels = levels;
   t_->restored++;
 }
 

@@ -258,7 +258,8 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   WorldManager* wm = Launch();
   WorldSaveData& w = wm->GetAllWorlds()[0];
   w.currentDNA = 77;
-  w.redAttackLevel = 4;
+  const PerSpecies<SpeciesLevels> levels = {{{4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
+  w.speciesLevels = levels;
   w.creatures = {{CreatureType::Red, {9, 9}, 1, 1, 100, true}};
   EnterPlayedWorld(wm);
   EXPECT_EQ(WorldManager::startCounts(), StartCounts{});
@@ -271,8 +272,8 @@ TEST_F(WorldManagerTest, PlayedWorldRestartsWithThreeOfEachAndGetsItsDnaBackLate
   Frames(2);
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(dna, 77);
-  EXPECT_EQ(dnaLevels[0], 4);
-  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=0, 黄攻击=0"));
+  EXPECT_EQ(dnaLevels, levels) << "every species' levels go back to the DNA manager";
+  EXPECT_TRUE(log->Contains("恢复DNA数据: DNA=77, 红攻击=4, 绿攻击=7, 黄攻击=10"));
 }
 
 TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists) {
@@ -365,9 +366,11 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
   EXPECT_EQ(w.currentDNA, 0);
   EXPECT_EQ(w.maxCreaturesAlive + w.totalCreaturesBorn + w.totalCreaturesDied, 0);
-  EXPECT_EQ(w.redAttackLevel + w.greenDefenseLevel + w.yellowSpeedLevel, 0);
-  EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
-  EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel + w.Levels(CreatureType::Green).defenseLevel +
+                w.Levels(CreatureType::Yellow).speedLevel,
+            0);
+  EXPECT_EQ(w.SkillTree(CreatureType::Red), sample.SkillTree(CreatureType::Red));
+  EXPECT_EQ(w.SkillTree(CreatureType::Yellow), sample.SkillTree(CreatureType::Yellow));
   EXPECT_EQ(w.worldName, sample.worldName);
 }
 

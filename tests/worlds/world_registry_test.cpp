@@ -204,10 +204,7 @@ TEST_F(WorldRegistryTest, ResettingAWorldThatDiedOutKeepsWhoItIsAndItsSkillTrees
   EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
   EXPECT_EQ(w.totalCreaturesBorn + w.totalCreaturesDied + w.maxCreaturesAlive, 0);
   EXPECT_EQ(w.currentDNA, 0);
-  for (int32_t level : {w.redAttackLevel, w.redDefenseLevel, w.redSpeedLevel, w.greenAttackLevel,
-                        w.greenDefenseLevel, w.greenSpeedLevel, w.yellowAttackLevel,
-                        w.yellowDefenseLevel, w.yellowSpeedLevel})
-    EXPECT_EQ(level, 0);
+  EXPECT_EQ(w.speciesLevels, PerSpecies<SpeciesLevels>{});
   EXPECT_NE(w.lastPlayTime, sample.lastPlayTime) << "last played now";
   EXPECT_EQ(w.worldId, sample.worldId);
   EXPECT_EQ(w.worldName, sample.worldName);
@@ -215,9 +212,7 @@ TEST_F(WorldRegistryTest, ResettingAWorldThatDiedOutKeepsWhoItIsAndItsSkillTrees
   EXPECT_EQ(w.gameMode, sample.gameMode);
   EXPECT_EQ(w.createdTime, sample.createdTime);
   EXPECT_EQ(w.totalPlayTime, sample.totalPlayTime);
-  EXPECT_EQ(w.redSkillTreeData, sample.redSkillTreeData);
-  EXPECT_EQ(w.greenSkillTreeData, sample.greenSkillTreeData);
-  EXPECT_EQ(w.yellowSkillTreeData, sample.yellowSkillTreeData);
+  EXPECT_EQ(w.skillTreeData, sample.skillTreeData);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   Frames(30);  // past the DNA restore
   dnaManager = true;
   dna = 12.5f;
-  dnaLevels = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  dnaLevels = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
   Time::SetTimeScale(0);
   Seconds(30);  // paused time is not play time
   Time::SetTimeScale(1);
@@ -148,9 +148,9 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   EXPECT_EQ(w.eggs, (std::vector<Vector2>{{-3, 4}}));
   EXPECT_EQ(w.maxCreaturesAlive, static_cast<int>(live.size()) + 1);
   EXPECT_EQ(w.currentDNA, 12.5f);
-  EXPECT_EQ(w.redAttackLevel, 1);
-  EXPECT_EQ(w.greenSpeedLevel, 6);
-  EXPECT_EQ(w.yellowSpeedLevel, 9);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 1);
+  EXPECT_EQ(w.Levels(CreatureType::Green).speedLevel, 6);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 9);
   EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
   // maxCreaturesAlive only grows.
   ClearPopulation();

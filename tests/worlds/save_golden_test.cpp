@@ -1,0 +1,124 @@
+// The save files' exact bytes. Every record, filled with values unlike its
+// defaults (and a world of edge values: extreme floats, negative zero,
+// control characters, the largest levels), is written and compared with a
+// file kept under tests/worlds/golden/; each file is then read and written
+// again and must come back byte for byte without a complaint. A change of
+// key, order, number form or nesting shows up here as a changed file, which
+// would strand every player's saves.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include "save_samples.h"
+#include "worlds/save_data.h"
+
+namespace vd {
+namespace {
+
+WorldSaveData EdgeWorld() {
+  WorldSaveData w("00000000-0000-4000-8000-000000000000", "", AvailableWorldSizes()[0],
+                  GameMode::Normal);
+  w.worldName = std::string("tab\tnew line\ncontrol\x01 end");
+  w.createdTime = {1, 1, 1, 0, 0, 0};
+  w.lastPlayTime = {9999, 12, 31, 23, 59, 60};
+  w.totalPlayTime = -0.0f;
+  w.creatures = {{CreatureType::Red,
+                  {-0.0f, 0.1f},
+                  std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::denorm_min(),
+                  100,
+                  false},
+                 {CreatureType::Yellow, {1e-30f, -3.4e38f}, -0.0f, 1e30f, 0, true}};
+  w.trees = {{{0, 0}, 0}, {{-7.125f, 1e7f}, 123456.789f}};
+  w.eggs = {{0.2f, 0.3f}, {-0.2f, -0.3f}};
+  w.maxCreaturesAlive = std::numeric_limits<int32_t>::max();
+  w.currentDNA = 0.1f;
+  w.Levels(CreatureType::Green).speedLevel = std::numeric_limits<int32_t>::max();
+  SkillTreeSaveData green;
+  green.creatureType = CreatureType::Green;
+  green.unlockedSkillsList = {{"", false}, {"冲刺 🏃", true}};
+  green.skillLevelsList = {{"冲刺 🏃", std::numeric_limits<int32_t>::max()}};
+  w.SkillTree(CreatureType::Green) = green;
+  return w;
+}
+
+WorldManagerData GoldenRegistry() {
+  WorldManagerData m = test::SampleRegistry();
+  m.worlds.push_back(EdgeWorld());
+  return m;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Reads a file's root as its record and writes it back.
+using Reread = std::function<Json(const Json&, LoadIssues&)>;
+
+template <typename Record>
+Reread Through(Record (*read)(const Json&, LoadIssues&)) {
+  return [read](const Json& j, LoadIssues& issues) { return ToJson(read(j, issues)); };
+}
+
+struct GoldenCase {
+  const char* file;
+  Json written;
+  Reread reread;  // none for a record only ever read inside another
+};
+
+std::vector<GoldenCase> Cases() {
+  const WorldSaveData world = test::SampleWorld();
+  return {
+      {"creature_attributes.json", ToJson(test::SampleGameData().Attributes(CreatureType::Red)),
+       [](const Json& j, LoadIssues& is) { return ToJson(CreatureAttributesFromJson(j, is)); }},
+      {"game_data.json", ToJson(test::SampleGameData()), Through(GameDataFromJson)},
+      {"game_data_default.json", ToJson(GameData::Default()), Through(GameDataFromJson)},
+      {"world_size.json", ToJson(AvailableWorldSizes()[3]), nullptr},
+      {"creature_data.json", ToJson(world.creatures[0]),
+       [](const Json& j, LoadIssues& is) { return ToJson(CreatureDataFromJson(j, is)); }},
+      {"tree_data.json", ToJson(world.trees[0]),
+       [](const Json& j, LoadIssues& is) { return ToJson(TreeDataFromJson(j, is)); }},
+      {"skill_tree.json", ToJson(*world.SkillTree(CreatureType::Red)),
+       [](const Json& j, LoadIssues& is) {
+         return ToJson(SkillTreeSaveDataFromJson(j, CreatureType::Red, is));
+       }},
+      {"world_save_data.json", ToJson(world),
+       [](const Json& j, LoadIssues& is) { return ToJson(WorldSaveDataFromJson(j, is)); }},
+      {"world_manager_data.json", ToJson(GoldenRegistry()), Through(WorldManagerDataFromJson)},
+      {"world_manager_data_empty.json", ToJson(WorldManagerData{}),
+       Through(WorldManagerDataFromJson)},
+  };
+}
+
+std::string GoldenPath(const char* file) {
+  return std::string(VD_SOURCE_DIR) + "/tests/worlds/golden/" + file;
+}
+
+TEST(SaveGolden, EveryRecordIsWrittenAsTheKeptBytes) {
+  for (const GoldenCase& c : Cases()) {
+    std::string kept = ReadBytes(GoldenPath(c.file));
+    ASSERT_FALSE(kept.empty()) << "missing " << GoldenPath(c.file);
+    EXPECT_EQ(DumpJson(c.written), kept) << c.file;
+  }
+}
+
+TEST(SaveGolden, AKeptFileReadAndWrittenAgainIsTheSameBytes) {
+  for (const GoldenCase& c : Cases()) {
+    if (!c.reread) continue;
+    std::string kept = ReadBytes(GoldenPath(c.file));
+    std::optional<Json> parsed = ParseJson(kept);
+    ASSERT_TRUE(parsed) << c.file;
+    LoadIssues issues;
+    EXPECT_EQ(DumpJson(c.reread(*parsed, issues)), kept) << c.file;
+    EXPECT_TRUE(issues.warnings.empty()) << c.file << ": " << issues.warnings.front();
+  }
+}
+
+}  // namespace
+}  // namespace vd
