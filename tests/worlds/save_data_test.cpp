@@ -217,7 +217,7 @@ TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
         "worlds[0].yellowSkillTreeData.skillLevelsList[0].level: -1 小于 0",
         "worlds[0].yellowSkillTreeData.skillLevelsList[1]: 缺少技能ID，已跳过",
         "worlds[1].worldSize: 与尺寸表不符，已按尺寸表更正",
-        "worlds[1].worldId: 为空或重复，已分配新ID"}},
+        "worlds[1].worldId: 为空、过长或重复，已分配新ID"}},
   };
   for (const Case& c : cases) {
     LoadIssues issues;
@@ -232,24 +232,25 @@ TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
 
 TEST(SaveRecords, EachSpeciesLevelsAndTreeAreFiledUnderItsOwnKeys) {
   // Every species' group gets distinct values, so a loop that filed one
-  // species under another's keys shows up as a swapped number.
+  // species under another's keys shows up as a swapped number (all of them
+  // levels a world can reach).
   WorldSaveData w;
   for (CreatureType s : kAllCreatureTypes) {
-    int32_t base = 10 * (SpeciesIndex(s) + 1);
+    int32_t base = 3 * SpeciesIndex(s);
     w.Levels(s) = {base + 1, base + 2, base + 3};
     SkillTreeSaveData t;
     t.creatureType = s;
-    t.skillLevelsList = {{"s", base}};
+    t.skillLevelsList = {{"s", base + 1}};
     w.SkillTree(s) = t;
   }
   Json j = ToJson(w);
-  EXPECT_EQ(j["redAttackLevel"], 11);
-  EXPECT_EQ(j["redSpeedLevel"], 13);
-  EXPECT_EQ(j["greenDefenseLevel"], 22);
-  EXPECT_EQ(j["yellowAttackLevel"], 31);
-  EXPECT_EQ(j["yellowSpeedLevel"], 33);
+  EXPECT_EQ(j["redAttackLevel"], 1);
+  EXPECT_EQ(j["redSpeedLevel"], 3);
+  EXPECT_EQ(j["greenDefenseLevel"], 5);
+  EXPECT_EQ(j["yellowAttackLevel"], 7);
+  EXPECT_EQ(j["yellowSpeedLevel"], 9);
   EXPECT_EQ(j["greenSkillTreeData"]["creatureType"], 1);
-  EXPECT_EQ(j["yellowSkillTreeData"]["skillLevelsList"][0]["level"], 30);
+  EXPECT_EQ(j["yellowSkillTreeData"]["skillLevelsList"][0]["level"], 7);
   GameData g;
   for (CreatureType s : kAllCreatureTypes) g.Attributes(s).movementLevel = SpeciesIndex(s) + 5;
   Json a = ToJson(g);
