@@ -1094,6 +1094,26 @@ Json ToJson(const WorldManagerData& r) {
   return WriteValue(r);
 }
 
+// ---------------------------------------------------------------- bounds of a live record
+
+void KeepWithinBounds(WorldSaveData& w, LoadIssues& issues) {
+  const std::string root;
+  WithinItsWorld{}.Settle(w, Path::Root(root), issues);
+  if (!(w.currentDNA >= 0 && w.currentDNA <= kMaxWorldDna)) {
+    issues.Add("currentDNA", fmt::format("{0} 超出范围", w.currentDNA));
+    w.currentDNA = std::isnan(w.currentDNA) ? 0 : std::clamp(w.currentDNA, 0.0f, kMaxWorldDna);
+  }
+  for (CreatureType s : kAllCreatureTypes) {
+    SpeciesLevels& l = w.Levels(s);
+    for (int32_t* level : {&l.attackLevel, &l.defenseLevel, &l.speedLevel}) {
+      if (*level >= 0 && *level <= kMaxLevel) continue;
+      issues.Add(fmt::format("{0}Level", kSpeciesKeyPrefix[static_cast<size_t>(SpeciesIndex(s))]),
+                 fmt::format("{0} 超出 0 到 {1}", *level, kMaxLevel));
+      *level = std::clamp(*level, 0, kMaxLevel);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- reading
 
 CreatureAttributes CreatureAttributesFromJson(const Json& j, LoadIssues& issues,

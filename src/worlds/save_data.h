@@ -295,6 +295,11 @@ struct CreatureBounds {
   static CreatureBounds Of(CreatureType species);
 };
 
+// Brings a world record filled from the running game within the same bounds
+// a load enforces (a population past its world's cap, a balance past the
+// ceiling), so what is saved loads again without a repair.
+void KeepWithinBounds(WorldSaveData& world, LoadIssues& issues);
+
 // The row of AvailableWorldSizes a stored size stands for: the one with the
 // same width and height, else the same name; none when neither matches.
 std::optional<int> FindWorldSizeRow(const WorldSize& size);
