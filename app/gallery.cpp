@@ -52,20 +52,10 @@ Text* Label(GameObject* parent, std::string name, std::string_view text, Vector2
   return UI::CreateSafeTextComponent(go, text, fontSize, color, align);
 }
 
-// Menu-button look: colour, shadow, outline, bold white label with a shadow.
 Button* MenuButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
                    Vector2 pos, Vector2 size, Color color) {
-  Button* b = UI::CreateButton(parent, std::move(name), label, anchor, pos, size, color);
-  GameObject* go = b->gameObject();
-  UI::AddShadow(go, {0, 0, 0, 0.15f}, {3, -3});
-  UI::AddOutline(go, {1, 1, 1, 0.3f}, {1, 1});
-  auto* text = go->transform().Find("Text")->gameObject()->GetComponent<Text>();
-  text->fontSize = 24;
-  text->fontStyle = FontStyle::Bold;
-  UI::AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
-  b->colors.highlightedColor = color * 1.2f;
-  b->colors.pressedColor = color * 0.8f;
-  b->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
+  Button* b = UI::CreateMenuButton(parent, label, anchor, pos, size, color);
+  b->gameObject()->SetName(std::move(name));
   return b;
 }
 

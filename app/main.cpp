@@ -1,5 +1,5 @@
 // Entry point: parses the command line, starts the engine and the first scene
-// (the game world, or the control gallery).
+// (the game's main scene with its start-up sequence, or the control gallery).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "playtest.h"
+#include "startup/startup_sequence.h"
 #include "world_scene.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,13 @@ int main(int argc, char** argv) {
   return vd::Application::Run(options.app, [&options] {
     vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();
-    vd::SceneManager::LoadSceneNow(options.gallery ? vd::kGallerySceneName : "GameScene");
+    if (options.gallery) {
+      vd::SceneManager::LoadSceneNow(vd::kGallerySceneName);
+    } else {
+      vd::StartupSequence::BeforeFirstSceneLoad();
+      vd::SceneManager::LoadSceneNow("GameScene");
+      vd::StartupSequence::AfterFirstSceneLoad(options.world.EntersFirstWorld());
+    }
     if (!options.script.empty()) {
       std::string error;
       if (!vd::PlaytestScript::Start(options.script, options.app.headless, &error)) {

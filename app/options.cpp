@@ -88,7 +88,8 @@ const std::vector<OptionSpec>& Specs() {
          o.app.dataDir = v;
          return !v.empty();
        }},
-      {"--window", "WxH", "open a window of W by H points, 64 to 16384 each (default 1280x720)",
+      {"--window", "WxH", "a window of W by H points, 64 to 16384 each (default 1280x720); headless, a surface "
+       "of W by H pixels (default 1920x1080)",
        [](Options& o, const std::string& v) {
          size_t x = v.find_first_of("xX");
          if (x == std::string::npos) return false;
@@ -98,6 +99,7 @@ const std::vector<OptionSpec>& Specs() {
            return false;
          o.app.windowWidth = w;
          o.app.windowHeight = h;
+         o.app.windowSizeGiven = true;
          return true;
        }},
       {"--touch", nullptr, "the mouse acts as a finger (touch testing on a desktop)",

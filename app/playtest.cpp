@@ -19,6 +19,8 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/url_opener.h"
+#include "ui/game_scene.h"
 
 namespace vd {
 namespace {
@@ -46,7 +48,36 @@ constexpr Spec kSpecs[] = {
     {"expect-text", 0, true, true},     {"screenshot", 0, false, true},
     {"dump-ui", 0, false, false},       {"log", 0, false, true},
     {"quit", 0, false, false},          {"expect-missing", 0, true, false},
-    {"wait-for", 1, true, false},
+    {"wait-for", 1, true, false},       {"expect-url", 0, false, true},
+    {"open-panel", 0, false, true},
+};
+
+// The main scene's panels by root name, for open-panel: a panel that no
+// button on screen opens is still reached the way its button would.
+struct PanelOperation {
+  const char* name;
+  void (GameScene::*open)();
+};
+constexpr PanelOperation kPanelOperations[] = {
+    {"WorldPanel", &GameScene::OpenWorldPanel},
+    {"ShopPanel", &GameScene::OpenShopPanel},
+    {"SettingPanel", &GameScene::OpenSettingPanel},
+    {"RecordPanel", &GameScene::OpenRecordPanel},
+    {"RankingPanel", &GameScene::OpenRankingPanel},
+    {"HelpPanel", &GameScene::OpenHelpPanel},
+    {"UpdateLogPanel", &GameScene::OpenUpdateLogPanel},
+    {"RandomEventsPanel", &GameScene::OpenRandomEventsPanel},
+};
+
+// A scripted run opens no browser: the addresses the game asks for are only
+// recorded, for expect-url.
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  std::vector<std::string> asked;
+  bool OpenURL(std::string_view url, std::string*) override {
+    asked.emplace_back(url);
+    return true;
+  }
 };
 
 std::string Unescape(std::string_view s) {
@@ -114,7 +145,7 @@ bool ParseLine(std::string_view line, int number, Command& cmd, std::string& err
       error = fmt::format("'{}' needs an object path", cmd.name);
       return false;
     }
-    cmd.args.push_back(w);
+    cmd.args.push_back(Unescape(w));
   }
   if (spec->text) {
     size_t b = rest.find_first_not_of(" \t");
@@ -149,6 +180,7 @@ struct Runner {
   bool quitAtEnd = true;
   int hook = -1;
   bool active = false;
+  RecordingUrlOpener urls;
 };
 Runner& R() {
   static Runner r;
@@ -322,6 +354,19 @@ bool Execute(const Command& c) {
     std::fflush(stdout);
     return true;
   }
+  if (n == "expect-url") {
+    if (r.urls.asked.empty()) return Fail(c, "no web address was opened"), false;
+    if (r.urls.asked.back() != c.args[0])
+      return Fail(c, fmt::format("the last address opened was '{}'", r.urls.asked.back())), false;
+    return true;
+  }
+  if (n == "open-panel") {
+    GameScene* scene = FindObjectOfType<GameScene>();
+    if (!scene) return Fail(c, "no GameScene in the scene"), false;
+    for (const PanelOperation& op : kPanelOperations)
+      if (c.args[0] == op.name) return (scene->*op.open)(), true;
+    return Fail(c, fmt::format("no panel '{}'", c.args[0])), false;
+  }
   if (n == "quit") {
     PlaytestScript::Stop();
     Application::Quit(0);
@@ -403,6 +448,8 @@ bool PlaytestScript::StartText(const std::string& text, const std::string& name,
   r.waitingFor = nullptr;
   r.steps.clear();
   r.quitAtEnd = quitAtEnd;
+  r.urls.asked.clear();
+  UrlOpener::Install(&r.urls);
   r.active = true;
   r.hook = Engine::AddPostFrameHook(Tick);
   return true;
@@ -426,6 +473,7 @@ void PlaytestScript::Stop() {
   if (r.hook >= 0) Engine::RemoveHook(r.hook);
   r.hook = -1;
   r.active = false;
+  if (&UrlOpener::Current() == &r.urls) UrlOpener::Install(nullptr);
   r.steps.clear();
   r.waitFrames = 0;
   r.waitingFor = nullptr;

@@ -6,7 +6,8 @@
 //
 // One command a line; '#' starts a comment line; arguments are separated by
 // spaces, and a command's last text argument takes the rest of the line
-// (with \n for a line break and \\ for a backslash). Coordinates are in the
+// (with \n for a line break and \\ for a backslash; a path takes the same
+// escapes). Coordinates are in the
 // 1920x1080 reference with the origin at the bottom-left, scaled to the
 // screen. Input goes through Input::Feed*, so presses take the same road as
 // a finger's: Input, the event system, the controls.
@@ -28,6 +29,11 @@
 //   expect-text PATH TEXT        the object's text or its first text child's
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text
+//   expect-url TEXT              the last web address the game asked to
+//                                open was TEXT (a scripted run only records
+//                                them; no browser opens)
+//   open-panel NAME              the main scene's open operation of the panel
+//                                whose root is NAME ("RandomEventsPanel")
 //   log TEXT
 //   quit
 //

@@ -1,4 +1,4 @@
-// Launch-time creation of the save managers, and the save stress driver.
+// The save stress driver of the crash-safety test.
 //
 // The driver makes every frame a real change through the public operations:
 // one more account DNA, then the scratch world "存档压力测试" created if it is
@@ -35,14 +35,10 @@ class SaveStressDriver : public Component {
 
 }  // namespace
 
-void StartSaveManagers(bool saveEveryFrame) {
-  WorldManager::GetOrCreate();
-  SaveManager::GetOrCreate();
-  if (saveEveryFrame) {
-    GameObject* go = GameObject::Create("SaveStressDriver");
-    DontDestroyOnLoad(go);
-    go->AddComponent<SaveStressDriver>();
-  }
+void StartSaveStressDriver() {
+  GameObject* go = GameObject::Create("SaveStressDriver");
+  DontDestroyOnLoad(go);
+  go->AddComponent<SaveStressDriver>();
 }
 
 }  // namespace vd

@@ -1,11 +1,10 @@
-// Brings up the long-lived save managers at launch.
+// The save stress driver of the crash-safety test.
 #pragma once
 
 namespace vd {
 
-// Creates WorldManager (registry, default world) and SaveManager (account
-// record). With `saveEveryFrame`, also a driver that changes and writes both
-// files every logic frame, for the crash-safety test.
-void StartSaveManagers(bool saveEveryFrame);
+// A driver, kept across scene changes, that changes and writes both save
+// files every logic frame once their managers exist.
+void StartSaveStressDriver();
 
 }  // namespace vd

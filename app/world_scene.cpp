@@ -9,8 +9,8 @@
 #include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
-#include "simulation/world_camera.h"
 #include "ui/game_over_screen.h"
+#include "ui/game_scene.h"
 #include "world_exit.h"
 
 namespace vd {
@@ -61,9 +61,27 @@ bool EnterFirstWorld(WorldManager& worlds) {
   return true;
 }
 
+namespace {
+
+// Enters the first world on the first frame, right after the scene's
+// controller has made the world manager, then goes.
+class FirstWorldEntry : public Component {
+ public:
+  StartOverrides counts;
+  void Start() override {
+    if (WorldManager* worlds = WorldManager::Instance()) {
+      worlds->startOverrides = counts;
+      EnterFirstWorld(*worlds);
+    }
+    Destroy(gameObject());
+  }
+};
+
+}  // namespace
+
 void BuildWorldScene(const WorldSceneOptions& options) {
-  WorldCamera::GetOrCreateMain();
-  StartSaveManagers(options.saveEveryFrame);
+  GameScene::CreateInScene();
+  if (options.saveEveryFrame) StartSaveStressDriver();
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) {
     GameObject* hud = GameObject::Create("WorldExitHud");
@@ -74,10 +92,8 @@ void BuildWorldScene(const WorldSceneOptions& options) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;
   }
-  if (WorldManager* worlds = WorldManager::Instance()) {
-    worlds->startOverrides = options.counts;
-    EnterFirstWorld(*worlds);
-  }
+  if (options.EntersFirstWorld())
+    GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>()->counts = options.counts;
 }
 
 }  // namespace vd

@@ -1,8 +1,11 @@
-// The game scene of a plain run: a camera, the save managers, the game-over
-// screen, and the first world of the registry entered at once (a new one with
-// the numbers its world manager picks, unless the command line replaces
-// them), with an optional statistics line printed to standard output every
-// few seconds of game time.
+// The main scene "GameScene" as the app builds it: the scene's controller
+// GameScene (camera, world manager, main screens on its first frame), the
+// game-over screen, the way out of a world while the HUD is not built, and
+// the command line's extras: a statistics line printed to standard output
+// every few seconds of game time, the save stress driver, and, for the
+// non-interactive runs that give a start number, the first world of the
+// registry entered on the first frame (a new one with the numbers its world
+// manager picks, each given number replacing its own).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,14 @@ struct WorldSceneOptions {
   StartOverrides counts;        // --red, --green, --yellow, --trees
   double statsEvery = 0;        // seconds of game time; 0 prints nothing
   bool saveEveryFrame = false;  // crash-safety testing of the save files
+  // Any start number given: a run nobody sits at, which enters the first
+  // world at once and counts the privacy consent as given for itself only.
+  bool EntersFirstWorld() const {
+    return counts.red || counts.green || counts.yellow || counts.trees;
+  }
 };
 
-// Builds the scene's objects and enters the first world; call from a scene
-// builder.
+// Builds the scene's objects; call from the scene's builder.
 void BuildWorldScene(const WorldSceneOptions& options);
 // Enters the first world of the registry; false when it holds none.
 bool EnterFirstWorld(WorldManager& worlds);

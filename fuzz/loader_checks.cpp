@@ -56,8 +56,7 @@ std::string GameDataProblem(const GameData& g) {
   if (g.diamondCount < 0 || g.diamondCount > kMaxCurrency) return "diamondCount out of range";
   if (g.dnaCount < 0 || g.dnaCount > kMaxCurrency) return "dnaCount out of range";
   for (CreatureType s : kAllCreatureTypes)
-    if (auto p = AttributesProblem(g.Attributes(s), fmt::format("species {}", SpeciesIndex(s)));
-        !p.empty())
+    if (auto p = AttributesProblem(g.Attributes(s), ToString(s) + " attributes"); !p.empty())
       return p;
   return {};
 }
@@ -120,14 +119,15 @@ std::string WorldProblem(const WorldSaveData& w, const std::string& at) {
     for (Vector2 p : *list)
       if (!inside(p)) return at + ": a fruit or egg outside the world";
   auto level = [](int32_t l) { return l >= 0 && l <= kMaxLevel; };
-  for (const SpeciesLevels& l : w.speciesLevels)
+  for (CreatureType s : kAllCreatureTypes) {
+    const SpeciesLevels& l = w.Levels(s);
     if (!level(l.attackLevel) || !level(l.defenseLevel) || !level(l.speedLevel))
       return at + ": a level outside 0 to the highest";
-  for (const auto& tree : w.skillTreeData) {
+    const auto& tree = w.SkillTree(s);
     if (!tree) continue;
-    if (!IsSpecies(tree->creatureType)) return at + ": a skill tree of no species";
-    for (const SkillLevelData& l : tree->skillLevelsList)
-      if (!level(l.level) || l.skillId.size() > kMaxIdLength) return at + ": a skill level";
+    if (tree->creatureType != s) return at + ": a skill tree filed under another species";
+    for (const SkillLevelData& sl : tree->skillLevelsList)
+      if (!level(sl.level) || sl.skillId.size() > kMaxIdLength) return at + ": a skill level";
     for (const SkillUnlockData& u : tree->unlockedSkillsList)
       if (u.skillId.size() > kMaxIdLength) return at + ": a skill id too long";
   }

@@ -22,8 +22,10 @@ struct AppConfig {
   uint64_t seed = 0;
   bool hasSeed = false;
   std::string dataDir;
+  // The window's size; headless, the surface's when given (else 1920x1080).
   int windowWidth = 1280;
   int windowHeight = 720;
+  bool windowSizeGiven = false;
   bool touch = false;               // the mouse acts as a finger
   std::string screenshot;           // PNG written when the run ends
   LogLevel logLevel = LogLevel::Info;  // least important line the console shows

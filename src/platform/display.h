@@ -1,7 +1,8 @@
 // The surface frames are drawn to, and the platform's event pump.
 //
 // Open installs the Graphics backend and sets Screen to the drawable size in
-// pixels. Headless: an offscreen 1920x1080 software surface whose pixels are
+// pixels. Headless: an offscreen software surface (1920x1080 unless the
+// config gives a window size, which then sizes it) whose pixels are
 // identical from run to run, no events. Windowed: a resizable, high-DPI
 // aware window; PumpEvents feeds Input and turns window changes into the
 // engine's pause and focus notifications. One display at a time.

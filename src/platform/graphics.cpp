@@ -1,14 +1,21 @@
-// Graphics front end: forwards drawing to the installed backend and keeps
-// the overlay drawers.
+// Graphics front end: builds each frame's DrawList (the sprite pass, then
+// the overlay drawers' quads under their clips) and hands it to the
+// installed backend.
 //
 // Drawers run in the order they were added. A drawer may add or remove
 // drawers while the list runs: removed ones stop at once, added ones run
-// from the next frame.
+// from the next frame. Overlay quads and clips outside the overlay pass are
+// ignored. All of the state below is one struct, kept between frames so
+// that a steady frame allocates nothing.
 #include "platform/graphics.h"
 
+#include <chrono>
+#include <cmath>
 #include <deque>
 
+#include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/sprite_list.h"
 
 namespace vd {
 namespace {
@@ -24,6 +31,15 @@ struct GraphicsState {
   int nextId = 1;
   bool running = false;
   bool removedWhileRunning = false;
+
+  // The frame being built and the last one's stats.
+  DrawList list;
+  SpriteList sprites;
+  FrameStats stats;
+  bool inFrame = false;                // overlay quads and clips are taken
+  std::vector<Rect> clipStack;         // effective (intersected) clips, bottom-left origin
+  int32_t currentClip = -1;            // index into list.clips
+  bool clipEmpty = false;              // the current clip leaves nothing to draw
 };
 
 GraphicsState& G() {
@@ -33,17 +49,105 @@ GraphicsState& G() {
 
 const FrameStats kNoStats{};
 
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void RunOverlayDrawers();
+
+// Builds the frame the backend is about to draw into G().list.
+const DrawList& BuildFrame(Graphics::Backend& backend) {
+  GraphicsState& g = G();
+  const auto t0 = Clock::now();
+  g.stats = FrameStats{};
+  int width = 0, height = 0;
+  backend.OutputSize(width, height);
+  const Camera* cam = Camera::main();
+  Color32 clear = QuantizeColor(cam ? cam->backgroundColor : Color::black());
+  clear.a = 255;
+  g.list.Clear(width, height, clear);
+  if (cam) {
+    SpriteList::Options options;
+    options.rotatedOffSquare = backend.squareQuadsDropRotation();
+    g.stats.sprites = g.sprites.Build(*cam, options, g.list);
+  }
+  g.clipStack.clear();
+  g.currentClip = -1;
+  g.clipEmpty = false;
+  g.inFrame = true;
+  RunOverlayDrawers();
+  if (!g.clipStack.empty()) Log::Warning("界面绘制的裁剪区域未全部弹出: {0}", g.clipStack.size());
+  g.inFrame = false;
+  g.stats.quads = static_cast<int>(g.list.quadCount());
+  g.stats.buildMs = MsSince(t0);
+  g.stats.totalMs = g.stats.buildMs;
+  return g.list;
+}
+
 }  // namespace
 
-void Graphics::DrawQuad(const Rect& screenRect, const Texture2D* texture, const Rect& uv,
-                        Color tint) {
-  if (G().backend) G().backend->DrawQuad(screenRect, texture, uv, tint);
+void Graphics::DrawQuad(const Rect& r, const Texture2D* texture, const Rect& uv, Color tint) {
+  GraphicsState& g = G();
+  if (!g.inFrame || g.clipEmpty || r.width == 0 || r.height == 0) return;
+  if (!g.clipStack.empty()) {
+    const Rect& clip = g.clipStack.back();
+    if (r.xMax() <= clip.xMin() || r.xMin() >= clip.xMax() || r.yMax() <= clip.yMin() ||
+        r.yMin() >= clip.yMax())
+      return;
+  }
+  const float H = static_cast<float>(g.list.height);
+  const float x0 = r.xMin(), x1 = r.xMax();
+  const float top = H - r.yMax(), bottom = H - r.yMin();
+  const Color32 col = QuantizeColor(tint);
+  const DrawVertex v[4] = {
+      {x0, bottom, col, uv.xMin(), uv.yMin()},
+      {x1, bottom, col, uv.xMax(), uv.yMin()},
+      {x1, top, col, uv.xMax(), uv.yMax()},
+      {x0, top, col, uv.xMin(), uv.yMax()},
+  };
+  g.list.AddQuad(texture, g.currentClip, v);
 }
-void Graphics::PushClip(const Rect& screenRect) {
-  if (G().backend) G().backend->PushClip(screenRect);
+
+void Graphics::PushClip(const Rect& r) {
+  GraphicsState& g = G();
+  if (!g.inFrame) return;
+  Rect eff = g.clipStack.empty() ? r : Intersect(g.clipStack.back(), r);
+  g.clipStack.push_back(eff);
+  // Whole pixels, so a clip edge never cuts through a pixel differently from
+  // one frame to the next.
+  const int width = g.list.width, height = g.list.height;
+  long x0 = std::lround(std::max(0.0f, eff.xMin()));
+  long x1 = std::lround(std::min(static_cast<float>(width), eff.xMax()));
+  long y0 = std::lround(std::max(0.0f, eff.yMin()));
+  long y1 = std::lround(std::min(static_cast<float>(height), eff.yMax()));
+  g.clipEmpty = x1 <= x0 || y1 <= y0;
+  if (g.clipEmpty) return;
+  g.list.clips.push_back(RectInt{static_cast<int>(x0), static_cast<int>(height - y1),
+                                 static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)});
+  g.currentClip = static_cast<int32_t>(g.list.clips.size()) - 1;
 }
+
 void Graphics::PopClip() {
-  if (G().backend) G().backend->PopClip();
+  GraphicsState& g = G();
+  if (!g.inFrame || g.clipStack.empty()) return;
+  g.clipStack.pop_back();
+  if (g.clipStack.empty()) {
+    g.currentClip = -1;
+    g.clipEmpty = false;
+    return;
+  }
+  // Re-derive the outer clip's pixel rectangle.
+  Rect outer = g.clipStack.back();
+  g.clipStack.pop_back();
+  PushClip(outer);
 }
 
 int Graphics::AddOverlayDrawer(std::function<void()> drawer) {
@@ -66,7 +170,8 @@ void Graphics::RemoveOverlayDrawer(int id) {
   }
 }
 
-void Graphics::RunOverlayDrawers() {
+namespace {
+void RunOverlayDrawers() {
   GraphicsState& g = G();
   g.running = true;
   const size_t n = g.drawers.size();
@@ -79,25 +184,31 @@ void Graphics::RunOverlayDrawers() {
     g.removedWhileRunning = false;
   }
 }
+}  // namespace
 
 bool Graphics::SaveScreenshot(const std::string& path) {
   if (!G().backend) {
     Log::Error("无法截图, 没有渲染器: {0}", path);
     return false;
   }
-  return G().backend->SaveScreenshot(path);
+  Backend& b = *G().backend;
+  return b.SaveScreenshot(BuildFrame(b), path, G().stats);
 }
 
 bool Graphics::CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) {
-  return G().backend && G().backend->CaptureFrame(pixels, width, height);
+  if (!G().backend) return false;
+  Backend& b = *G().backend;
+  return b.CaptureFrame(BuildFrame(b), pixels, width, height, G().stats);
 }
 
 void Graphics::RenderNow() {
-  if (G().backend) G().backend->RenderFrame();
+  if (!G().backend) return;
+  Backend& b = *G().backend;
+  b.RenderFrame(BuildFrame(b), G().stats);
 }
 
 const FrameStats& Graphics::lastFrameStats() {
-  return G().backend ? G().backend->stats() : kNoStats;
+  return G().backend ? G().stats : kNoStats;
 }
 
 size_t Graphics::cachedTextureCount() {

@@ -6,6 +6,11 @@
 // issue screen-space quads (pixels, origin bottom-left) with DrawQuad and
 // may clip with PushClip/PopClip. Quads are batched by texture.
 //
+// The engine builds the whole frame into a DrawList (draw_list.h); the
+// backend only uploads textures and draws that list. A texture given to
+// DrawQuad must therefore live until the frame is drawn: to the end of the
+// overlay pass is enough, as the list is drawn right after it.
+//
 // Headless runs draw only the frames somebody looks at: a screenshot, a
 // capture, or RenderNow from a playtest step. Windowed runs draw once per
 // displayed frame.
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw_list.h"
 #include "platform/texture.h"
 
 namespace vd {
@@ -24,10 +30,11 @@ struct FrameStats {
   int sprites = 0;
   int quads = 0;
   int textureUploads = 0;  // textures whose pixels went to the GPU this frame
-  double buildMs = 0;      // CPU time to sort sprites and build the vertex batches
+  double buildMs = 0;      // CPU time to walk, cull and sort sprites and build the list
   double submitMs = 0;     // handing the batches to the renderer (rasterising, when
                            // the renderer draws as it is given work)
-  double totalMs = 0;      // the whole frame, present or read-back included
+  double totalMs = 0;      // the whole frame, present or read-back included (a
+                           // screenshot's file writing not)
 };
 
 class Graphics {
@@ -61,25 +68,30 @@ class Graphics {
   // included (0 without a renderer).
   static size_t cachedTextureCount();
 
-  // Backend registration (the SDL backend installs itself).
+  // Backend registration (the SDL backend installs itself). Every drawing
+  // call gets the finished list of the frame; the backend adds its part to
+  // the stats (drawCalls, textureUploads, submitMs) and leaves the rest.
   struct Backend {
     virtual ~Backend() = default;
-    virtual void DrawQuad(const Rect& r, const Texture2D* t, const Rect& uv, Color c) = 0;
-    virtual void PushClip(const Rect& r) = 0;
-    virtual void PopClip() = 0;
-    virtual void RenderFrame() = 0;
-    virtual bool SaveScreenshot(const std::string& path) = 0;
-    virtual const FrameStats& stats() const = 0;
+    // The surface's size in pixels, asked before each frame is built.
+    virtual void OutputSize(int& width, int& height) = 0;
+    // True when the backend draws square quads as texture copies that can be
+    // mirrored but not rotated (SDL's software renderer): the list then
+    // keeps rotated sprites a hair off square.
+    virtual bool squareQuadsDropRotation() const { return false; }
+    // Draws the list and shows it.
+    virtual void RenderFrame(const DrawList& list, FrameStats& stats) = 0;
+    virtual bool SaveScreenshot(const DrawList& list, const std::string& path,
+                                FrameStats& stats) = 0;
     virtual size_t cachedTextureCount() const { return 0; }
-    virtual bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) {
-      (void)pixels, (void)width, (void)height;
+    virtual bool CaptureFrame(const DrawList& list, std::vector<Color32>& pixels, int& width,
+                              int& height, FrameStats& stats) {
+      (void)list, (void)pixels, (void)width, (void)height, (void)stats;
       return false;
     }
   };
   static void SetBackend(Backend* backend);
   static Backend* backend();
-  // Runs the overlay drawers (the backend calls this inside RenderFrame).
-  static void RunOverlayDrawers();
 };
 
 }  // namespace vd

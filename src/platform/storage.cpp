@@ -261,4 +261,11 @@ uint64_t Storage::succeededWrites() { return g_succeededWrites; }
 
 void Storage::SimulateCrashBeforeRename(bool on) { g_crashBeforeRename = on; }
 
+std::string Storage::PackagedPath(std::string_view relative) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+  return (dir / relative).string();
+}
+
 }  // namespace vd

@@ -59,6 +59,10 @@ class Storage {
   static bool CreateFolder(std::string_view path);
   static bool Rename(std::string_view from, std::string_view to);
 
+  // A file of the app's own resources, shipped beside the executable
+  // (relative to the working folder when the executable cannot be found).
+  static std::string PackagedPath(std::string_view relative);
+
   // Holds the data folder for this process (a lock file in it) so that a
   // second copy of the game cannot tear the first one's writes; also clears
   // temporary files that a killed run left. False when another process holds it.

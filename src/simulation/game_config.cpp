@@ -1,13 +1,12 @@
 #include "simulation/game_config.h"
 
 #include <cmath>
-#include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
-#include <system_error>
 
 #include "platform/log.h"
+#include "platform/storage.h"
 
 namespace vd {
 namespace {
@@ -94,10 +93,7 @@ GameConfig GameConfig::Load(const std::string& path) {
 }
 
 std::string GameConfig::PackagedPath() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
-  return (dir / kFileName).string();
+  return Storage::PackagedPath(kFileName);
 }
 
 const GameConfig& GameConfig::Instance() {

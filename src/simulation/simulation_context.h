@@ -1,6 +1,10 @@
 // SimulationContext: every piece of the game's process-wide state, in one
 // place, with one reset.
 //
+// The layers above the simulation (start-up, screens) keep theirs here too,
+// each as a record of its own type that the context makes on first use
+// (ContextState<T>()) and drops with the reset; the context never names them.
+//
 // The objects of a world belong to the scene; what the game keeps beside
 // them for the whole process lives here and nowhere else: the search state
 // every ObjectCache shares, the creature tally, the food-chain totals, the
@@ -23,6 +27,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/object.h"
@@ -91,6 +96,7 @@ class TypeSlots {
 struct SimulationContext {
   static constexpr size_t kServiceSlots = 32;
   static constexpr size_t kReferenceSlots = 32;
+  static constexpr size_t kExtensionSlots = 16;
 
   SearchState search;
   CreatureTallyState tally;
@@ -98,6 +104,8 @@ struct SimulationContext {
   GameSettings settings;
   std::array<ServiceSlot, kServiceSlots> services{};
   std::array<ReferenceSlot, kReferenceSlots> references{};
+  // The higher layers' records, by type (ContextState).
+  std::array<std::shared_ptr<void>, kExtensionSlots> extensions{};
   std::vector<GeometryCreator::SharedSpriteEntry> sharedSprites;
 
   static SimulationContext& Current() { return *current_; }
@@ -111,6 +119,16 @@ struct SimulationContext {
 
 using ServiceIds = TypeSlots<ServiceSlot, SimulationContext::kServiceSlots>;
 using ReferenceIds = TypeSlots<ReferenceSlot, SimulationContext::kReferenceSlots>;
+struct ExtensionFamily;
+using ExtensionIds = TypeSlots<ExtensionFamily, SimulationContext::kExtensionSlots>;
+
+// The current context's record of type T, default-made on first use.
+template <typename T>
+T& ContextState() {
+  std::shared_ptr<void>& slot = SimulationContext::Current().extensions[ExtensionIds::Of<T>()];
+  if (!slot) slot = std::make_shared<T>();
+  return *static_cast<T*>(slot.get());
+}
 
 // Puts the current context back to its defaults. Objects still alive keep
 // pointing at state that is gone: call it through ResetAllState().

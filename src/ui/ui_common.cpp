@@ -142,6 +142,12 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
   }
 }
 
+int ShrinkToFitHeight(Text* text, int minSize) {
+  const float height = RectTransform::Of(text->gameObject())->rect().height;
+  while (text->fontSize > minSize && text->preferredHeight() > height + 0.5f) --text->fontSize;
+  return text->fontSize;
+}
+
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
                   Color color, TextAnchor alignment, FontStyle fontStyle, float insetX,
                   float insetY) {
@@ -157,6 +163,25 @@ Button* CreateButton(GameObject* parent, std::string name, std::string_view labe
   AddImage(go, color);
   auto* b = go->AddComponent<Button>();
   CreateLabel(go, "Text", label, 20, Color::white());
+  return b;
+}
+
+Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
+                         Vector2 position, Vector2 size, Color color) {
+  GameObject* go = CreateObject(std::string(label) + "Button", parent);
+  SetAnchored(go, anchor, position, size);
+  AddImage(go, color);
+  AddShadow(go, {0, 0, 0, 0.15f}, {3, -3});
+  AddOutline(go, {1, 1, 1, 0.3f}, {1, 1});
+  auto* b = go->AddComponent<Button>();
+  b->colors.highlightedColor = color * 1.2f;
+  b->colors.pressedColor = color * 0.8f;
+  b->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
+  b->colors.colorMultiplier = 1;
+  b->colors.fadeDuration = 0.1f;
+  Text* text = CreateLabel(go, "Text", label, 24, Color::white(), TextAnchor::MiddleCenter,
+                           FontStyle::Bold, 10, 5);
+  if (text) AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
   return b;
 }
 

@@ -79,6 +79,13 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
                               TextAnchor alignment = TextAnchor::MiddleCenter,
                               FontStyle fontStyle = FontStyle::Normal);
 
+// Lowers the text's font size, one step at a time down to `minSize`, until
+// its lines fit the height of its rectangle at its rectangle's width. For a
+// fixed text in a fixed box whose font's line height the layout cannot know
+// in advance: the text stays whole and inside the box instead of being cut
+// or running over its neighbours. Returns the size it settled on.
+int ShrinkToFitHeight(Text* text, int minSize);
+
 // A child object `name` filling `parent` less insets, with a text.
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
                   Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
@@ -88,6 +95,14 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
 // (20, white, centred) filling it, anchored like SetAnchored.
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
                      Vector2 position, Vector2 size, Color color);
+
+// The menu-button look of the main screens and their dialogs: an object
+// `label` + "Button" in `color` with a drop shadow and a light outline, and a
+// "Text" label (24 bold white, shadowed) filling it less 10 left and right
+// and 5 top and bottom. Pressing tints it by the colour x1.2, holding by
+// x0.8 (every channel), disabled grey.
+Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
+                         Vector2 position, Vector2 size, Color color);
 
 }  // namespace UI
 }  // namespace vd

@@ -924,8 +924,11 @@ std::string LocalDateTime::ToString() const {
   return fmt::format("{0:04}-{1:02}-{2:02}T{3:02}:{4:02}:{5:02}", year, month, day, hour, minute,
                      second);
 }
-std::string LocalDateTime::DateText() const {
-  return fmt::format("{0:04}-{1:02}-{2:02}", year, month, day);
+std::string LocalDateTime::DateText(char separator) const {
+  return fmt::format("{0:04}{3}{1:02}{3}{2:02}", year, month, day, separator);
+}
+std::string LocalDateTime::ShortText() const {
+  return fmt::format("{0:02}/{1:02} {2:02}:{3:02}", month, day, hour, minute);
 }
 std::string LocalDateTime::DateMinuteText() const {
   return fmt::format("{0:04}-{1:02}-{2:02} {3:02}:{4:02}", year, month, day, hour, minute);

@@ -90,8 +90,9 @@ struct LocalDateTime {
   static std::optional<LocalDateTime> Parse(const std::string& text);
   static bool Before(const LocalDateTime& a, const LocalDateTime& b);
   std::string ToString() const;
-  std::string DateText() const;        // "yyyy-MM-dd"
-  std::string DateMinuteText() const;  // "yyyy-MM-dd HH:mm"
+  std::string DateText(char separator = '-') const;  // "yyyy-MM-dd"
+  std::string DateMinuteText() const;               // "yyyy-MM-dd HH:mm"
+  std::string ShortText() const;                    // "MM/dd HH:mm"
   bool operator==(const LocalDateTime&) const = default;
 };
 

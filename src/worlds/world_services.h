@@ -10,7 +10,6 @@
 // with whatever parts of the game exist.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -55,12 +54,11 @@ class InWorldManagerFactory {
   virtual void CreateMissingManagers() = 0;
 };
 
-// The DNA manager, which outlives a visit: its balance and each species'
-// attack, defence and speed levels.
+// The DNA manager, which outlives a visit.
 class WorldDnaStore {
  public:
   virtual ~WorldDnaStore() = default;
-  // False when there is no DNA manager.
+  // The balance and each species' levels; false when there is no DNA manager.
   virtual bool ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const = 0;
   // Creates the DNA manager when missing, then hands it a world's values.
   virtual void RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) = 0;

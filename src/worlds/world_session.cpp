@@ -22,6 +22,26 @@ namespace {
 // Keeps the sex stream's sequence apart from the main stream's for the same seed.
 constexpr uint64_t kSaveDrawSalt = 0x5EC5D1A7C0FFEE01ull;
 
+// A saved creature's sex is a coin toss (its stamina is the record's full
+// default).
+constexpr float kMaleChance = 0.5f;
+// A saved tree drops its next fruit this long after the save.
+constexpr float kSavedTreeFruitDelay = 5;
+
+// Framing the creatures on entering: the view reaches a fifth beyond the
+// farthest one, a small group gets the close view, and the view stays
+// between the near and far limits.
+constexpr float kFramingMargin = 1.2f;
+constexpr size_t kSmallGroup = 3;
+constexpr float kSmallGroupView = 10;
+constexpr float kNearestView = 8;
+constexpr float kFarthestView = 25;
+
+// The delayed steps of a visit: the DNA manager is handed the world's values
+// once it has started, the tutorial is asked a second after entering.
+constexpr float kDnaRestoreDelay = 0.2f;
+constexpr float kTutorialDelay = 1.0f;
+
 Vector2 Flat(GameObject* go) {
   Vector3 p = go->transform().position();
   return {p.x, p.y};
@@ -126,15 +146,14 @@ void WorldSession::CapturePopulation(WorldSaveData& w) {
       d.position = Flat(go);
       d.health = c->health;
       d.hunger = c->hunger;
-      d.stamina = 100;
-      d.isMale = saveDraws_.value() > 0.5f;
+      d.isMale = saveDraws_.value() > kMaleChance;
       w.creatures.push_back(d);
     }
   }
   found.clear();
   GameObject::FindGameObjectsWithTag("Tree", found);
   for (GameObject* go : found)
-    if (go->GetComponent<Tree>()) w.trees.push_back({Flat(go), Time::time() + 5});
+    if (go->GetComponent<Tree>()) w.trees.push_back({Flat(go), Time::time() + kSavedTreeFruitDelay});
   found.clear();
   GameObject::FindGameObjectsWithTag("Fruit", found);
   for (GameObject* go : found) w.fruits.push_back(Flat(go));
@@ -165,13 +184,13 @@ CameraFraming WorldSession::FrameCreatures(const std::vector<Vector2>& positions
   for (Vector2 p : positions) sum += p;
   f.centre = sum / static_cast<float>(positions.size());
   for (Vector2 p : positions) f.farthest = std::max(f.farthest, Vector2::Distance(p, f.centre));
-  float d = 1.2f * f.farthest;
-  if (positions.size() <= 3 && d <= 10)
-    f.orthographicSize = 10;
-  else if (d < 8)
-    f.orthographicSize = 8;
+  float d = kFramingMargin * f.farthest;
+  if (positions.size() <= kSmallGroup && d <= kSmallGroupView)
+    f.orthographicSize = kSmallGroupView;
+  else if (d < kNearestView)
+    f.orthographicSize = kNearestView;
   else
-    f.orthographicSize = std::min(d, 25.0f);
+    f.orthographicSize = std::min(d, kFarthestView);
   return f;
 }
 
@@ -200,7 +219,7 @@ Routine WorldSession::CameraPositioning() {
 }
 
 Routine WorldSession::DnaRestoration() {
-  co_await WaitSeconds(0.2f);
+  co_await WaitSeconds(kDnaRestoreDelay);
   WorldSaveData* w = world();
   WorldDnaStore* store = Service<WorldDnaStore>::Get();
   if (!w || !store) co_return;
@@ -212,7 +231,7 @@ Routine WorldSession::DnaRestoration() {
 }
 
 Routine WorldSession::TutorialTrigger() {
-  co_await WaitSeconds(1.0f);
+  co_await WaitSeconds(kTutorialDelay);
   if (TutorialStarter* tutorial = Service<TutorialStarter>::Get()) tutorial->StartTutorialIfDue();
 }
 

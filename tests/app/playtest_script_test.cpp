@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/json.h"
@@ -46,6 +47,62 @@ TEST(PlaytestScript, LoneRedStarvesAndTheGameOverButtonLeavesTheWorld) {
   ASSERT_TRUE(registry);
   EXPECT_EQ((*registry)["worlds"][0]["isExtinct"], true);
   EXPECT_TRUE((*registry)["worlds"][0]["creatures"].empty());
+}
+
+std::string Script(const char* name) {
+  return std::string(VD_SOURCE_DIR) + "/tests/ui/scripts/" + name;
+}
+
+// The stored consent in the settings file, if the file and the key exist.
+std::optional<int> StoredConsent(const test::TempDir& dir) {
+  auto text = Storage::ReadText(dir.path() + "/settings.json");
+  if (!text) return std::nullopt;
+  auto j = ParseJson(*text);
+  if (!j || !j->is_object()) return std::nullopt;
+  auto it = j->find("PrivacyPolicyAgreed");
+  if (it == j->end()) return std::nullopt;
+  return it->is_number_integer() ? it->get<int>() : -1;
+}
+
+std::string Tail(const std::string& s) {
+  return s.substr(s.size() > 3000 ? s.size() - 3000 : 0);
+}
+
+TEST(PlaytestScript, ConsentDialogOnTheFirstLaunchOnlyAndAgreeStoresIt) {
+  test::TempDir dir;
+  RunResult first =
+      RunGame("--data-dir " + dir.path() + " --seconds 30 --script " + Script("privacy_first_launch.txt"));
+  ASSERT_EQ(first.exitCode, 0) << Tail(first.output);
+  EXPECT_EQ(StoredConsent(dir), 1);
+  RunResult second = RunGame("--data-dir " + dir.path() + " --seconds 30 --script " +
+                             Script("privacy_second_launch.txt"));
+  EXPECT_EQ(second.exitCode, 0) << Tail(second.output);
+  EXPECT_NE(second.output.find("PrivacyPolicyManager: 用户已同意隐私政策，继续游戏"),
+            std::string::npos);
+  EXPECT_EQ(second.output.find("PrivacyPolicyManager: 创建隐私政策弹窗"), std::string::npos);
+}
+
+TEST(PlaytestScript, RejectQuitsAndStoresNothingSoTheNextLaunchAsksAgain) {
+  test::TempDir dir;
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    RunResult r = RunGame("--data-dir " + dir.path() + " --seconds 30 --script " +
+                          Script("privacy_reject.txt"));
+    EXPECT_EQ(r.exitCode, 0) << Tail(r.output);
+    EXPECT_NE(r.output.find("用户拒绝了隐私政策，即将退出游戏"), std::string::npos);
+    EXPECT_EQ(r.output.find("拒绝之后仍在运行"), std::string::npos) << "the game went on";
+    EXPECT_EQ(StoredConsent(dir), std::nullopt);
+  }
+}
+
+TEST(PlaytestScript, AStartNumberSkipsTheDialogAndStoresNoConsent) {
+  test::TempDir dir;
+  RunResult r = RunGame("--data-dir " + dir.path() + " --red 1 --frames 60");
+  EXPECT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_EQ(r.output.find("PrivacyPolicyManager: 创建隐私政策弹窗"), std::string::npos);
+  EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:20, 黄:5, 树:5"), std::string::npos)
+      << Tail(r.output);
+  EXPECT_EQ(StoredConsent(dir), std::nullopt);
 }
 
 TEST(PlaytestScript, WaitForAndExpectMissingFailWithTheirReason) {

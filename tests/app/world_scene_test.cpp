@@ -1,6 +1,7 @@
-// The game scene of a plain run: the first world of the registry entered at
-// launch with the command line's numbers, and the way out of it after the
-// game is over while the HUD is not there.
+// The main scene as the app builds it: a plain launch stays on the main
+// screen; a launch given start numbers enters the first world of the
+// registry with them at once; and the way out of a world after the game is
+// over while the HUD is not there.
 #include "world_scene.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/tree.h"
+#include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "world_exit.h"
 #include "worlds/save_manager.h"
@@ -35,6 +37,12 @@ class WorldScene : public test::EngineTest {
     EXPECT_EQ(m.worlds.size(), 1u);
     return m.worlds.empty() ? WorldSaveData{} : m.worlds[0];
   }
+  // The app's start: the scene, then the launcher, then the first frame.
+  static void Launch(const WorldSceneOptions& options) {
+    BuildWorldScene(options);
+    StartupSequence::AfterFirstSceneLoad(options.EntersFirstWorld());
+    Frames(1);
+  }
   static void Tap(const char* path) {
     GameObject* go = GameObject::Find(path);
     ASSERT_NE(go, nullptr) << path;
@@ -47,11 +55,29 @@ class WorldScene : public test::EngineTest {
   }
 };
 
-TEST_F(WorldScene, LaunchEntersTheFirstWorldWithItsOwnNumbers) {
-  BuildWorldScene({});
+TEST_F(WorldScene, APlainLaunchStaysOnTheMainScreen) {
+  Launch({});
+  Seconds(1);
   WorldManager* worlds = WorldManager::Instance();
   ASSERT_NE(worlds, nullptr);
-  ASSERT_NE(SaveManager::Instance(), nullptr);
+  EXPECT_EQ(worlds->GetAllWorlds().size(), 1u);
+  EXPECT_EQ(worlds->GetCurrentWorld(), nullptr);
+  EXPECT_EQ(CreatureManager::Instance(), nullptr);
+  EXPECT_EQ(SaveManager::Instance(), nullptr) << "the consent dialog is waiting";
+  EXPECT_NE(GameObject::Find("PrivacyCanvas"), nullptr);
+}
+
+TEST_F(WorldScene, LaunchWithAStartNumberEntersTheFirstWorldWithItsOwnNumbers) {
+  // The default tree count: only the trees are given, the creatures are the
+  // world's own.
+  WorldSceneOptions options;
+  options.counts.trees = 5;
+  Launch(options);
+  WorldManager* worlds = WorldManager::Instance();
+  ASSERT_NE(worlds, nullptr);
+  Seconds(0.2);
+  ASSERT_NE(SaveManager::Instance(), nullptr) << "consent counts as given for the run";
+  EXPECT_EQ(GameObject::Find("PrivacyCanvas"), nullptr);
   ASSERT_NE(worlds->GetCurrentWorld(), nullptr);
   EXPECT_EQ(worlds->GetCurrentWorld()->worldName, "我的第一个世界");
   EXPECT_TRUE(worlds->IsWorldRunning());
@@ -70,7 +96,7 @@ TEST_F(WorldScene, CommandLineNumbersReplaceOnlyTheirOwnCounts) {
   WorldSceneOptions options;
   options.counts.red = 1;
   options.counts.yellow = 0;
-  BuildWorldScene(options);
+  Launch(options);
   CreatureManager* registry = CreatureManager::Instance();
   ASSERT_NE(registry, nullptr);
   EXPECT_EQ(registry->RedCount(), 1);
@@ -82,10 +108,9 @@ TEST_F(WorldScene, CommandLineNumbersReplaceOnlyTheirOwnCounts) {
 TEST_F(WorldScene, AfterTheLastDeathTheReturnButtonLeavesTheWorld) {
   WorldSceneOptions options;
   options.counts = {1, 0, 0, 2};
-  BuildWorldScene(options);
+  Launch(options);
   WorldManager* worlds = WorldManager::Instance();
   ASSERT_NE(GameObject::Find("GameUI"), nullptr);
-  Frames(1);
   std::vector<Creature*> creatures = FindObjectsOfType<Creature>();
   ASSERT_EQ(creatures.size(), 1u);
   creatures[0]->Die();

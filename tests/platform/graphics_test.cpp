@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "platform/camera.h"
 #include "platform/display.h"
 #include "platform/screen.h"
@@ -452,6 +453,31 @@ TEST_F(GraphicsTest, HeadlessFramesArePixelIdenticalFromRunToRun) {
   EXPECT_TRUE(first == pixels);
 }
 
+TEST_F(GraphicsTest, ASteadyFrameAllocatesNothingOnTheEngineOrBackendSide) {
+  auto a = SpriteOf(SolidTexture(Color::red())), b = SpriteOf(SolidTexture(Color::green()));
+  for (int i = 0; i < 500; ++i) {
+    SpriteRenderer* r = Place(i % 3 ? a : b, {(i % 25) * 0.6f - 7, (i / 25) * 0.4f - 4}, i % 4);
+    r->transform().SetRotation(static_cast<float>(i % 5) * 20);
+  }
+  auto t = Quadrants();
+  AddDrawer([t] {
+    Graphics::DrawQuad(Rect{0, 0, 300, 300}, t.get(), Rect{0, 0, 1, 1}, Color::white());
+    Graphics::PushClip(Rect{100, 100, 500, 200});
+    for (int i = 0; i < 20; ++i)
+      Graphics::DrawQuad(Rect{static_cast<float>(i * 30), 120, 20, 20}, Color::blue());
+    Graphics::PopClip();
+  });
+  for (int i = 0; i < 3; ++i) Graphics::RenderNow();
+  long allocations = 0;
+  {
+    test::AllocationCounter count;
+    for (int i = 0; i < 10; ++i) Graphics::RenderNow();
+    allocations = count.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Graphics::lastFrameStats().sprites, 500);
+}
+
 // The game binary end to end: a headless run and a window on SDL's dummy driver.
 TEST(GameBinary, WritesTheScreenshotItWasAskedFor) {
   test::TempDir dir;
@@ -462,6 +488,8 @@ TEST(GameBinary, WritesTheScreenshotItWasAskedFor) {
   };
   const Case cases[] = {
       {"--headless --frames 3", 0, {1920, 1080}},
+      {"--headless --frames 3 --window 2400x1080", 0, {2400, 1080}},
+      {"--headless --frames 3 --window 1600x1200", 0, {1600, 1200}},
       {"--frames 3 --window 640x360", 0, {640, 360}},
       {"--headless --frames 1 --no-such-option", 2, {0, 0}},
       {"--headless --frames 1 --window 640", 2, {0, 0}},

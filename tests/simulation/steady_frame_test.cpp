@@ -1,46 +1,13 @@
 // A frame in which nothing is born and nothing dies allocates nothing: the
-// searches, grids, counts and passes reuse their buffers. Every heap
-// allocation of the process goes through the operators below, which count
-// while a measurement is on.
+// searches, grids, counts and passes reuse their buffers.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.h"
 #include "sim_fixture.h"
 #include "simulation/creature.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_cache.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vd {
 namespace {
@@ -69,13 +36,15 @@ TEST_F(SteadyFrame, HuntingFleeingAndSearchingAllocateNothing) {
   Frames(120);
   const int64_t bitesBefore = FoodChainStats::Counts().bites;
   const size_t before = ObjectTable::LiveCount();
-  g_allocations = 0;
-  g_counting = true;
-  Frames(120);
-  g_counting = false;
+  long allocations = 0;
+  {
+    test::AllocationCounter count;
+    Frames(120);
+    allocations = count.allocations();
+  }
   EXPECT_EQ(ObjectTable::LiveCount(), before) << "nothing was born or died";
   EXPECT_GT(FoodChainStats::Counts().bites, bitesBefore) << "the hunters did hunt";
-  EXPECT_EQ(g_allocations.load(), 0) << "heap allocations in 120 steady frames";
+  EXPECT_EQ(allocations, 0) << "heap allocations in 120 steady frames";
 }
 
 }  // namespace

@@ -29,13 +29,15 @@ pid_t SpawnGame(const std::string& dataDir, bool stress = true) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    // A generous frame limit only guards against a run nobody kills.
+    // A generous frame limit only guards against a run nobody kills. The
+    // default tree count enters the first world at once, as a run nobody
+    // sits at, and leaves every other number the world's own.
     if (stress)
       execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(),
-            "--save-every-frame", "--seconds", "600", static_cast<char*>(nullptr));
+            "--trees", "5", "--save-every-frame", "--seconds", "600", static_cast<char*>(nullptr));
     else
-      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--frames",
-            "90", static_cast<char*>(nullptr));
+      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--trees",
+            "5", "--frames", "90", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;

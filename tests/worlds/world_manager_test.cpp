@@ -366,11 +366,8 @@ TEST_F(WorldManagerTest, ExtinctWorldLosesProgressButKeepsSkillTrees) {
   EXPECT_TRUE(w.creatures.empty() && w.trees.empty() && w.fruits.empty() && w.eggs.empty());
   EXPECT_EQ(w.currentDNA, 0);
   EXPECT_EQ(w.maxCreaturesAlive + w.totalCreaturesBorn + w.totalCreaturesDied, 0);
-  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel + w.Levels(CreatureType::Green).defenseLevel +
-                w.Levels(CreatureType::Yellow).speedLevel,
-            0);
-  EXPECT_EQ(w.SkillTree(CreatureType::Red), sample.SkillTree(CreatureType::Red));
-  EXPECT_EQ(w.SkillTree(CreatureType::Yellow), sample.SkillTree(CreatureType::Yellow));
+  EXPECT_EQ(w.speciesLevels, PerSpecies<SpeciesLevels>{});
+  EXPECT_EQ(w.skillTreeData, sample.skillTreeData);
   EXPECT_EQ(w.worldName, sample.worldName);
 }
 

@@ -14,6 +14,7 @@
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/geometry_creator.h"
+#include "simulation/simulation_context.h"
 #include "simulation/tree.h"
 #include "simulation/world_digest.h"
 #include "world_fixture.h"

@@ -76,15 +76,16 @@ void SetFocused(bool focused) {
   Engine::NotifyFocus(focused);
 }
 
-bool OpenHeadless() {
+bool OpenHeadless(const AppConfig& config) {
   DisplayState& d = D();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   // The software renderer needs no video device; the subsystem only makes
   // the rest of SDL behave as in a windowed run.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     Log::Warning("无法启动视频子系统: {0}", SDL_GetError());
-  d.surface = SDL_CreateRGBSurfaceWithFormat(0, Screen::kReferenceWidth, Screen::kReferenceHeight,
-                                             32, SDL_PIXELFORMAT_RGBA32);
+  const int w = config.windowSizeGiven ? config.windowWidth : Screen::kReferenceWidth;
+  const int h = config.windowSizeGiven ? config.windowHeight : Screen::kReferenceHeight;
+  d.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!d.surface) return false;
   d.renderer = SDL_CreateSoftwareRenderer(d.surface);
   return d.renderer != nullptr;
@@ -154,7 +155,7 @@ bool Display::Open(const AppConfig& config) {
   // The application turns SIGINT and SIGTERM into a clean quit itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   d.headless = config.headless;
-  bool ok = config.headless ? OpenHeadless() : OpenWindow(config);
+  bool ok = config.headless ? OpenHeadless(config) : OpenWindow(config);
   if (!ok) {
     if (config.headless)
       Log::Error("无法创建离屏画面: {0}", SDL_GetError());

@@ -1,0 +1,187 @@
+#include "startup/privacy_policy_manager.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
+#include "platform/url_opener.h"
+#include "startup/privacy_config.h"
+#include "startup/startup_failure.h"
+#include "ui/ui_common.h"
+
+namespace vd {
+namespace {
+
+constexpr Color kTextColor{0.2f, 0.2f, 0.2f, 1};
+
+Text* AddDialogText(GameObject* go, const char* text, int size, Color color, FontStyle style) {
+  return UI::CreateSafeTextComponent(go, text, size, color, TextAnchor::MiddleCenter, style);
+}
+
+}  // namespace
+
+void PrivacyPolicyManager::Awake() {
+  DontDestroyOnLoad(gameObject());
+}
+
+void PrivacyPolicyManager::Start() {
+  try {
+    Log::Info("PrivacyPolicyManager: Start方法开始");
+    CheckPrivacyStatus();
+  } catch (const std::exception& e) {
+    LogStartupFailure("PrivacyPolicyManager Start失败", e);
+  }
+}
+
+void PrivacyPolicyManager::CheckPrivacyStatus() {
+  try {
+    Log::Info("PrivacyPolicyManager: 检查隐私政策状态");
+    if (consentForThisRun) {
+      Log::Info("PrivacyPolicyManager: 本次运行视为已同意隐私政策（不保存）");
+      hasUserAgreed = true;
+      OnPrivacyAgreed.Invoke();
+      return;
+    }
+    const bool agreed = Settings::GetInt(kAgreedKey, 0) == 1;
+    Log::Info("PrivacyPolicyManager: 用户是否已同意隐私政策: {0}", agreed ? "True" : "False");
+    if (agreed) {
+      Log::Info("PrivacyPolicyManager: 用户已同意隐私政策，继续游戏");
+      hasUserAgreed = true;
+      OnPrivacyAgreed.Invoke();
+      return;
+    }
+    Log::Info("PrivacyPolicyManager: 用户未同意，准备显示隐私政策弹窗");
+    StartCoroutine(ShowPrivacyPolicyDialog());
+  } catch (const std::exception& e) {
+    LogStartupFailure("PrivacyPolicyManager CheckPrivacyStatus失败", e);
+    OnPrivacyAgreed.Invoke();
+  }
+}
+
+Routine PrivacyPolicyManager::ShowPrivacyPolicyDialog() {
+  Log::Info("PrivacyPolicyManager: 开始显示隐私政策弹窗");
+  co_await WaitFrame();
+  bool failed = false;
+  try {
+    Log::Info("PrivacyPolicyManager: 创建隐私政策Canvas");
+    CreatePrivacyCanvas();
+    Log::Info("PrivacyPolicyManager: 创建隐私政策弹窗");
+    CreatePrivacyDialog();
+    Log::Info("PrivacyPolicyManager: 隐私政策弹窗创建完成");
+  } catch (const std::exception& e) {
+    LogStartupFailure("PrivacyPolicyManager ShowPrivacyPolicyDialog失败", e);
+    failed = true;
+  }
+  if (failed) {
+    if (Canvas* canvas = privacyCanvas.Get()) Destroy(canvas->gameObject());
+    OnPrivacyAgreed.Invoke();
+  }
+}
+
+void PrivacyPolicyManager::CreatePrivacyCanvas() {
+  Canvas* canvas = UI::CreateCanvas("PrivacyCanvas", kSortingOrder, 0);
+  privacyCanvas = canvas;
+  UI::EnsureEventSystem();
+}
+
+void PrivacyPolicyManager::CreatePrivacyDialog() {
+  GameObject* canvas = privacyCanvas.Get()->gameObject();
+
+  // Takes every press that misses the dialog, so nothing behind it reacts.
+  GameObject* mask = UI::CreateObject("PrivacyMask", canvas);
+  UI::SetStretched(mask);
+  UI::AddImage(mask, Color(0, 0, 0, 0.8f));
+
+  GameObject* dialog = UI::CreateObject("PrivacyDialog", canvas);
+  UI::SetAnchored(dialog, {0.5f, 0.5f}, {0, 0}, {800, 600});
+  UI::AddImage(dialog, Color(0.95f, 0.95f, 0.95f, 1));
+
+  GameObject* title = UI::CreateObject("Title", dialog);
+  UI::SetTopBar(title, 80, 40);
+  AddDialogText(title, "《Verdalis》隐私政策", 48, kTextColor, FontStyle::Bold);
+
+  GameObject* content = UI::CreateObject("ContentArea", dialog);
+  UI::SetStretched(content, 40, 40, 120, 80);
+
+  GameObject* mainText = UI::CreateObject("MainText", content);
+  UI::SetStretched(mainText, 0, 0, 0, 0, {0, 0.4f}, {1, 1});
+  Text* body = AddDialogText(
+      mainText,
+      "欢迎使用《Verdalis》！\n\n为了保障您的权益，请您阅读并同意我们的隐私政策。\n\n"
+      "我们承诺保护您的个人信息安全。",
+      36, kTextColor, FontStyle::Normal);
+  body->lineSpacing = 1.3f;
+  // Six lines of 36 at 1.3 (the long sentence wraps) are taller than their
+  // box with the fonts' real line height: cut to the box, the promise in the
+  // last line would be lost; let run over, they would cover the title and
+  // the link. The size comes down until the whole text fits.
+  UI::ShrinkToFitHeight(body, 20);
+
+  GameObject* link = UI::CreateObject("PrivacyLink", content);
+  UI::SetStretched(link, 0, 0, 0, 0, {0, 0.1f}, {1, 0.4f});
+  AddDialogText(link, "点击查看《隐私政策》", 32, Color(0.2f, 0.5f, 1, 1), FontStyle::Bold);
+  auto* linkButton = link->AddComponent<Button>();
+  linkButton->transition = Selectable::Transition::None;
+  Ref<PrivacyPolicyManager> self(this);
+  linkButton->onClick.AddListener([self] {
+    if (PrivacyPolicyManager* m = self.Get()) m->OnPrivacyLinkClicked();
+  });
+
+  struct Choice {
+    const char* label;
+    float x;
+    Color color;
+    void (PrivacyPolicyManager::*press)();
+  };
+  const Choice choices[] = {
+      {"拒绝", -100, Color(0.8f, 0.3f, 0.3f, 1), &PrivacyPolicyManager::OnRejectClicked},
+      {"同意", 100, Color(0.3f, 0.7f, 0.3f, 1), &PrivacyPolicyManager::OnAgreeClicked},
+  };
+  for (const Choice& c : choices) {
+    Button* button = UI::CreateButton(dialog, std::string("Button_") + c.label, c.label,
+                                      {0.5f, 0}, {c.x, 40}, {150, 60}, c.color);
+    Text* label = button->gameObject()->GetComponentInChildren<Text>(true);
+    label->font = UI::GetSafeFont("Arial", 36);
+    label->fontSize = 36;
+    label->fontStyle = FontStyle::Bold;
+    auto press = c.press;
+    button->onClick.AddListener([self, press] {
+      if (PrivacyPolicyManager* m = self.Get()) (m->*press)();
+    });
+  }
+}
+
+void PrivacyPolicyManager::OnAgreeClicked() {
+  // A second press before the dialog has gone decides nothing new.
+  if (!privacyCanvas.Get()) return;
+  Settings::SetInt(kAgreedKey, 1);
+  Settings::Save();
+  hasUserAgreed = true;
+  if (Canvas* canvas = privacyCanvas.Get()) Destroy(canvas->gameObject());
+  privacyCanvas = nullptr;
+  OnPrivacyAgreed.Invoke();
+  Log::Info("用户已同意隐私政策");
+}
+
+void PrivacyPolicyManager::OnRejectClicked() {
+  Log::Info("用户拒绝了隐私政策，即将退出游戏");
+  OnPrivacyRejected.Invoke();
+  Application::Quit(0);
+}
+
+void PrivacyPolicyManager::OnPrivacyLinkClicked() {
+  Log::Info("打开隐私政策网页");
+  const std::string& url = PrivacyConfig::Get().privacyPolicyUrl;
+  std::string error;
+  if (!UrlOpener::Current().OpenURL(url, &error))
+    Log::Warning("无法打开隐私政策网页 {0}: {1}", url, error);
+}
+
+}  // namespace vd

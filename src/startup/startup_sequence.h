@@ -1,0 +1,17 @@
+// The app's start-up around the loading of its first scene.
+//
+//   BeforeFirstSceneLoad  the crash log's object "CrashReporter"
+//   (the first scene loads: "GameScene" with its controller)
+//   AfterFirstSceneLoad   the launcher hook: the object "GameLauncher", whose
+//                         routine takes the privacy step and then brings up
+//                         the ad, save, audio and reference managers
+#pragma once
+
+namespace vd::StartupSequence {
+
+void BeforeFirstSceneLoad();
+// `consentForThisRun`: a non-interactive run, whose consent counts as given
+// for itself only and is not stored.
+void AfterFirstSceneLoad(bool consentForThisRun);
+
+}  // namespace vd::StartupSequence

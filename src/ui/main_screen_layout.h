@@ -1,0 +1,53 @@
+// Building blocks the main-scene screens share: an anchored box, a text on an
+// object, the overlay panel every main-scene panel is made from, and a body
+// of fixed text that scrolls when it is longer than its box.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/math.h"
+#include "platform/ui/ui_types.h"
+
+namespace vd {
+
+class Button;
+class GameObject;
+class Text;
+
+namespace MainScreenLayout {
+
+// A new object `name` under `parent`, anchored at a point, centre `position`
+// from it, w x h.
+GameObject* Box(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
+                Vector2 size);
+
+// A text on `go` itself through the font chain.
+Text* AddText(GameObject* go, std::string_view text, int size, Color color,
+              TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal);
+
+// A panel root `name`, full-screen under `canvas` and hidden, with its dark
+// "Mask" (a press closes), its "ContentPanel" of `size`, and the content's
+// "TitleBar" with `title`. The red "CloseButton" goes on last, by
+// AddCloseButton, so it draws above the body.
+struct OverlayPanel {
+  GameObject* root = nullptr;
+  GameObject* content = nullptr;
+};
+OverlayPanel CreateOverlayPanel(GameObject* canvas, std::string name, std::string_view title,
+                                Vector2 size, const std::function<void()>& close);
+// "CloseButton" at the content's top-right corner, its label object named
+// `labelName`.
+Button* AddCloseButton(GameObject* content, const std::function<void()>& close,
+                       std::string labelName = "Text");
+
+// A fixed rich-text body `name` stretched over `parent` less the insets:
+// 18, body colour, upper-left, line spacing 1.3. The text sits in a child
+// "Text" as tall as it needs, and the body scrolls it vertically, clipped to
+// the body's box, so a text longer than its box is never cut off.
+Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view text, float left,
+                          float right, float bottom, float top);
+
+}  // namespace MainScreenLayout
+}  // namespace vd
