@@ -465,7 +465,8 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   const size_t cap = static_cast<size_t>(PopulationCap(w.worldSize));
   auto limit = [&](auto& list, const char* key) {
     if (list.size() <= cap) return;
-    report(key, fmt::format("共 {0} 项，超过此世界可容纳的 {1} 项，多余的已丢弃", list.size(), cap));
+    report(key,
+           fmt::format("共 {0} 项，超过此世界可容纳的 {1} 项，多余的已丢弃", list.size(), cap));
     list.resize(cap);
   };
   limit(w.creatures, "creatures");
@@ -480,11 +481,13 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
     report(field, fmt::format("({0}, {1}) 在世界范围之外，已移到边界内", p.x, p.y));
     p = c;
   };
+  PerSpecies<CreatureBounds> reach;
+  for (CreatureType s : kAllCreatureTypes) OfSpecies(reach, s) = CreatureBounds::Of(s);
   for (size_t i = 0; i < w.creatures.size(); ++i) {
     CreatureData& c = w.creatures[i];
     const std::string at_i = fmt::format("creatures[{0}]", i);
     inside(c.position, at_i + ".position");
-    const CreatureBounds b = CreatureBounds::Of(c.type);
+    const CreatureBounds& b = OfSpecies(reach, IsSpecies(c.type) ? c.type : CreatureType::Red);
     if (c.health > b.maxHealth) {
       report(at_i + ".health", fmt::format("{0} 大于此物种可达到的 {1}", c.health, b.maxHealth));
       c.health = b.maxHealth;
@@ -502,7 +505,7 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   }
   for (size_t i = 0; i < w.trees.size(); ++i) {
     inside(w.trees[i].position, fmt::format("trees[{0}].position", i));
-    // The game clock at a save plus 5: never below 5.
+    // The game clock at a save plus 5, and the clock starts at 0.
     if (w.trees[i].nextFruitDropTime < 0) {
       report(fmt::format("trees[{0}].nextFruitDropTime", i), "不能为负数");
       w.trees[i].nextFruitDropTime = 0;
@@ -542,7 +545,8 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
 template <auto SkillId>
 bool NeedsSkillId<SkillId>::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
   auto id = Find(e, KeyOf<SkillId>());
-  if (id != e.end() && id->is_string() && id->template get_ref<const std::string&>().size() <= kMaxIdLength)
+  if (id != e.end() && id->is_string() &&
+      id->template get_ref<const std::string&>().size() <= kMaxIdLength)
     return true;
   Report(issues, path, "缺少技能ID，已跳过");
   return false;
@@ -963,8 +967,8 @@ GameData GameData::Default() {
 }
 
 int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
-  int64_t sum = static_cast<int64_t>(value) + std::clamp<int64_t>(amount, -(int64_t{1} << 40),
-                                                                  int64_t{1} << 40);
+  int64_t sum = static_cast<int64_t>(value) +
+                std::clamp<int64_t>(amount, -(int64_t{1} << 40), int64_t{1} << 40);
   return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, cap));
 }
 
