@@ -474,45 +474,45 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   limit(w.fruits, "fruits");
   limit(w.eggs, "eggs");
 
+  // Element paths are only spelt out for a value that is wrong.
+  auto element = [](const char* list, size_t i, const char* field = nullptr) {
+    return field ? fmt::format("{0}[{1}].{2}", list, i, field) : fmt::format("{0}[{1}]", list, i);
+  };
   const Vector2 bound = PositionBounds(w.worldSize);
-  auto inside = [&](Vector2& p, const std::string& field) {
+  auto inside = [&](Vector2& p, const char* list, size_t i, const char* field = nullptr) {
     Vector2 c{std::clamp(p.x, -bound.x, bound.x), std::clamp(p.y, -bound.y, bound.y)};
     if (c == p) return;
-    report(field, fmt::format("({0}, {1}) 在世界范围之外，已移到边界内", p.x, p.y));
+    report(element(list, i, field), fmt::format("({0}, {1}) 在世界范围之外，已移到边界内", p.x, p.y));
     p = c;
+  };
+  auto within = [&](float& v, float max, size_t i, const char* field) {
+    if (v > max) {
+      report(element("creatures", i, field), fmt::format("{0} 大于此物种可达到的 {1}", v, max));
+      v = max;
+    } else if (v < 0) {  // health ends at 0, hunger never drops below it
+      report(element("creatures", i, field), fmt::format("{0} 小于 0", v));
+      v = 0;
+    }
   };
   PerSpecies<CreatureBounds> reach;
   for (CreatureType s : kAllCreatureTypes) OfSpecies(reach, s) = CreatureBounds::Of(s);
   for (size_t i = 0; i < w.creatures.size(); ++i) {
     CreatureData& c = w.creatures[i];
-    const std::string at_i = fmt::format("creatures[{0}]", i);
-    inside(c.position, at_i + ".position");
+    inside(c.position, "creatures", i, "position");
     const CreatureBounds& b = OfSpecies(reach, IsSpecies(c.type) ? c.type : CreatureType::Red);
-    if (c.health > b.maxHealth) {
-      report(at_i + ".health", fmt::format("{0} 大于此物种可达到的 {1}", c.health, b.maxHealth));
-      c.health = b.maxHealth;
-    } else if (c.health < 0) {
-      report(at_i + ".health", fmt::format("{0} 小于 0", c.health));
-      c.health = 0;
-    }
-    if (c.hunger > b.maxHunger) {
-      report(at_i + ".hunger", fmt::format("{0} 大于此物种可达到的 {1}", c.hunger, b.maxHunger));
-      c.hunger = b.maxHunger;
-    } else if (c.hunger < 0) {  // hunger never drops below 0
-      report(at_i + ".hunger", fmt::format("{0} 小于 0", c.hunger));
-      c.hunger = 0;
-    }
+    within(c.health, b.maxHealth, i, "health");
+    within(c.hunger, b.maxHunger, i, "hunger");
   }
   for (size_t i = 0; i < w.trees.size(); ++i) {
-    inside(w.trees[i].position, fmt::format("trees[{0}].position", i));
+    inside(w.trees[i].position, "trees", i, "position");
     // The game clock at a save plus 5, and the clock starts at 0.
     if (w.trees[i].nextFruitDropTime < 0) {
-      report(fmt::format("trees[{0}].nextFruitDropTime", i), "不能为负数");
+      report(element("trees", i, "nextFruitDropTime"), "不能为负数");
       w.trees[i].nextFruitDropTime = 0;
     }
   }
-  for (size_t i = 0; i < w.fruits.size(); ++i) inside(w.fruits[i], fmt::format("fruits[{0}]", i));
-  for (size_t i = 0; i < w.eggs.size(); ++i) inside(w.eggs[i], fmt::format("eggs[{0}]", i));
+  for (size_t i = 0; i < w.fruits.size(); ++i) inside(w.fruits[i], "fruits", i);
+  for (size_t i = 0; i < w.eggs.size(); ++i) inside(w.eggs[i], "eggs", i);
 
   // The counters: the most creatures seen at a save is one of the saved
   // lists' lengths; a creature breeds at most once per breeding cooldown,
