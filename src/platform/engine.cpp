@@ -714,6 +714,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 void Transform::SetPosition(Vector3 p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   CountMove();
+  TellTracker();
 }
 
 float Transform::rotation() const {
@@ -748,12 +749,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Engine::AddRoot(owner_);
   }
   if (worldPositionStays) {
-    SetPosition(worldPos);
+    // Written here, not through SetPosition: the new parent is one write,
+    // counted above and told once below.
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
     SetRotation(worldRot);
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
     localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
   }
+  TellTracker();
   Engine::SetActiveRecursive(owner_, parent_ ? parent_->gameObject()->activeInHierarchy() : true);
 }
 

@@ -9,6 +9,7 @@
 // frames.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@
 
 namespace vd {
 
+class Transform;
+
+// Keeps a copy of some transforms' positions and is told of every write of
+// them (see Transform::SetTracking).
+class PositionTracker {
+ public:
+  // `t`, marked by this tracker, was just written; it stands where it now is.
+  virtual void Moved(const Transform& t) = 0;
+
+ protected:
+  ~PositionTracker() = default;
+};
+
 class Transform {
  public:
   GameObject* gameObject() const { return owner_; }
@@ -29,6 +43,7 @@ class Transform {
   void SetLocalPosition(Vector3 p) {
     localPosition_ = p;
     CountMove();
+    TellTracker();
   }
   float localRotation() const { return localRotation_; }  // degrees about z
   void SetLocalRotation(float degrees) { localRotation_ = degrees; }
@@ -61,19 +76,35 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform* ancestor) const;
 
-  // Counted transforms add one to a process-wide count on every write of
-  // their position (a set position, a set local position, a new parent), so
-  // whoever keeps copies of their positions can tell whether every write
-  // since was reported to it. A parent's moves are not counted: counted
-  // transforms are meant to be roots.
-  void SetMovesCounted(bool counted) { movesCounted_ = counted; }
+  // Whoever keeps a copy of this transform's position (the game's tracked
+  // snapshots) marks it with itself and the place it keeps the copy at.
+  // Every write of a marked transform's position (a set position, a set
+  // local position, a new parent) tells the tracker inside the write, so a
+  // copy cannot fall behind: there is no other road to the position. A
+  // parent's moves are not told: marked transforms hang from parents that
+  // stand still. A tracker unmarks what it marked before it goes away.
+  void SetTracking(PositionTracker* tracker, int32_t place) {
+    tracker_ = tracker;
+    trackedPlace_ = place;
+  }
+  PositionTracker* tracker() const { return tracker_; }
+  int32_t trackedPlace() const { return trackedPlace_; }
+  // Checked builds (without NDEBUG) count every write of a marked
+  // transform where the field is written, apart from the call that tells
+  // the tracker, so a tracker can check that it was told of every write
+  // (always 0 in release builds).
   static uint64_t CountedMoves() { return countedMoves_; }
 
  private:
   friend class GameObject;
   friend class Engine;
   void CountMove() {
-    if (movesCounted_) ++countedMoves_;
+#ifndef NDEBUG
+    if (tracker_) ++countedMoves_;
+#endif
+  }
+  void TellTracker() {
+    if (tracker_) tracker_->Moved(*this);
   }
   static inline uint64_t countedMoves_ = 0;
   // What a position read needs comes first, on one cache line with the
@@ -82,7 +113,8 @@ class Transform {
   Vector3 localPosition_;
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
-  bool movesCounted_ = false;
+  int32_t trackedPlace_ = -1;
+  PositionTracker* tracker_ = nullptr;
   GameObject* owner_ = nullptr;
   std::vector<Transform*> children_;
 };

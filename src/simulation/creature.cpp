@@ -1,5 +1,7 @@
 #include "simulation/creature.h"
 
+#include <cmath>
+
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -53,8 +55,6 @@ bool SkillUnlocked(CreatureType type, std::string_view skill) {
 
 }  // namespace
 
-void Creature::Awake() { transform().SetMovesCounted(true); }
-
 void Creature::Initialize() {
   config = &GameConfig::Instance();
   health = config->baseHealth;
@@ -102,7 +102,9 @@ void Creature::ChooseNewDirection() {
 }
 
 void Creature::Update() {
-  if (!initialized_ || dead_) return;
+  // A frozen clock (time scale 0) holds the creature as it is: no decision,
+  // bite or breeding draw happens while the world is paused.
+  if (!initialized_ || dead_ || Time::deltaTime() <= 0) return;
   if (!UpdateAge()) return;
   UpdateMovement();
   directionTimer -= Time::deltaTime();
@@ -176,8 +178,6 @@ void Creature::UpdateMovement() {
   if (!(to.x > -lx && to.x < lx)) moveDirection.x = -moveDirection.x;
   if (!(to.y > -ly && to.y < ly)) moveDirection.y = -moveDirection.y;
   t.SetPosition(to);
-  ObjectCache::NoteMoved(Vector3::Distance(from, to));
-  ObjectCache::NoteCreatureMoved(*this);
 
   if (Vector3::Distance(to, startPosition) > wanderRadius)
     moveDirection = (startPosition - to).normalized();
@@ -286,7 +286,6 @@ void Creature::Relink(Creature& self, Backlink Creature::*link, Creature* Creatu
 }
 
 void Creature::OnDestroy() {
-  ObjectCache::NoteCreatureGone(*this);
   // A destroyed creature is no longer anyone's target or attacker (their
   // references read as missing), nor does it point at anyone.
   Relink(*this, &Creature::targetLink_, &Creature::huntedBy_, nullptr);
@@ -616,6 +615,12 @@ void Creature::SeekEgg() {
 
 // ---- Breeding.
 
+float Creature::ChancePerFrame(float p, float timeScale) {
+  if (timeScale == 1 || p <= 0) return p;
+  if (p >= 1) return 1;
+  return static_cast<float>(1 - std::pow(1 - static_cast<double>(p), timeScale));
+}
+
 float Creature::BreedingChance() const {
   float p = kBaseReproductionChance;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
@@ -634,7 +639,7 @@ void Creature::CheckBreeding() {
   if (Time::time() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
-  const float p = BreedingChance();
+  const float p = ChancePerFrame(BreedingChance(), Time::timeScale());
   if (!(Random::value() < p)) return;
   if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
 }

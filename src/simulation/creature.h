@@ -76,8 +76,6 @@ class Creature final : public Component {
   // True from death on (the object then sits in the pool or is destroyed).
   bool isDead() const { return dead_; }
 
-  // Counts the writes of this creature's position (see ObjectCache).
-  void Awake() override;
   // Called once by the builder, after setting the species and the position.
   void Initialize();
   void Update() override;
@@ -111,6 +109,10 @@ class Creature final : public Component {
   // Breeding, in the check's order: the chance of this frame, then the attempt
   // (a partner and the eggs), then one egg laid.
   float BreedingChance() const;
+  // A chance drawn once per logic frame (breeding), for a frame at `timeScale`:
+  // the chance of at least one success in `timeScale` frames at 1x, so the
+  // world does per game second what it does at 1x. At 1x, `p` itself.
+  static float ChancePerFrame(float p, float timeScale);
   void TryReproduce();
   void LayEgg();
 
@@ -132,7 +134,6 @@ class Creature final : public Component {
  private:
   friend class CreatureManager;
   friend class CreatureTally;
-  friend class ObjectCache;
   // Membership in the list of creatures that point at `to` (by target or by
   // attacker): an intrusive doubly linked list headed in `to`.
   struct Backlink {
@@ -165,9 +166,6 @@ class Creature final : public Component {
   Ref<Creature> countedTarget_;
   uint64_t huntersEpoch_ = 0;
   int huntersOnMe_ = 0;
-  // The creature snapshot that lists this creature, and where (ObjectCache).
-  uint64_t listing_ = 0;
-  int listedAt_ = -1;
   Backlink targetLink_, attackerLink_;
   // Where the target's and the attacker's transforms were when they were
   // set: only ever prefetched, never read (they may be gone since).

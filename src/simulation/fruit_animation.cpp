@@ -5,7 +5,6 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
-#include "simulation/object_cache.h"
 
 namespace vd {
 namespace {
@@ -21,11 +20,7 @@ float FruitAnimation::ArcHeight(float t) {
 }
 
 void FruitAnimation::MoveTo(Vector3 position) {
-  Transform& t = transform();
-  // Fruit searches index positions once a frame; a hop step is a move they
-  // must allow for.
-  ObjectCache::NoteMoved(Vector3::Distance(t.position(), position));
-  t.SetPosition(position);
+  transform().SetPosition(position);
 }
 
 void FruitAnimation::StartFruitAnimation(Vector3 treePosition, Vector3 finalPosition) {

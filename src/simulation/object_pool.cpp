@@ -64,12 +64,9 @@ void ObjectPool::ReturnObject(std::string_view poolKey, GameObject* obj) {
   }
   obj->SetActive(false);
   Transform& t = obj->transform();
-  Vector3 was = t.position();
   t.SetPosition({0, 0, 0});
   t.SetRotation(0);
   t.SetLocalScale({1, 1, 1});
-  // A snapshotted object jumped: searches must not trust their index for it.
-  if (was != Vector3{}) ObjectCache::NoteObjectTeleported(obj);
   queue.push_back(obj);
 }
 

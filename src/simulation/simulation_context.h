@@ -44,13 +44,6 @@ enum class SearchMode { Fast, Reference };
 // What every ObjectCache of the process shares (object_cache.h).
 struct SearchState {
   SearchMode mode = SearchMode::Fast;
-  // The largest step reported in frame `driftFrame`.
-  float drift = 0;
-  int64_t driftFrame = -1;
-  // Jumps reported without naming the object.
-  uint64_t teleports = 0;
-  // The stamp of the newest creature snapshot of any cache.
-  uint64_t lastListing = 0;
 };
 
 // The creature tally as of its last sync (creature_tally.h).

@@ -62,6 +62,7 @@ void SnapshotIndex::Finish() {
     nx_ = ny_ = 1;
     cellStart_.assign(2, 0);
     cellCount_.assign(1, 0);
+    kinds_.clear();
     return;
   }
   float minX = pending_[0].position.x, maxX = minX;
@@ -151,6 +152,54 @@ void SnapshotIndex::Remove(int entry) {
   slots_[static_cast<size_t>(lastSlot)].entry = -1;
   slotOf_[e] = -1;
   --filed_;
+}
+
+bool SnapshotIndex::Move(int entry, Vector2 position) {
+  const auto e = static_cast<size_t>(entry);
+  if (e >= slotOf_.size() || slotOf_[e] < 0) return false;
+  const uint32_t kind = kinds_[static_cast<size_t>(slotOf_[e])];
+  Remove(entry);
+  return Insert(entry, position, kind);
+}
+
+bool SnapshotIndex::Filed(int entry, Vector2* at) const {
+  const auto e = static_cast<size_t>(entry);
+  if (entry < 0 || e >= slotOf_.size() || slotOf_[e] < 0) return false;
+  if (at) {
+    const Slot& s = slots_[static_cast<size_t>(slotOf_[e])];
+    *at = {s.x, s.y};
+  }
+  return true;
+}
+
+bool SnapshotIndex::Validate() const {
+  const size_t cells = static_cast<size_t>(nx_ * ny_);
+  if (cellCount_.size() != cells || cellStart_.size() != cells + 1) return false;
+  if (kinds_.size() != slots_.size() || static_cast<size_t>(cellStart_.back()) != slots_.size())
+    return false;
+  std::array<int, kKinds> kinds{};
+  size_t filed = 0;
+  for (size_t c = 0; c < cells; ++c) {
+    if (cellCount_[c] < 0 || cellStart_[c] + cellCount_[c] > cellStart_[c + 1]) return false;
+    for (int k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+      const Slot& s = slots_[static_cast<size_t>(k)];
+      const bool used = k < cellStart_[c] + cellCount_[c];
+      // Room past a cell's count holds no entry.
+      if (!used) {
+        if (s.entry >= 0) return false;
+        continue;
+      }
+      const auto e = static_cast<size_t>(s.entry);
+      if (s.entry < 0 || e >= slotOf_.size() || slotOf_[e] != k) return false;
+      if (entryCell_[e] != static_cast<int>(c)) return false;
+      if (CellY(s.y) * nx_ + CellX(s.x) != static_cast<int>(c)) return false;
+      ++kinds[static_cast<size_t>(KindIndex(kinds_[static_cast<size_t>(k)]))];
+      ++filed;
+    }
+  }
+  size_t mapped = 0;
+  for (int slot : slotOf_) mapped += slot >= 0;
+  return filed == filed_ && mapped == filed_ && kinds == kindCount_;
 }
 
 void SnapshotIndex::Renumber(int from, int to) {

@@ -48,8 +48,17 @@ class SnapshotIndex {
   // returns false when the entry's cell is full (the grid must be rebuilt).
   bool Insert(int entry, Vector2 position, uint32_t kind = 1);
   void Remove(int entry);
+  // Files a filed entry again at `position`, under its kind. Returns false
+  // when that cell is full; the entry is then no longer filed.
+  bool Move(int entry, Vector2 position);
   // The entry numbered `from` is now numbered `to` (which was not filed).
   void Renumber(int from, int to);
+
+  // Whether `entry` is filed, and where (`at`, when given).
+  bool Filed(int entry, Vector2* at = nullptr) const;
+  // Checks the filing's own bookkeeping (every slot, cell, count and kind
+  // tally agrees with the others); true when it holds. O(entries + cells).
+  bool Validate() const;
 
   // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
   // Returns the best entry, or -1; `bestDistance` receives its distance.

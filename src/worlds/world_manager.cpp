@@ -136,7 +136,7 @@ void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
     m->SaveWorldManagerData();
     m->StartGameWorld();
   };
-  StartWorldDialog* dialog = Service<StartWorldDialog>::Get();
+  StartWorldDialog* dialog = askStartNumbers ? Service<StartWorldDialog>::Get() : nullptr;
   if (!dialog) {
     StartCounts c = startCounts();
     onStart(c.red, c.green, c.yellow, c.trees);
@@ -214,6 +214,7 @@ void WorldManager::SaveCurrentWorld() {
 }
 
 void WorldManager::Update() {
+  session_.Tick();
   if (session_.AutosaveDue()) {
     SaveCurrentWorld();
     session_.MarkAutosaved();

@@ -52,6 +52,9 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   static constexpr const char* kDefaultWorldName = WorldRegistry::kDefaultWorldName;
 
   StartOverrides startOverrides;
+  // False for a run nobody sits at: a new world starts at once with its
+  // numbers instead of asking for them in the start-world dialog.
+  bool askStartNumbers = true;
 
   WorldRegistry& registry() { return registry_; }
   WorldSession& session() { return session_; }

@@ -66,7 +66,7 @@ void WorldSession::Leave() {
 void WorldSession::Begin() {
   Stop();
   running_ = true;
-  playClockMark_ = Time::timeAsDouble();
+  uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
 }
 
@@ -120,10 +120,14 @@ bool WorldSession::Capture() {
   return true;
 }
 
+void WorldSession::Tick() {
+  // The frame's scaled step is 0 exactly when its clock was stopped.
+  if (running_ && Time::deltaTime() > 0) uncountedPlay_ += Time::unscaledDeltaTime();
+}
+
 void WorldSession::CapturePlayTime(WorldSaveData& world) {
-  double now = Time::timeAsDouble();
-  if (now > playClockMark_) world.totalPlayTime += static_cast<float>(now - playClockMark_);
-  playClockMark_ = now;
+  world.totalPlayTime += static_cast<float>(uncountedPlay_);
+  uncountedPlay_ = 0;
 }
 
 void WorldSession::CapturePopulation(WorldSaveData& w) {

@@ -105,7 +105,9 @@ TEST_F(WorldSessionTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaus
   EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
   Time::SetTimeScale(2);
   Seconds(1.05);
-  EXPECT_NEAR(savedAt(), 6.0f, 0.05f) << "double speed saves every second of real time";
+  // Play time is real time: the second at double speed adds one second (and
+  // the few frames played after the last save before the pause).
+  EXPECT_NEAR(savedAt(), 5.05f, 0.05f) << "double speed saves every second of real time";
   Time::SetTimeScale(1);
 }
 
@@ -134,6 +136,31 @@ TEST_F(WorldSessionTest, WhatASaveWritesLoadsAgainWithoutARepair) {
   EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, kMaxLevel);
   EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 0);
   EXPECT_EQ(w.Levels(CreatureType::Green), (SpeciesLevels{4, 5, 6}));
+}
+
+TEST_F(WorldSessionTest, PlayTimeCountsRealTimeWhileRunningAndNothingWhilePaused) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  struct Step {
+    float scale;
+    double realSeconds;
+    float playTimeAfter;
+  };
+  // Ten real seconds at each speed; the paused ten add nothing.
+  const Step steps[] = {{1, 10, 10}, {4, 10, 20}, {0, 10, 20}, {2, 10, 30}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.scale);
+    Time::SetTimeScale(s.scale);
+    Seconds(s.realSeconds);
+    wm->SaveCurrentWorld();
+    EXPECT_NEAR(DiskWorld(id).totalPlayTime, s.playTimeAfter, 0.05f);
+  }
+  Time::SetTimeScale(1);
+  // Back on the main screens the world is no longer running: no play time.
+  wm->ShowAllMainPanels();
+  Seconds(5);
+  wm->SaveCurrentWorld();
+  EXPECT_NEAR(DiskWorld(id).totalPlayTime, 30, 0.05f);
 }
 
 TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {

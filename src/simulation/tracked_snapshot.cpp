@@ -1,0 +1,173 @@
+// The list edits, move records and grid refresh of a tracked snapshot (the
+// contract is in the header).
+#include "simulation/tracked_snapshot.h"
+
+#include <algorithm>
+
+#include "platform/time.h"
+
+namespace vd {
+
+#ifndef NDEBUG
+namespace {
+// Writes of marked transforms the snapshots were told of, process-wide, to
+// set against the engine's count of them.
+uint64_t g_toldMoves = 0;
+}  // namespace
+#endif
+
+void TrackedPlaces::AssertNoWriteAround() {
+#ifndef NDEBUG
+  assert(Transform::CountedMoves() == g_toldMoves &&
+         "a marked transform's position was written without telling its tracker: every write "
+         "in Transform must end in TellTracker()");
+#endif
+}
+
+void TrackedPlaces::Moved(const Transform& t) {
+#ifndef NDEBUG
+  ++g_toldMoves;
+#endif
+  if (!Lists(t)) return;
+  const auto p = static_cast<size_t>(t.trackedPlace());
+  const Vector2 now = t.position().xy();
+  positions_[p] = now;
+  // A grid due for a rebuild reads the positions then.
+  if (!gridLive_ || !fileAs_[p] || isJumped_[p]) return;
+  const float d2 = (now - filed_[p]).sqrMagnitude();
+  if (d2 <= kMaxSlack * kMaxSlack) {
+    slackSq_ = std::max(slackSq_, d2);
+    return;
+  }
+  if (grid_.Move(static_cast<int>(p), now)) {
+    filed_[p] = now;
+    return;
+  }
+  isJumped_[p] = 1;
+  jumped_.push_back(static_cast<int>(p));
+}
+
+int TrackedPlaces::EntryOf(int place) const {
+  return place - static_cast<int>(std::lower_bound(excluded_.begin(), excluded_.end(), place) -
+                                  excluded_.begin());
+}
+
+size_t TrackedPlaces::PlaceOf(int entry) const {
+  // Before the k-th excluded place lie x[k] - k entries, growing with k:
+  // the entry comes after every excluded place with at most `entry` before.
+  size_t lo = 0, hi = excluded_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (excluded_[mid] - static_cast<int>(mid) <= entry)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return static_cast<size_t>(entry) + lo;
+}
+
+void TrackedPlaces::ClearPlaces() {
+  transforms_.clear();
+  positions_.clear();
+  filed_.clear();
+  fileAs_.clear();
+  isExcluded_.clear();
+  isJumped_.clear();
+  excluded_.clear();
+  jumped_.clear();
+  gridLive_ = false;
+  ++version_;
+}
+
+void TrackedPlaces::AddPlace(Transform* t, uint8_t kind) {
+  const auto p = static_cast<int>(places());
+  const Vector2 at = t ? t->position().xy() : Vector2{};
+  transforms_.push_back(t);
+  positions_.push_back(at);
+  filed_.push_back(at);
+  fileAs_.push_back(t ? kind : 0);
+  isExcluded_.push_back(0);
+  isJumped_.push_back(0);
+  if (t) t->SetTracking(this, p);
+  ++version_;
+  if (gridLive_ && t) gridLive_ = grid_.Insert(p, at, kind);
+}
+
+void TrackedPlaces::Unjump(int place) {
+  auto& flag = isJumped_[static_cast<size_t>(place)];
+  if (!flag) return;
+  flag = 0;
+  jumped_.erase(std::find(jumped_.begin(), jumped_.end(), place));
+}
+
+void TrackedPlaces::RemovePlace(int place, Transform* lastLive) {
+  const auto at = static_cast<size_t>(place);
+  const int last = static_cast<int>(places()) - 1;
+  const auto ul = static_cast<size_t>(last);
+  if (gridLive_) {
+    grid_.Remove(place);
+    if (place != last) grid_.Renumber(last, place);
+  }
+  Unjump(place);
+  if (place != last && isJumped_[ul]) *std::find(jumped_.begin(), jumped_.end(), last) = place;
+  // Excluded places move with their objects.
+  if (isExcluded_[at]) excluded_.erase(std::lower_bound(excluded_.begin(), excluded_.end(), place));
+  if (place != last && isExcluded_[ul]) {
+    excluded_.pop_back();  // the last place is the largest
+    excluded_.insert(std::lower_bound(excluded_.begin(), excluded_.end(), place), place);
+  }
+  transforms_[at] = transforms_[ul];
+  positions_[at] = positions_[ul];
+  filed_[at] = filed_[ul];
+  fileAs_[at] = fileAs_[ul];
+  isExcluded_[at] = isExcluded_[ul];
+  isJumped_[at] = isJumped_[ul];
+  transforms_.pop_back();
+  positions_.pop_back();
+  filed_.pop_back();
+  fileAs_.pop_back();
+  isExcluded_.pop_back();
+  isJumped_.pop_back();
+  if (lastLive) lastLive->SetTracking(this, place);
+  ++version_;
+}
+
+void TrackedPlaces::ExcludePlace(int place) {
+  const auto at = static_cast<size_t>(place);
+  if (isExcluded_[at]) return;
+  isExcluded_[at] = 1;
+  excluded_.insert(std::lower_bound(excluded_.begin(), excluded_.end(), place), place);
+  fileAs_[at] = 0;
+  Unjump(place);
+  if (gridLive_) grid_.Remove(place);
+  ++version_;
+}
+
+void TrackedPlaces::Refresh() {
+  AssertNoWriteAround();
+  const int64_t frame = Time::frameCount();
+  // Within a frame the slack grows with the moves; the next frame starts
+  // from a fresh grid unless nothing moved.
+  if (gridLive_ && (builtFrame_ == frame || (slackSq_ == 0 && jumped_.empty()))) return;
+  Rebuild(frame);
+}
+
+void TrackedPlaces::Rebuild(int64_t frame) {
+  grid_.Begin();
+  const size_t n = places();
+  for (size_t p = 0; p < n; ++p)
+    if (fileAs_[p]) grid_.Add(static_cast<int>(p), positions_[p], fileAs_[p]);
+  grid_.Finish();
+  filed_ = positions_;
+  for (int p : jumped_) isJumped_[static_cast<size_t>(p)] = 0;
+  jumped_.clear();
+  slackSq_ = 0;
+  builtFrame_ = frame;
+  gridLive_ = true;
+}
+
+bool TrackedPlaces::GridHolds() const {
+  return grid_.Validate();
+}
+
+}  // namespace vd

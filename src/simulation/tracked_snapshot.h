@@ -1,0 +1,355 @@
+// TrackedSnapshot: a list of objects for nearest searches, with a grid over
+// their positions that cannot fall behind them.
+//
+// The list holds objects at stored places, in listing order. A stored place
+// may be excluded (kept, but no entry: an object the scene search would
+// skip); the entries are the places that are not, in order, and searches
+// answer with entry indices. Each place keeps the object's transform, its
+// kind (one bit, taken when it was listed, for the searches' kind masks; 0
+// for a place never filed: a destroyed or excluded object) and where it
+// stands.
+//
+// Contract: listing marks the object's transform with the snapshot and the
+// place (Transform::SetTracking), and from then on every write of that
+// position tells the snapshot inside the write (Moved): nobody reports a
+// move, so nobody can forget to. The mark finds the place at once; a mark
+// left over from an earlier listing is told apart by the transform kept at
+// that place, and a snapshot unmarks every live object it lets go of. In
+// checked builds the engine counts the writes of marked transforms and
+// every refresh asserts that the snapshots were told of each one.
+//
+// The grid files each entry where it stood when filed. A move within
+// kMaxSlack of that spot widens the slack that every search allows for; a
+// longer one (a jump) files the entry again where it now stands, or, when
+// that cell is full, leaves it out of the grid as a jumped entry that every
+// search checks. So each filed entry stands within the slack of where the
+// grid has it, and a search through the grid gives exactly the plain scan's
+// answer: the smallest distance below the limit among the accepted entries,
+// ties to the first. Refresh rebuilds the grid, at most once a frame, when
+// something moved since the last build or the list changed in a way the
+// grid could not follow; list edits (appends, swap-removals, exclusions)
+// otherwise edit the grid in place. Buffers are reused: a steady refresh
+// allocates nothing.
+//
+// Validate compares the grid's answer with the plain scan and checks the
+// filing against the objects; checked builds run it on a sample of the
+// searches.
+#pragma once
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "simulation/snapshot_index.h"
+
+namespace vd {
+
+// The reference search: every entry of `list`, in order.
+template <typename T, typename Accept>
+int NearestByScan(const std::vector<Ref<T>>& list, Vector3 from, float maxDistance,
+                  Accept&& accept) {
+  int best = -1;
+  float bestD = maxDistance;
+  for (size_t i = 0; i < list.size(); ++i) {
+    T* t = list[i].Get();
+    if (!t || !accept(*t)) continue;
+    const float d = Vector3::Distance(from, t->transform().position());
+    if (d < bestD) {
+      bestD = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+// The places, positions and grid of a snapshot, whatever it lists.
+class TrackedPlaces : public PositionTracker {
+ public:
+  // A move farther than this from where the grid has the entry files it
+  // again; nearer ones widen the slack. Creature steps are far shorter.
+  static constexpr float kMaxSlack = 1.0f;
+#ifndef NDEBUG
+  // One search in this many is checked against the plain scan.
+  static constexpr uint64_t kValidateEvery = 32;
+#endif
+
+  TrackedPlaces() = default;
+  TrackedPlaces(const TrackedPlaces&) = delete;
+  TrackedPlaces& operator=(const TrackedPlaces&) = delete;
+
+  size_t places() const {
+    return positions_.size();
+  }
+  size_t entries() const {
+    return positions_.size() - excluded_.size();
+  }
+  // Moves on with every change of the list.
+  uint64_t version() const {
+    return version_;
+  }
+
+  // Whether `t` is listed here now.
+  bool Lists(const Transform& t) const {
+    const auto p = static_cast<size_t>(t.trackedPlace());
+    return t.tracker() == this && t.trackedPlace() >= 0 && p < transforms_.size() &&
+           transforms_[p] == &t;
+  }
+  // `t` was just written (the engine calls this): records the move when `t`
+  // is listed.
+  void Moved(const Transform& t) override;
+
+  int EntryOf(int place) const;
+  size_t PlaceOf(int entry) const;
+  bool IsExcluded(int place) const {
+    return isExcluded_[static_cast<size_t>(place)] != 0;
+  }
+
+ protected:
+  void ClearPlaces();
+  // `t` is null for an object destroyed before it was listed.
+  void AddPlace(Transform* t, uint8_t kind);
+  // The last place moves into `place`; `lastLive` is its transform when its
+  // object still exists (its mark moves with it).
+  void RemovePlace(int place, Transform* lastLive);
+  void ExcludePlace(int place);
+  // Brings the grid up to date with the list and every move.
+  void Refresh();
+  // The grid's best place and distance (the caller adds nothing else).
+  template <typename DistanceOf>
+  int NearestPlace(Vector2 from, float maxDistance, DistanceOf&& distanceOf, uint32_t kinds,
+                   float* bestDistance) const;
+  // The filing's invariants, given each place's object position (false for
+  // a destroyed object).
+  template <typename PositionAt>
+  bool FilingHolds(PositionAt&& positionAt) const;
+  bool GridHolds() const;
+  static void AssertNoWriteAround();
+
+  uint64_t searches_ = 0;
+
+ private:
+  void Rebuild(int64_t frame);
+  void Unjump(int place);
+
+  std::vector<const Transform*> transforms_;  // by place; compared, never followed
+  std::vector<Vector2> positions_;            // where each object stands
+  std::vector<Vector2> filed_;                // where the grid has it
+  std::vector<uint8_t> fileAs_;               // its kind, 0: not filed
+  std::vector<uint8_t> isExcluded_, isJumped_;
+  std::vector<int> excluded_;  // ascending
+  std::vector<int> jumped_;
+  SnapshotIndex grid_;
+  bool gridLive_ = false;  // the grid files the list as it stands
+  int64_t builtFrame_ = -1;
+  float slackSq_ = 0;
+  uint64_t version_ = 0;
+};
+
+template <typename T>
+class TrackedSnapshot : public TrackedPlaces {
+ public:
+  TrackedSnapshot() = default;
+  // No transform keeps a mark of a snapshot that is gone.
+  ~TrackedSnapshot() { UnmarkAll(); }
+
+  // Every stored place, excluded ones included.
+  const std::vector<Ref<T>>& stored() const { return stored_; }
+  // The entries; the stored list itself when nothing is excluded.
+  const std::vector<Ref<T>>& Entries();
+  const Ref<T>& EntryAt(int entry) const { return stored_[PlaceOf(entry)]; }
+
+  // Listing afresh: Clear, then Append each object in order.
+  void Clear() {
+    UnmarkAll();
+    stored_.clear();
+    ClearPlaces();
+  }
+  void Append(T& object, uint8_t kind) {
+    stored_.emplace_back(&object);
+    AddPlace(&object.transform(), kind);
+  }
+  void Append(const Ref<T>& ref, uint8_t kind) {
+    T* t = ref.Get();
+    stored_.push_back(ref);
+    AddPlace(t ? &t->transform() : nullptr, kind);
+  }
+  // Editing in place: the last place moves into `place`.
+  void RemoveAt(int place);
+  void Exclude(int place) { ExcludePlace(place); }
+
+  // The entry index of the nearest accepted entry below maxDistance, or -1,
+  // as NearestByScan(Entries(), ...) answers. `kinds` names the kinds that
+  // `accept` can take; it must reject the others. `accept` must not change
+  // anything (checked builds call it again for the scan).
+  template <typename Accept>
+  int Nearest(Vector3 from, float maxDistance, Accept&& accept, uint32_t kinds = ~0u);
+  // Whether the grid answers this search as the plain scan does and the
+  // filing agrees with the objects.
+  template <typename Accept>
+  bool Validate(Vector3 from, float maxDistance, Accept&& accept, uint32_t kinds = ~0u);
+
+ private:
+  template <typename Accept>
+  int NearestOnGrid(Vector3 from, float maxDistance, Accept& accept, uint32_t kinds);
+  template <typename Accept>
+  int Scan(Vector3 from, float maxDistance, Accept& accept) const;
+  bool Holds() const;
+  // Lets go of the live object at `ref`, when the mark is still this one's.
+  void Unmark(const Ref<T>& ref) {
+    if (T* t = ref.Get())
+      if (t->transform().tracker() == this) t->transform().SetTracking(nullptr, -1);
+  }
+  void UnmarkAll() {
+    for (const Ref<T>& ref : stored_) Unmark(ref);
+  }
+
+  std::vector<Ref<T>> stored_;
+  std::vector<Ref<T>> entries_;
+  uint64_t entriesVersion_ = ~0ull;
+};
+
+template <typename DistanceOf>
+int TrackedPlaces::NearestPlace(Vector2 from, float maxDistance, DistanceOf&& distanceOf,
+                                uint32_t kinds, float* bestDistance) const {
+  float bestD = maxDistance;
+  int best = grid_.Nearest(from, maxDistance, std::sqrt(slackSq_), distanceOf, &bestD, kinds);
+  // A jumped place is in no cell; the same rule decides between it and the
+  // grid's answer.
+  for (int p : jumped_) {
+    if (!(fileAs_[static_cast<size_t>(p)] & kinds)) continue;
+    const float d = distanceOf(p);
+    if (d < bestD || (d == bestD && best >= 0 && p < best)) {
+      bestD = d;
+      best = p;
+    }
+  }
+  if (bestDistance) *bestDistance = bestD;
+  return best;
+}
+
+template <typename PositionAt>
+bool TrackedPlaces::FilingHolds(PositionAt&& positionAt) const {
+  const size_t n = places();
+  if (transforms_.size() != n || filed_.size() != n || fileAs_.size() != n ||
+      isExcluded_.size() != n || isJumped_.size() != n)
+    return false;
+  size_t excluded = 0, jumped = 0;
+  for (size_t p = 0; p < n; ++p) {
+    excluded += isExcluded_[p];
+    jumped += isJumped_[p];
+    if (isExcluded_[p] && fileAs_[p]) return false;
+    Vector2 at;
+    // A listed object stands where its place says: every write went
+    // through the road.
+    if (positionAt(p, &at) && fileAs_[p] && !(at == positions_[p])) return false;
+    if (!gridLive_) continue;
+    Vector2 filed;
+    const bool inGrid = grid_.Filed(static_cast<int>(p), &filed);
+    if (!fileAs_[p] || isJumped_[p]) {
+      if (inGrid) return false;
+      continue;
+    }
+    if (!inGrid || !(filed == filed_[p])) return false;
+    // The slack covers every move since the entry was filed.
+    if ((positions_[p] - filed_[p]).sqrMagnitude() > slackSq_ * (1 + 1e-5f)) return false;
+  }
+  if (excluded != excluded_.size() || jumped != jumped_.size()) return false;
+  for (size_t k = 1; k < excluded_.size(); ++k)
+    if (excluded_[k - 1] >= excluded_[k]) return false;
+  return !gridLive_ || GridHolds();
+}
+
+template <typename T>
+const std::vector<Ref<T>>& TrackedSnapshot<T>::Entries() {
+  if (entries() == places()) return stored_;
+  if (entriesVersion_ != version()) {
+    entries_.clear();
+    for (size_t p = 0; p < stored_.size(); ++p)
+      if (!IsExcluded(static_cast<int>(p))) entries_.push_back(stored_[p]);
+    entriesVersion_ = version();
+  }
+  return entries_;
+}
+
+template <typename T>
+void TrackedSnapshot<T>::RemoveAt(int place) {
+  const auto at = static_cast<size_t>(place), last = stored_.size() - 1;
+  T* moved = at != last ? stored_[last].Get() : nullptr;
+  RemovePlace(place, moved ? &moved->transform() : nullptr);
+  Unmark(stored_[at]);
+  stored_[at] = stored_[last];
+  stored_.pop_back();
+}
+
+template <typename T>
+template <typename Accept>
+int TrackedSnapshot<T>::NearestOnGrid(Vector3 from, float maxDistance, Accept& accept,
+                                      uint32_t kinds) {
+  Refresh();
+  auto distanceOf = [&](int p) {
+    T* t = stored_[static_cast<size_t>(p)].Get();
+    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, t->transform().position());
+  };
+  const int best = NearestPlace(from.xy(), maxDistance, distanceOf, kinds, nullptr);
+  return best >= 0 ? EntryOf(best) : -1;
+}
+
+template <typename T>
+template <typename Accept>
+int TrackedSnapshot<T>::Scan(Vector3 from, float maxDistance, Accept& accept) const {
+  int best = -1, entry = 0;
+  float bestD = maxDistance;
+  for (size_t p = 0; p < stored_.size(); ++p) {
+    if (IsExcluded(static_cast<int>(p))) continue;
+    T* t = stored_[p].Get();
+    if (t && accept(*t)) {
+      const float d = Vector3::Distance(from, t->transform().position());
+      if (d < bestD) {
+        bestD = d;
+        best = entry;
+      }
+    }
+    ++entry;
+  }
+  return best;
+}
+
+template <typename T>
+bool TrackedSnapshot<T>::Holds() const {
+  return FilingHolds([this](size_t p, Vector2* at) {
+    T* t = stored_[p].Get();
+    if (!t) return false;
+    *at = t->transform().position().xy();
+    return true;
+  });
+}
+
+template <typename T>
+template <typename Accept>
+int TrackedSnapshot<T>::Nearest(Vector3 from, float maxDistance, Accept&& accept, uint32_t kinds) {
+  const int found = NearestOnGrid(from, maxDistance, accept, kinds);
+#ifndef NDEBUG
+  if (++searches_ % kValidateEvery == 0) {
+    assert(found == Scan(from, maxDistance, accept) &&
+           "the grid and the plain scan disagree: a kind mask that accept does not honour?");
+    assert(Holds() && "a listed object stands away from its filing: did its parent move?");
+  }
+#endif
+  return found;
+}
+
+template <typename T>
+template <typename Accept>
+bool TrackedSnapshot<T>::Validate(Vector3 from, float maxDistance, Accept&& accept,
+                                  uint32_t kinds) {
+  const int found = NearestOnGrid(from, maxDistance, accept, kinds);
+  return found == Scan(from, maxDistance, accept) && Holds();
+}
+
+}  // namespace vd
