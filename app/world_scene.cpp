@@ -11,7 +11,7 @@
 #include "simulation/food_chain_stats.h"
 #include "ui/game_over_screen.h"
 #include "ui/game_scene.h"
-#include "world_exit.h"
+#include "ui/in_world_screens.h"
 
 namespace vd {
 
@@ -71,6 +71,7 @@ class FirstWorldEntry : public Component {
   void Start() override {
     if (WorldManager* worlds = WorldManager::Instance()) {
       worlds->startOverrides = counts;
+      worlds->askStartNumbers = false;
       EnterFirstWorld(*worlds);
     }
     Destroy(gameObject());
@@ -83,11 +84,7 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   GameScene::CreateInScene();
   if (options.saveEveryFrame) StartSaveStressDriver();
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
-  if (!Service<WorldHudFactory>::Get()) {
-    GameObject* hud = GameObject::Create("WorldExitHud");
-    DontDestroyOnLoad(hud);
-    hud->AddComponent<WorldExitHud>();
-  }
+  if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;

@@ -1,11 +1,12 @@
 // The main scene "GameScene" as the app builds it: the scene's controller
 // GameScene (camera, world manager, main screens on its first frame), the
-// game-over screen, the way out of a world while the HUD is not built, and
-// the command line's extras: a statistics line printed to standard output
+// game-over screen, the in-world screens (HUD, start-world dialog, toasts),
+// and the command line's extras: a statistics line printed to standard output
 // every few seconds of game time, the save stress driver, and, for the
 // non-interactive runs that give a start number, the first world of the
-// registry entered on the first frame (a new one with the numbers its world
-// manager picks, each given number replacing its own).
+// registry entered on the first frame (a new one at once, without the
+// start-world dialog, with the numbers its world manager picks, each given
+// number replacing its own).
 #pragma once
 
 #include <cstdint>

@@ -12,4 +12,9 @@ void Time::AdvanceFrame() {
 
 void Time::Reset() { C() = {}; }
 
+void Time::StartAt(double seconds) {
+  C().time = seconds;
+  C().unscaledTime = seconds;
+}
+
 }  // namespace vd

@@ -16,6 +16,9 @@ class Time {
  public:
   static constexpr double kFixedFrame = 1.0 / 60.0;
 
+  // The scaled clock. A float is coarser than a frame after about 73 hours,
+  // so every timer that compares against the clock reads it as a double;
+  // the float is for looks (wiggles, blinks).
   static float time() { return static_cast<float>(C().time); }
   static double timeAsDouble() { return C().time; }
   static float deltaTime() { return C().deltaTime; }
@@ -29,6 +32,8 @@ class Time {
   // Engine use: advance by one logic frame / reset for a new run or test.
   static void AdvanceFrame();
   static void Reset();
+  // Both clocks stand at `seconds`, as in a world that has run that long.
+  static void StartAt(double seconds);
 
  private:
   static engine_detail::Clock& C() { return engine_detail::Core().clock; }

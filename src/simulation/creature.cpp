@@ -1,5 +1,7 @@
 #include "simulation/creature.h"
 
+#include <cmath>
+
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -64,7 +66,7 @@ void Creature::Initialize() {
   attackCooldown = config->attackCooldown;
   breedCooldown = config->breedCooldown;
   lastBreedTime = -breedCooldown;
-  birthTime = Time::time();
+  birthTime = Time::timeAsDouble();
   lifespan = config->creatureLifespan;
   startPosition = transform().position();
   ChooseNewDirection();
@@ -100,7 +102,9 @@ void Creature::ChooseNewDirection() {
 }
 
 void Creature::Update() {
-  if (!initialized_ || dead_) return;
+  // A frozen clock (time scale 0) holds the creature as it is: no decision,
+  // bite or breeding draw happens while the world is paused.
+  if (!initialized_ || dead_ || Time::deltaTime() <= 0) return;
   if (!UpdateAge()) return;
   UpdateMovement();
   directionTimer -= Time::deltaTime();
@@ -110,7 +114,7 @@ void Creature::Update() {
 }
 
 bool Creature::UpdateAge() {
-  float age = Time::time() - birthTime;
+  const double age = Time::timeAsDouble() - birthTime;
   if (lifespan <= age) {
     Log::Info("{0}生物因寿命到期而死亡，存活了{1:.1f}秒", ToString(creatureType), age);
     Die();
@@ -155,7 +159,7 @@ void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
 }
 
 void Creature::UpdateMovement() {
-  if (Time::time() < stunEndTime) return;
+  if (Time::timeAsDouble() < stunEndTime) return;
   Vector3 direction = moveDirection;
   float speed = moveSpeed;
   GroupSteeredStep(direction, speed);
@@ -201,7 +205,7 @@ bool Creature::UpdateHunger() {
 void Creature::DecideAction() {
   // Nothing hunts a predator, so only prey flees.
   if (!IsPredator(creatureType) && currentAttacker.Get() &&
-      Time::time() - lastAttackedTime < kEscapeMemoryTime) {
+      Time::timeAsDouble() - lastAttackedTime < kEscapeMemoryTime) {
     Flee();
     return;  // a fleeing creature neither feeds nor breeds
   }
@@ -484,11 +488,11 @@ void Creature::Chase(Creature& target) {
   moveSpeed =
       d < kNearDistance ? kHuntSpeedNear : (d < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
   if (hunger > kExtremeHunger) moveSpeed += kExtremeHungerSpeedBonus;
-  if (d < kAttackDistance && Time::time() - lastAttackTime > attackCooldown) Bite(target);
+  if (d < kAttackDistance && Time::timeAsDouble() - lastAttackTime > attackCooldown) Bite(target);
 }
 
 void Creature::Bite(Creature& target) {
-  const float now = Time::time();
+  const double now = Time::timeAsDouble();
   float damage = kBaseDamage;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
     damage = kBaseDamage *
@@ -611,6 +615,12 @@ void Creature::SeekEgg() {
 
 // ---- Breeding.
 
+float Creature::ChancePerFrame(float p, float timeScale) {
+  if (timeScale == 1 || p <= 0) return p;
+  if (p >= 1) return 1;
+  return static_cast<float>(1 - std::pow(1 - static_cast<double>(p), timeScale));
+}
+
 float Creature::BreedingChance() const {
   float p = kBaseReproductionChance;
   if (const AttributeLevelSource* dna = Service<AttributeLevelSource>::Get())
@@ -626,10 +636,10 @@ float Creature::BreedingChance() const {
 }
 
 void Creature::CheckBreeding() {
-  if (Time::time() - lastBreedTime < breedCooldown) return;
+  if (Time::timeAsDouble() - lastBreedTime < breedCooldown) return;
   // The draw comes before the health and hunger tests, so it happens on every
   // frame past the cooldown.
-  const float p = BreedingChance();
+  const float p = ChancePerFrame(BreedingChance(), Time::timeScale());
   if (!(Random::value() < p)) return;
   if (health > kBreedingHealth && hunger < kBreedingHunger) TryReproduce();
 }
@@ -669,7 +679,7 @@ void Creature::LayEgg() {
   const float dx = Random::Range(-kEggOffset, kEggOffset);
   const float dy = Random::Range(-kEggOffset, kEggOffset);
   ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
-  lastBreedTime = Time::time();
+  lastBreedTime = Time::timeAsDouble();
   Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
   FoodChainStats::Counts().eggsLaid++;
   if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();

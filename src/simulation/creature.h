@@ -44,23 +44,23 @@ class Creature final : public Component {
   Vector3 startPosition;
   Ref<Creature> currentTarget;
   float attackCooldown = 0;
-  float lastAttackTime = 0;
+  double lastAttackTime = 0;
   Ref<Creature> currentAttacker;
-  float lastAttackedTime = 0;
-  float stunEndTime = 0;
+  double lastAttackedTime = 0;
+  double stunEndTime = 0;
   // The group behaviour component, when the creature takes part in one.
   Ref<Component> groupCoordinator;
   Vector3 moveDirection;
   float breedCooldown = 0;
-  float lastBreedTime = 0;
-  float birthTime = 0;
+  double lastBreedTime = 0;
+  double birthTime = 0;
   float lifespan = 0;
   float baseSpeed = 0;
   const GameConfig* config = nullptr;
 
   Creature* CurrentTarget() const { return currentTarget.Get(); }
   Creature* CurrentAttacker() const { return currentAttacker.Get(); }
-  float BirthTime() const { return birthTime; }
+  double BirthTime() const { return birthTime; }
   float Lifespan() const { return lifespan; }
   void SetLifespan(float seconds) { lifespan = seconds; }
   Vector3 MoveDirection() const { return moveDirection; }
@@ -109,6 +109,10 @@ class Creature final : public Component {
   // Breeding, in the check's order: the chance of this frame, then the attempt
   // (a partner and the eggs), then one egg laid.
   float BreedingChance() const;
+  // A chance drawn once per logic frame (breeding), for a frame at `timeScale`:
+  // the chance of at least one success in `timeScale` frames at 1x, so the
+  // world does per game second what it does at 1x. At 1x, `p` itself.
+  static float ChancePerFrame(float p, float timeScale);
   void TryReproduce();
   void LayEgg();
 

@@ -29,6 +29,7 @@ void Egg::Update() {
   if (const CreatureManager* registry = CreatureManager::Instance();
       registry && registry->isGameOver())
     return;
+  if (Time::deltaTime() <= 0) return;  // no hatching on a frozen clock
   hatchTimer += Time::deltaTime();
   if (hatchTimer > kWiggleStart * hatchTime)
     transform().SetRotation(std::sin(Time::time() * kWiggleSpeed) * kWiggleAmount);

@@ -7,8 +7,8 @@
 namespace vd {
 namespace {
 
-bool Due(float lastUpdate) {
-  return Time::time() - lastUpdate > ObjectCache::kRefreshInterval;
+bool Due(double lastUpdate) {
+  return Time::timeAsDouble() - lastUpdate > ObjectCache::kRefreshInterval;
 }
 
 }  // namespace
@@ -16,14 +16,14 @@ bool Due(float lastUpdate) {
 void ObjectCache::UpdateFruits() {
   if (Due(lastFruitUpdate)) {
     Resnapshot(fruitFollow_, "Fruit", cachedFruits, false);
-    lastFruitUpdate = Time::time();
+    lastFruitUpdate = Time::timeAsDouble();
   }
 }
 
 void ObjectCache::UpdateEggs() {
   if (Due(lastEggUpdate)) {
     Resnapshot(eggFollow_, "Egg", cachedEggs, true);
-    lastEggUpdate = Time::time();
+    lastEggUpdate = Time::timeAsDouble();
   }
 }
 
@@ -113,7 +113,7 @@ const std::vector<Ref<Creature>>& ObjectCache::GetCreatures() {
       auto* creature = static_cast<Creature*>(foundComponents_[i]);
       cachedCreatures.Append(*creature, static_cast<uint8_t>(KindFor(creature->creatureType)));
     }
-    lastCreatureUpdate = Time::time();
+    lastCreatureUpdate = Time::timeAsDouble();
   }
   return cachedCreatures.stored();
 }
@@ -124,7 +124,7 @@ const std::vector<Ref<Tree>>& ObjectCache::GetTrees() {
     Engine::FindAllByType(typeid(Tree), foundComponents_);
     cachedTrees.clear();
     for (Component* c : foundComponents_) cachedTrees.emplace_back(static_cast<Tree*>(c));
-    lastTreeUpdate = Time::time();
+    lastTreeUpdate = Time::timeAsDouble();
   }
   return cachedTrees;
 }

@@ -61,10 +61,10 @@ class ObjectCache : public Manager<ObjectCache> {
   TrackedSnapshot<GameObject> cachedEggs;
   TrackedSnapshot<Creature> cachedCreatures;
   std::vector<Ref<Tree>> cachedTrees;
-  float lastFruitUpdate = 0;
-  float lastEggUpdate = 0;
-  float lastCreatureUpdate = 0;
-  float lastTreeUpdate = 0;
+  double lastFruitUpdate = 0;
+  double lastEggUpdate = 0;
+  double lastCreatureUpdate = 0;
+  double lastTreeUpdate = 0;
 
   const std::vector<Ref<GameObject>>& GetFruits();
   const std::vector<Ref<GameObject>>& GetEggs();

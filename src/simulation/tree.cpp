@@ -18,7 +18,7 @@ void Tree::Start() {
 }
 
 void Tree::Update() {
-  if (currentFruits >= maxFruits) return;
+  if (currentFruits >= maxFruits || Time::deltaTime() <= 0) return;
   currentGrowTime += Time::deltaTime();
   if (currentGrowTime >= fruitGrowTime) {
     GrowFruit();

@@ -40,9 +40,11 @@ void Hide() {
 
 void Show() {
   if (GameObject* canvas = Find("Canvas")) {
-    static constexpr std::string_view kClosed[] = {"WorldPanel",    "ShopPanel",    "SettingPanel",
-                                                   "RecordPanel",   "RankingPanel", "HelpPanel",
-                                                   "UpdateLogPanel"};
+    // Every panel that opens on demand comes back closed, the random-events
+    // panel included (left out, it would open on the way back from a world).
+    static constexpr std::string_view kClosed[] = {
+        "WorldPanel", "ShopPanel",      "SettingPanel",      "RecordPanel",   "RankingPanel",
+        "HelpPanel",  "UpdateLogPanel", "RandomEventsPanel", "EvolutionPanel"};
     for (Transform* child : canvas->transform().children()) {
       GameObject* go = child->gameObject();
       bool closed =

@@ -7,8 +7,8 @@
 // built with, which stay their interface: the root canvas "Canvas" and its
 // direct children, "StartPanel", the panel roots ("WorldPanel", "ShopPanel",
 // "SettingPanel", "RecordPanel", "RankingPanel", "HelpPanel",
-// "UpdateLogPanel") and the controls "BottomButtons", "DiamondDisplay",
-// "ShopButton" and "SettingButton". Lookups by name see inactive objects
+// "UpdateLogPanel", "RandomEventsPanel", "EvolutionPanel") and the controls
+// "BottomButtons", "DiamondDisplay", "ShopButton" and "SettingButton". Lookups by name see inactive objects
 // too, since hidden panels are deactivated ones.
 #pragma once
 

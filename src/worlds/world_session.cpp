@@ -66,7 +66,7 @@ void WorldSession::Leave() {
 void WorldSession::Begin() {
   Stop();
   running_ = true;
-  playClockMark_ = Time::timeAsDouble();
+  uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
 }
 
@@ -88,11 +88,11 @@ void WorldSession::Stop() {
 }
 
 bool WorldSession::AutosaveDue() const {
-  return running_ && world() && Time::time() - lastSaveTime > autoSaveInterval;
+  return running_ && world() && Time::timeAsDouble() - lastSaveTime > autoSaveInterval;
 }
 
 void WorldSession::MarkAutosaved() {
-  lastSaveTime = Time::time();
+  lastSaveTime = Time::timeAsDouble();
 }
 
 bool WorldSession::MarkExtinct() {
@@ -112,13 +112,22 @@ bool WorldSession::Capture() {
   CapturePlayTime(*w);
   CapturePopulation(*w);
   CaptureDna(*w);
+  LoadIssues outside;
+  KeepWithinBounds(*w, outside);
+  if (!outside.warnings.empty())
+    Log::Warning("保存世界时有 {0} 处超出范围的值已修正，例如 {1}", outside.warnings.size(),
+                 outside.warnings.front());
   return true;
 }
 
+void WorldSession::Tick() {
+  // The frame's scaled step is 0 exactly when its clock was stopped.
+  if (running_ && Time::deltaTime() > 0) uncountedPlay_ += Time::unscaledDeltaTime();
+}
+
 void WorldSession::CapturePlayTime(WorldSaveData& world) {
-  double now = Time::timeAsDouble();
-  if (now > playClockMark_) world.totalPlayTime += static_cast<float>(now - playClockMark_);
-  playClockMark_ = now;
+  world.totalPlayTime += static_cast<float>(uncountedPlay_);
+  uncountedPlay_ = 0;
 }
 
 void WorldSession::CapturePopulation(WorldSaveData& w) {

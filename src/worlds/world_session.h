@@ -7,7 +7,8 @@
 // running world has its living population, DNA and play time captured; a
 // capture of a world that is current but not running leaves its record as
 // it is, so objects on the main screens can never overwrite it. Play time
-// counts scaled game time while running, so a paused game adds none. The
+// counts real (unscaled) time of the frames in which the world runs and is
+// not paused: an hour at 4x is an hour, a paused hour adds nothing. The
 // DNA manager outlives a visit, so its balance is taken only once this
 // world's own values have been handed back to it.
 //
@@ -46,7 +47,7 @@ class WorldSession {
   WorldSession& operator=(const WorldSession&) = delete;
 
   float autoSaveInterval = 2;  // seconds of scaled game time
-  float lastSaveTime = 0;      // scaled clock at the last periodic save
+  double lastSaveTime = 0;     // scaled clock at the last periodic save
 
   // The current record; null when none is current. Good until the next
   // create or delete in the registry.
@@ -65,6 +66,8 @@ class WorldSession {
   void StartDelayedSteps(Component& owner);
   // Counts the play time so far and stops the run and its delayed steps.
   void Stop();
+  // Once per logic frame: a frame of a running, unpaused world is play time.
+  void Tick();
 
   // Fills the running world's record from the world as it is now: started,
   // last played now, play time, the living population, and the DNA once it
@@ -91,7 +94,7 @@ class WorldSession {
   std::optional<std::string> currentWorldId_;
   bool running_ = false;
   bool dnaRestored_ = false;  // the DNA manager holds this world's values
-  double playClockMark_ = 0;  // scaled clock when play time was last counted
+  double uncountedPlay_ = 0;  // real seconds played since play time was last counted
   Ref<Component> owner_;
   std::vector<RoutineId> routines_;
   RandomStream saveDraws_;

@@ -16,7 +16,7 @@
 #include "simulation/tree.h"
 #include "startup/startup_sequence.h"
 #include "test_support.h"
-#include "world_exit.h"
+#include "ui/game_ui.h"
 #include "worlds/save_manager.h"
 
 namespace vd {

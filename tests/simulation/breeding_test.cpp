@@ -60,11 +60,11 @@ TEST_F(Breeding, TheDrawHappensOnlyOncePastTheCooldownWhateverTheCreaturesState)
   Frames(10);
   Creature* g = Spawn(CreatureType::Green);
   g->health = 10;  // could never breed
-  g->lastBreedTime = Time::time() - 59.9f;
+  g->lastBreedTime = Time::timeAsDouble() - 59.9;
   Random::State before = Random::GetState();
   g->CheckBreeding();
   EXPECT_TRUE(SameState(before, Random::GetState())) << "inside the cooldown: no draw";
-  g->lastBreedTime = Time::time() - 60;
+  g->lastBreedTime = Time::timeAsDouble() - 60;
   g->CheckBreeding();
   EXPECT_FALSE(SameState(before, Random::GetState())) << "past it: drawn before the health test";
 }
@@ -135,8 +135,8 @@ TEST_F(Breeding, HalfTheAttemptsLayAnEggAndThirtyPercentOfThoseAPartnerEggToo) {
   for (int i = 0; i < attempts; ++i) {
     g->lastBreedTime = partner->lastBreedTime = -1000;
     g->TryReproduce();
-    const bool laid = g->lastBreedTime == Time::time();
-    const bool partnerLaid = partner->lastBreedTime == Time::time();
+    const bool laid = g->lastBreedTime == Time::timeAsDouble();
+    const bool partnerLaid = partner->lastBreedTime == Time::timeAsDouble();
     own += laid;
     both += laid && partnerLaid;
     partnerOnly += !laid && partnerLaid;

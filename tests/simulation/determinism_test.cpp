@@ -51,8 +51,9 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, RunWorld(43, 1500)) << "the hash must see the world";
   // Recorded from this build; a change of the rules changes it on purpose
-  // (last: hunting, feeding and breeding joined the frame).
-  EXPECT_EQ(a, 0x17ae3bfa436e062bull) << std::hex << a;
+  // (last: timers read the clock as a double, so a cooldown that ends exactly
+  // on a frame no longer depends on how a float rounds the clock).
+  EXPECT_EQ(a, 0x4bbed06d595d94c6ull) << std::hex << a;
 }
 
 TEST_F(Determinism, ASecondSeededWorldAfterTheResetHashesLikeTheFirst) {

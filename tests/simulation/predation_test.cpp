@@ -246,17 +246,17 @@ TEST_F(Bites, AHunterInReachBitesAboutThreeTimesASecondAndTheFourthBiteKills) {
   prey->hunger = 0;   // not starving
   red->hunger = 100;  // still hungry after three bites
   red->SetCurrentTarget(prey);
-  std::vector<float> bites;
+  std::vector<double> bites;
   std::vector<float> healthAfter;
   std::vector<float> fleeSpeeds;
-  float last = prey->lastAttackedTime;
+  double last = prey->lastAttackedTime;
   for (int i = 0; i < 600 && !prey->isDead(); ++i) {
     Engine::Step();
     if (prey->lastAttackedTime != last) {
       last = prey->lastAttackedTime;
       bites.push_back(last);
       healthAfter.push_back(prey->health);
-    } else if (!bites.empty() && Time::time() >= prey->stunEndTime) {
+    } else if (!bites.empty() && Time::timeAsDouble() >= prey->stunEndTime) {
       fleeSpeeds.push_back(prey->moveSpeed);
     }
   }
@@ -273,6 +273,50 @@ TEST_F(Bites, AHunterInReachBitesAboutThreeTimesASecondAndTheFourthBiteKills) {
   // The prey fled between bites at the speed of its health: 1.2, 0.9, 0.5.
   ASSERT_FALSE(fleeSpeeds.empty());
   for (float s : fleeSpeeds) EXPECT_TRUE(s == 1.2f || s == 0.9f || s == 0.5f) << s;
+}
+
+// A world that has run for a hundred hours keeps a new world's timers to the
+// frame: the bite cooldown and the stun after a bite. (Read as a float, the
+// clock then moves in steps of two frames.)
+TEST_F(Bites, AHundredHourWorldKeepsTheTimersOfANewOne) {
+  struct Run {
+    std::vector<int64_t> biteFrames, stunEnds;
+  };
+  auto run = [](double startAt) {
+    StartFresh();
+    test::SimTest::MakeWorld(60, 60);
+    Time::StartAt(startAt);
+    Creature* red = Spawn(CreatureType::Red);
+    Creature* prey = Spawn(CreatureType::Green, {1, 0, 0});
+    prey->hunger = 0;
+    red->hunger = 100;
+    // Nothing happened before the start: no bite to cool down from, none
+    // to remember.
+    red->lastAttackTime = prey->lastAttackedTime = startAt - 10;
+    red->SetCurrentTarget(prey);
+    Run r;
+    double last = prey->lastAttackedTime;
+    bool stunned = false;
+    for (int64_t frame = 0; frame < 600 && !prey->isDead(); ++frame) {
+      Engine::Step();
+      if (prey->lastAttackedTime != last) {
+        last = prey->lastAttackedTime;
+        r.biteFrames.push_back(frame);
+        stunned = true;
+      } else if (stunned && Time::timeAsDouble() >= prey->stunEndTime) {
+        r.stunEnds.push_back(frame);
+        stunned = false;
+      }
+    }
+    return r;
+  };
+  const Run fresh = run(0);
+  const Run old = run(100.0 * 3600);
+  ASSERT_EQ(fresh.biteFrames.size(), 4u);
+  EXPECT_EQ(old.biteFrames, fresh.biteFrames);
+  EXPECT_EQ(old.stunEnds, fresh.stunEnds);
+  for (size_t i = 0; i < fresh.stunEnds.size(); ++i)
+    EXPECT_NEAR(fresh.stunEnds[i] - fresh.biteFrames[i], 12, 1) << "0.2 s of stun is 12 frames";
 }
 
 TEST_F(Bites, AGroupedHunterReportsEachBite) {

@@ -94,19 +94,77 @@ TEST_F(WorldSessionTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaus
   // Each save adds the play time since the last one, so the file's play time
   // tells when the last save ran.
   auto savedAt = [&] { return DiskWorld(id).totalPlayTime; };
+  // A save runs on the first frame more than two seconds of scaled clock
+  // after the last one: every 121 frames at normal speed.
+  constexpr double kFrame = 1.0 / 60;
   Seconds(1.9);
   EXPECT_EQ(savedAt(), 0);
   Seconds(0.2);
-  EXPECT_NEAR(savedAt(), 2.0f, 0.02f);
+  EXPECT_NEAR(savedAt(), 121 * kFrame, 1e-3);
   Seconds(2);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f);
+  EXPECT_NEAR(savedAt(), 242 * kFrame, 1e-3);
   Time::SetTimeScale(0);
   Seconds(10);
-  EXPECT_NEAR(savedAt(), 4.0f, 0.02f) << "a stopped clock saves nothing";
+  EXPECT_NEAR(savedAt(), 242 * kFrame, 1e-3) << "a stopped clock saves nothing";
   Time::SetTimeScale(2);
   Seconds(1.05);
-  EXPECT_NEAR(savedAt(), 6.0f, 0.05f) << "double speed saves every second of real time";
+  // The clock stood 4 frames past the last save at the pause; at double speed
+  // it passes the two seconds 59 frames later. Play time is real time: the
+  // 246 frames before the pause and those 59.
+  EXPECT_NEAR(savedAt(), (246 + 59) * kFrame, 1e-3) << "double speed saves every second of real time";
   Time::SetTimeScale(1);
+}
+
+TEST_F(WorldSessionTest, WhatASaveWritesLoadsAgainWithoutARepair) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Frames(30);  // past the DNA restore
+  ClearPopulation();
+  Engine::FlushDestroyed();
+  Creature* c = GeometryCreator::CreateCreature(CreatureType::Red, {50, -50, 0})
+                    ->GetComponent<Creature>();
+  c->health = 1e9f;
+  c->hunger = 1e9f;
+  dnaManager = true;
+  dna = 5e9f;
+  dnaLevels = {{{99, 2, 3}, {4, 5, 6}, {7, 8, -1}}};
+  wm->SaveCurrentWorld();
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, "超出范围的值已修正"));
+  const WorldSaveData w = DiskWorld(id);  // read back without a single warning
+  ASSERT_EQ(w.creatures.size(), 1u);
+  const CreatureBounds b = CreatureBounds::Of(CreatureType::Red);
+  EXPECT_EQ(w.creatures[0].position, (Vector2{5.8f, -5.8f}));
+  EXPECT_EQ(w.creatures[0].health, b.maxHealth);
+  EXPECT_EQ(w.creatures[0].hunger, b.maxHunger);
+  EXPECT_EQ(w.currentDNA, kMaxWorldDna);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, kMaxLevel);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 0);
+  EXPECT_EQ(w.Levels(CreatureType::Green), (SpeciesLevels{4, 5, 6}));
+}
+
+TEST_F(WorldSessionTest, PlayTimeCountsRealTimeWhileRunningAndNothingWhilePaused) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  struct Step {
+    float scale;
+    double realSeconds;
+    float playTimeAfter;
+  };
+  // Ten real seconds at each speed; the paused ten add nothing.
+  const Step steps[] = {{1, 10, 10}, {4, 10, 20}, {0, 10, 20}, {2, 10, 30}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.scale);
+    Time::SetTimeScale(s.scale);
+    Seconds(s.realSeconds);
+    wm->SaveCurrentWorld();
+    EXPECT_NEAR(DiskWorld(id).totalPlayTime, s.playTimeAfter, 0.05f);
+  }
+  Time::SetTimeScale(1);
+  // Back on the main screens the world is no longer running: no play time.
+  wm->ShowAllMainPanels();
+  Seconds(5);
+  wm->SaveCurrentWorld();
+  EXPECT_NEAR(DiskWorld(id).totalPlayTime, 30, 0.05f);
 }
 
 TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {

@@ -86,6 +86,7 @@ const Text::Layout& Text::GetLayout(float maxWidthPx, float scale) const {
   l.maxWidthPx = maxWidthPx;
   l.scale = scale;
   Build(l);
+  ++layoutBuilds_;
   return l;
 }
 

@@ -59,6 +59,10 @@ class Text : public Graphic, public ILayoutElement {
   // scrollOffset not.
   float CaretX(size_t byteIndex) const;
 
+  // How many times this text has been laid out: a label whose text and style
+  // stay the same keeps this still from frame to frame.
+  int layoutBuilds() const { return layoutBuilds_; }
+
  private:
   struct Glyph {
     std::shared_ptr<Texture2D> texture;
@@ -95,6 +99,7 @@ class Text : public Graphic, public ILayoutElement {
 
   mutable Layout cache_[2];
   mutable int nextSlot_ = 0;
+  mutable int layoutBuilds_ = 0;
 };
 
 }  // namespace vd

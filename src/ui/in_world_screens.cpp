@@ -1,0 +1,43 @@
+#include "ui/in_world_screens.h"
+
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "ui/game_ui.h"
+#include "ui/message_display.h"
+#include "ui/world_settings_panel.h"
+
+namespace vd {
+
+void InWorldScreens::Awake() {
+  Service<WorldHudFactory>::Provide(this, this);
+  Service<StartWorldDialog>::Provide(this, this);
+  Service<InWorldManagerFactory>::Provide(this, this);
+}
+
+void InWorldScreens::OnDestroy() {
+  Service<WorldHudFactory>::Withdraw(this);
+  Service<StartWorldDialog>::Withdraw(this);
+  Service<InWorldManagerFactory>::Withdraw(this);
+}
+
+InWorldScreens* InWorldScreens::CreateInScene() {
+  GameObject* go = GameObject::Create("InWorldScreens");
+  DontDestroyOnLoad(go);
+  return go->AddComponent<InWorldScreens>();
+}
+
+void InWorldScreens::CreateHud() {
+  GameObject::Create("GameUI")->AddComponent<GameUI>();
+}
+
+void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel) {
+  auto* dialog = GameObject::Create("WorldSettingsPanel")->AddComponent<WorldSettingsPanel>();
+  dialog->OnStartWorld = std::move(onStart);
+  dialog->OnCancel = std::move(onCancel);
+}
+
+void InWorldScreens::CreateMissingManagers() {
+  if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+}
+
+}  // namespace vd

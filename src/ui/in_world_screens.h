@@ -1,0 +1,33 @@
+// InWorldScreens: what a world visit builds of the screens layer, on one
+// long-lived object of the main scene.
+//
+// It answers the world lifecycle's questions: the HUD (a new "GameUI" with
+// its GameUI component), the start-world dialog of a new world (a new
+// "WorldSettingsPanel" carrying the lifecycle's two callbacks) and the
+// in-world managers this layer owns (the toast display "MessageDisplay",
+// made when missing). A run nobody sits at (start numbers on the command
+// line) is not asked for the dialog: the world manager starts it at once.
+#pragma once
+
+#include "platform/component.h"
+#include "worlds/world_services.h"
+
+namespace vd {
+
+class InWorldScreens : public Component,
+                       public WorldHudFactory,
+                       public StartWorldDialog,
+                       public InWorldManagerFactory {
+ public:
+  void Awake() override;
+  void OnDestroy() override;
+
+  void CreateHud() override;
+  void Show(StartCallback onStart, std::function<void()> onCancel) override;
+  void CreateMissingManagers() override;
+
+  // Makes the provider on its own object "InWorldScreens", kept across scenes.
+  static InWorldScreens* CreateInScene();
+};
+
+}  // namespace vd

@@ -1,0 +1,70 @@
+// End to end: the in-world HUD, the start-world dialog and the ways out of a
+// world, driven by playtest scripts through the real game binary, headless.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json.h"
+#include "platform/storage.h"
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+std::string Tail(const std::string& s) { return s.substr(s.size() > 4000 ? s.size() - 4000 : 0); }
+
+test::CommandResult RunScript(const test::TempDir& dir, const char* script,
+                              const std::string& extra = "") {
+  return test::RunCommand("cd " + dir.path() +
+                          " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                          VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " +
+                          dir.path() + " " + extra + " --script " + VD_SOURCE_DIR +
+                          "/tests/ui/scripts/" + script + " 2>&1");
+}
+
+Json Registry(const test::TempDir& dir) {
+  auto text = Storage::ReadText(dir.path() + "/worlds.json");
+  EXPECT_TRUE(text);
+  return ParseJson(text.value_or("{}")).value_or(Json::object());
+}
+
+TEST(HudPlaytest, TheStartDialogStartsTheWorldWithExactlyTheChosenNumbers) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "hud_start_dialog.txt");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:0, 黄:20, 树:7"), std::string::npos);
+  EXPECT_EQ(r.output.find("开始生成初始生物群 - 红:3"), std::string::npos);
+  EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], true);
+}
+
+TEST(HudPlaytest, CancelReturnsToTheMainScreenWithoutStartingTheWorld) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "hud_start_cancel.txt");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_EQ(r.output.find("开始生成初始生物群"), std::string::npos);
+  EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], false);
+}
+
+TEST(HudPlaytest, SpeedButtonKeysSettingsAndBothExitsSaveAndCleanUp) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "hud_speed_settings_exit.txt", "--red 3");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  // Each road out saves, cleans up the world systems and brings the main
+  // screen back; the main screen runs at normal speed.
+  for (const char* road : {"第一次离开世界", "第二次离开世界"}) {
+    SCOPED_TRACE(road);
+    size_t from = r.output.find(road);
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_NE(r.output.find("世界内系统组件清理完成", from), std::string::npos);
+    EXPECT_NE(r.output.find("显示StartPanel", from), std::string::npos);
+  }
+  size_t second = r.output.find("第二次离开世界");
+  EXPECT_EQ(r.output.find("时间流速设置为: 1x", second), std::string::npos)
+      << "the controller went with the HUD";
+  Json reg = Registry(dir);
+  EXPECT_GT(reg["worlds"][0]["totalPlayTime"].get<float>(), 0);
+  EXPECT_FALSE(reg["worlds"][0]["creatures"].empty()) << "saved before the world was cleared";
+}
+
+}  // namespace
+}  // namespace vd

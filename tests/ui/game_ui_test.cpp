@@ -1,0 +1,334 @@
+// The in-world HUD over a real world visit: what entering and leaving leave
+// behind, the details panel's refresh, the volume labels, the speed
+// controller, the frozen clock and the toasts.
+#include "ui/game_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "audio/audio_manager.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/time_speed_controller.h"
+#include "simulation/egg.h"
+#include "simulation/food_chain_stats.h"
+#include "simulation/tree.h"
+#include "startup/startup_sequence.h"
+#include "test_support.h"
+#include "ui/message_display.h"
+#include "ui/world_settings_panel.h"
+#include "world_scene.h"
+#include "worlds/main_screens.h"
+#include "worlds/world_manager.h"
+
+namespace vd {
+namespace {
+
+class GameUITest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Engine::AddPreFrameHook(Input::BeginFrame);
+    Screen::SetSize(1920, 1080);
+  }
+  // The main scene as the app builds it, consent given, on the main screen.
+  static WorldManager* Launch() {
+    BuildWorldScene({});
+    StartupSequence::AfterFirstSceneLoad(true);
+    Seconds(0.5);
+    return WorldManager::Instance();
+  }
+  // Enters the first world; a new one through its dialog with these numbers.
+  static void Enter(WorldManager* worlds, int red = 3, int green = 20, int yellow = 5,
+                    int trees = 5) {
+    EnterFirstWorld(*worlds);
+    Frames(2);
+    if (auto* dialog = FindObjectOfType<WorldSettingsPanel>()) {
+      dialog->redCreatureSlider.Get()->SetValue(static_cast<float>(red));
+      dialog->greenCreatureSlider.Get()->SetValue(static_cast<float>(green));
+      dialog->yellowCreatureSlider.Get()->SetValue(static_cast<float>(yellow));
+      dialog->treeCountSlider.Get()->SetValue(static_cast<float>(trees));
+      dialog->OnStartButtonClicked();
+    }
+    Frames(2);
+  }
+  static GameUI* Hud() { return FindObjectOfType<GameUI>(); }
+  static void Tap(const char* path) {
+    GameObject* go = GameObject::Find(path);
+    ASSERT_NE(go, nullptr) << path;
+    Canvas::ForceUpdateCanvases();
+    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
+    Input::FeedTouch(0, TouchPhase::Began, p);
+    Frames(1);
+    Input::FeedTouch(0, TouchPhase::Ended, p);
+    Frames(1);
+  }
+  // Every object by name, with how many of each.
+  static std::map<std::string, int> ObjectsByName() {
+    std::map<std::string, int> names;
+    std::function<void(GameObject*)> walk = [&](GameObject* go) {
+      if (go->destroyPending()) return;
+      ++names[go->name()];
+      for (Transform* child : go->transform().children()) walk(child->gameObject());
+    };
+    for (GameObject* root : Engine::roots()) walk(root);
+    return names;
+  }
+  // What `after` has more or fewer of than `before`, as "+name xN" lines.
+  static std::string Difference(const std::map<std::string, int>& before,
+                                const std::map<std::string, int>& after) {
+    std::string out;
+    std::map<std::string, int> delta = after;
+    for (const auto& [name, n] : before) delta[name] -= n;
+    for (const auto& [name, n] : delta)
+      if (n != 0) out += (n > 0 ? "+" : "") + std::to_string(n) + " " + name + "\n";
+    return out;
+  }
+  static Text* TextAt(const char* path) {
+    GameObject* go = GameObject::Find(path);
+    return go ? go->GetComponent<Text>() : nullptr;
+  }
+};
+
+TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
+  struct Road {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Road roads[] = {
+      {"退出世界", [] { Tap("GameCanvas/ExitButton"); }},
+      {"返回主菜单",
+       [] {
+         Tap("GameCanvas/SettingsButton");
+         Tap("GameCanvas/InGameSettingPanel/ContentPanel/ButtonContainer/ReturnButton");
+       }},
+      {"game over",
+       [] {
+         for (Creature* c : FindObjectsOfType<Creature>()) c->Die();
+         Frames(1);
+         Tap("GameCanvas/ReturnButton");
+       }},
+  };
+  WorldManager* worlds = Launch();
+  const std::map<std::string, int> before = ObjectsByName();
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    Enter(worlds);
+    GameUI* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    Tap("GameCanvas/TimeSpeedButton");  // 2x
+    Seconds(4);  // eggs laid, fruit grown and eaten: the pools fill
+    ASSERT_GT(Engine::objectCount(), before.size());
+    road.leave();
+    Frames(1);
+    EXPECT_EQ(Difference(before, ObjectsByName()), "");
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+    EXPECT_FALSE(worlds->IsWorldRunning());
+    for (const char* panel : {"WorldPanel", "SettingPanel", "RandomEventsPanel"})
+      EXPECT_FALSE(MainPanelsByName::Find(panel)->activeSelf()) << panel;
+    EXPECT_TRUE(MainPanelsByName::Find("StartPanel")->activeSelf());
+  }
+}
+
+TEST_F(GameUITest, DetailsFollowTheWorldEveryFrameWhileOpenAndAnUnchangedTextIsNotLaidOut) {
+  WorldManager* worlds = Launch();
+  Enter(worlds, 2, 3, 1, 1);
+  Tap("GameCanvas/DetailsButton");
+  Text* text = TextAt("GameCanvas/DetailsPanel/ContentPanel/TextArea");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text.substr(0, text->text.find("\n树木")),
+            "红色生物: 2\n绿色生物: 3\n黄色生物: 1");
+  Time::SetTimeScale(0);  // nothing changes by itself
+  Frames(1);
+  const int builds = text->layoutBuilds();
+  Frames(30);
+  EXPECT_EQ(text->layoutBuilds(), builds) << "the same counts are not laid out again";
+  CreatureManager* registry = CreatureManager::Instance();
+  FindObjectsOfType<Creature>()[0]->Die();
+  Frames(1);
+  EXPECT_EQ(text->text, registry->GetStatsText()) << "the next frame shows the lower count";
+  Tap("GameCanvas/DetailsPanel/ContentPanel/CloseButton");
+  const std::string shown = text->text;
+  FindObjectsOfType<Creature>()[0]->Die();
+  Frames(2);
+  EXPECT_EQ(text->text, shown) << "a closed panel is not refreshed";
+  EXPECT_NE(registry->GetStatsText(), shown);
+}
+
+TEST_F(GameUITest, VolumeLabelsRoundHalvesToEvenThroughTheSliders) {
+  WorldManager* worlds = Launch();
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  AudioManager::Instance()->SetBackgroundMusicVolume(0.125f);
+  AudioListener::SetVolume(0.375f);
+  Enter(worlds);
+  Tap("GameCanvas/SettingsButton");
+  Text* music = TextAt("GameCanvas/InGameSettingPanel/ContentPanel/BGMusicLabel");
+  Text* sound = TextAt("GameCanvas/InGameSettingPanel/ContentPanel/SFXLabel");
+  ASSERT_TRUE(music && sound);
+  EXPECT_EQ(music->text, "背景音乐: 12%") << "the volumes it opens with";
+  EXPECT_EQ(sound->text, "音效: 38%");
+  Slider* musicSlider =
+      GameObject::Find("GameCanvas/InGameSettingPanel/ContentPanel/BGMusicSlider")
+          ->GetComponent<Slider>();
+  Slider* soundSlider = GameObject::Find("GameCanvas/InGameSettingPanel/ContentPanel/SFXSlider")
+                            ->GetComponent<Slider>();
+  struct Case {
+    float value;
+    const char* percent;
+  };
+  const Case cases[] = {{0.375f, "38"}, {0.125f, "12"}, {0.625f, "62"}, {0.005f, "0"},
+                        {0, "0"},       {1, "100"},     {0.334f, "33"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    musicSlider->SetValue(c.value);
+    soundSlider->SetValue(c.value);
+    EXPECT_EQ(music->text, std::string("背景音乐: ") + c.percent + "%");
+    EXPECT_EQ(sound->text, std::string("音效: ") + c.percent + "%");
+    EXPECT_FLOAT_EQ(AudioManager::Instance()->backgroundMusicVolume, c.value);
+    EXPECT_FLOAT_EQ(AudioListener::volume(), c.value);
+  }
+}
+
+TEST_F(GameUITest, SpeedControllerUnderTheSystemPauseBadIndicesAndOneDigitAFrame) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  TimeSpeedController* speed = TimeSpeedController::Instance();
+  ASSERT_NE(speed, nullptr);
+  Text* label = TextAt("GameCanvas/TimeSpeedButton/Text");
+  ASSERT_NE(label, nullptr);
+  LogCapture log;
+  speed->SetSpeed(4);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "无效的速度索引: 4"));
+  speed->SetSpeed(-1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "无效的速度索引: -1"));
+  EXPECT_EQ(speed->GetCurrentSpeedIndex(), 1);
+  // Two digits in one frame: the lowest counts.
+  Input::FeedKey(KeyCode::Alpha3, true);
+  Input::FeedKey(KeyCode::Keypad2, true);
+  Frames(1);
+  Input::FeedKey(KeyCode::Alpha3, false);
+  Input::FeedKey(KeyCode::Keypad2, false);
+  Frames(1);
+  EXPECT_EQ(label->text, "2x");
+  EXPECT_FLOAT_EQ(Time::timeScale(), 2);
+  speed->PauseBySystem();
+  speed->SetSpeed(3);
+  EXPECT_EQ(label->text, "4x");
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0) << "held by the system pause";
+  EXPECT_TRUE(speed->IsPaused());
+  speed->ResumeBySystem();
+  EXPECT_FLOAT_EQ(Time::timeScale(), 4);
+  EXPECT_FALSE(speed->IsPaused());
+}
+
+TEST_F(GameUITest, AFrozenClockAdvancesNothingOfTheWorld) {
+  WorldManager* worlds = Launch();
+  Enter(worlds, 6, 20, 6, 5);
+  Seconds(3);
+  // Everything the rules change: the living things' state, the food chain's
+  // totals and the random stream every decision draws from.
+  auto state = [] {
+    std::vector<float> v;
+    for (Creature* c : FindObjectsOfType<Creature>()) {
+      Vector3 p = c->transform().position();
+      v.insert(v.end(), {p.x, p.y, c->health, c->hunger, c->moveDirection.x, c->directionTimer});
+    }
+    for (Egg* e : FindObjectsOfType<Egg>()) v.push_back(e->hatchTimer);
+    for (Tree* t : FindObjectsOfType<Tree>())
+      v.insert(v.end(), {t->currentGrowTime, static_cast<float>(t->currentFruits)});
+    const FoodChainCounts& counts = FoodChainStats::Counts();
+    const auto* raw = reinterpret_cast<const unsigned char*>(&counts);
+    for (size_t i = 0; i < sizeof counts; ++i) v.push_back(raw[i]);
+    Random::State r = Random::GetState();
+    for (uint32_t word : r.s) v.push_back(static_cast<float>(word & 0xFFFF));
+    return v;
+  };
+  Time::SetTimeScale(0);
+  Frames(1);
+  const std::vector<float> frozen = state();
+  Seconds(20);
+  EXPECT_EQ(state(), frozen) << "no decision, draw, hatching or growth on a frozen clock";
+  Time::SetTimeScale(1);
+  Seconds(1);
+  EXPECT_NE(state(), frozen) << "and the world goes on once the clock runs";
+}
+
+TEST_F(GameUITest, BreedingChancePerFrameGivesTheSameChancePerGameSecondAtEverySpeed) {
+  for (float p : {0.0005f, 0.01f, 0.2f}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(Creature::ChancePerFrame(p, 1), p) << "1x is unchanged";
+    // The chance of no success over one game second: 60 frames at 1x, 30 at
+    // 2x, 15 at 4x.
+    const double none1 = std::pow(1.0 - p, 60);
+    for (float scale : {2.0f, 4.0f}) {
+      const double frames = 60 / scale;
+      EXPECT_NEAR(std::pow(1.0 - Creature::ChancePerFrame(p, scale), frames), none1, 1e-5);
+    }
+  }
+  EXPECT_EQ(Creature::ChancePerFrame(1, 4), 1);
+  EXPECT_EQ(Creature::ChancePerFrame(0, 4), 0);
+}
+
+TEST_F(GameUITest, ToastsStackWithoutOverlapFadeEachOnItsOwnAndHoldWhilePaused) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  ASSERT_NE(MessageDisplay::Instance(), nullptr);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->transform().parent()->gameObject()->name(), "GameCanvas");
+  MessageDisplay::Show("第一条");
+  Seconds(0.5);
+  MessageDisplay::ShowSuccess("第二条");
+  MessageDisplay::ShowError("第三条");
+  Frames(1);
+  Canvas::ForceUpdateCanvases();
+  auto strips = [&] {
+    std::vector<GameObject*> out;
+    for (Transform* t : column->transform().children())
+      if (!t->gameObject()->destroyPending()) out.push_back(t->gameObject());
+    return out;
+  };
+  std::vector<GameObject*> shown = strips();
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 1; i < shown.size(); ++i) {
+    Rect upper = RectTransform::Of(shown[i - 1])->screenRect();
+    Rect lower = RectTransform::Of(shown[i])->screenRect();
+    EXPECT_NEAR(upper.y - (lower.y + lower.height), 5, 0.01) << "newest lowest, 5 apart";
+  }
+  // Paused: every toast stays as it is, fully readable.
+  Time::SetTimeScale(0);
+  MessageDisplay::Show("暂停时的消息");
+  Seconds(10);
+  ASSERT_EQ(strips().size(), 4u);
+  EXPECT_EQ(strips()[3]->GetComponent<CanvasGroup>()->alpha, 1);
+  Time::SetTimeScale(1);
+  // 1.4 s visible, then fading: the first one (0.5 s older) goes first.
+  Seconds(1.2);
+  EXPECT_LT(shown[0]->GetComponent<CanvasGroup>()->alpha, 1);
+  EXPECT_EQ(shown[1]->GetComponent<CanvasGroup>()->alpha, 1);
+  Seconds(0.5);
+  EXPECT_EQ(strips().size(), 3u);
+  Seconds(0.6);
+  EXPECT_TRUE(strips().empty());
+}
+
+TEST_F(GameUITest, ToastsWithoutADisplayAreDropped) {
+  MessageDisplay::Show("没有世界");
+  EXPECT_EQ(MessageDisplay::Instance(), nullptr);
+  EXPECT_EQ(GameObject::Find("Message"), nullptr);
+}
+
+}  // namespace
+}  // namespace vd
