@@ -282,7 +282,7 @@ TEST_F(Bites, AHundredHourWorldKeepsTheTimersOfANewOne) {
   struct Run {
     std::vector<int64_t> biteFrames, stunEnds;
   };
-  auto run = [](double startAt) {
+  auto run = [this](double startAt) {
     StartFresh();
     test::SimTest::MakeWorld(60, 60);
     Time::StartAt(startAt);
