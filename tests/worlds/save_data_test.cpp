@@ -59,7 +59,10 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
                                                "yellowSpeedLevel",
                                                "redSkillTreeData",
                                                "greenSkillTreeData",
-                                               "yellowSkillTreeData"}));
+                                               "yellowSkillTreeData",
+                                               "redReproductionLevel",
+                                               "greenReproductionLevel",
+                                               "yellowReproductionLevel"}));
   EXPECT_EQ(Keys(j["worldSize"]),
             (std::vector<std::string>{"name", "width", "height", "diamondCost"}));
   EXPECT_EQ(Keys(j["creatures"][0]), (std::vector<std::string>{"type", "position", "health",
