@@ -2,7 +2,9 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/log.h"
 #include "progression/dna_manager.h"
+#include "progression/population_skill_manager.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
 #include "ui/world_settings_panel.h"
@@ -41,6 +43,10 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 
 void InWorldScreens::CreateMissingManagers() {
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!PopulationSkillManager::Instance()) {
+    GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
+    Log::Info("PopulationSkillManager已初始化");
+  }
 }
 
 bool InWorldScreens::ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const {
