@@ -15,6 +15,7 @@
 #include "platform/time.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
@@ -56,6 +57,12 @@ class DnaTest : public test::EngineTest {
     }
     Frames(20);
     return worlds;
+  }
+  static void TapAt(Vector2 p) {
+    Input::FeedTouch(0, TouchPhase::Began, p);
+    Frames(1);
+    Input::FeedTouch(0, TouchPhase::Ended, p);
+    Frames(1);
   }
   static void Tap(const std::string& path) {
     GameObject* go = GameObject::Find(path);
@@ -126,10 +133,13 @@ TEST_F(DnaTest, IncomeIsATenthPerCreaturePerScaledSecond) {
 }
 
 TEST_F(DnaTest, AWorldWithoutCreaturesEarnsNothing) {
-  LaunchAndEnter(0, 0, 0);
-  LogCapture log;
+  LaunchAndEnter(0, 1, 0);
   DNAManager* dna = DNAManager::Instance();
   ASSERT_NE(dna, nullptr);
+  for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
+  Frames(1);
+  dna->currentDNA = 0;
+  LogCapture log;
   Seconds(3);
   EXPECT_EQ(dna->currentDNA, 0);
   for (auto& l : log.lines()) EXPECT_EQ(l.text.find("DNA收集"), std::string::npos) << l.text;
@@ -213,7 +223,7 @@ TEST_F(DnaTest, ThePanelBuysRefusesAndUpdatesItsTextsInTheSameFrame) {
   EXPECT_EQ(OnDisk().Levels(CreatureType::Red).defenseLevel, 2);
   // The mask hides it; the HUD button shows it again, current.
   dna->currentDNA = 7;
-  Tap("GameCanvas/AttributePanel/Mask");
+  TapAt({960, 1050});  // below the box: the mask
   EXPECT_FALSE(dna->attributePanel.Get()->activeSelf());
   Tap("GameCanvas/AttributeButton");
   EXPECT_EQ(TextOf("GameCanvas/AttributePanel/ContentPanel/DNADisplay/DNAText"), "当前DNA: 7.0");
