@@ -531,22 +531,49 @@ TEST_F(WorldManagerTest, ARegistryThatCannotBeReadIsKeptAsideToo) {
 
 TEST_F(WorldManagerTest, FailedRegistryWriteIsLoggedKeptInMemoryAndRetried) {
   WorldManager* wm = Launch();
+  ASSERT_TRUE(wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative));
   ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("worlds.json")));
   LogCapture log;
   Time::SetTimeScale(0);  // the retry does not wait for the game clock
-  auto id = wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative);
-  ASSERT_TRUE(id);
+  wm->DeleteWorld(wm->GetAllWorlds()[0].worldId);
   EXPECT_GE(log.Count(LogLevel::Error), 1);
   EXPECT_FALSE(wm->registrySaved());
-  EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  EXPECT_EQ(OnDisk().worlds.size(), 2u);
   Seconds(3);
-  EXPECT_EQ(wm->GetAllWorlds().size(), 2u);
+  EXPECT_EQ(wm->GetAllWorlds().size(), 1u);
   fs::remove_all(Storage::TempPathFor("worlds.json"));
   Seconds(2.1);
   EXPECT_TRUE(wm->registrySaved());
-  EXPECT_EQ(OnDisk().worlds.size(), 2u);
-  EXPECT_EQ(OnDisk().worlds[1].worldName, "重试");
+  ASSERT_EQ(OnDisk().worlds.size(), 1u);
+  EXPECT_EQ(OnDisk().worlds[0].worldName, "重试");
   Time::SetTimeScale(1);
+}
+
+TEST_F(WorldManagerTest, AWorldWhoseRegistryCannotBeWrittenIsNeitherCreatedNorPaidFor) {
+  for (size_t size : {0, 1, 3}) {
+    SCOPED_TRACE(AvailableWorldSizes()[size].name);
+    WorldManager* wm = Launch();
+    SaveManager::Instance()->gameData.diamondCount = 1000;
+    ASSERT_TRUE(SaveManager::Instance()->Save());
+    const WorldManagerData diskBefore = OnDisk();
+    ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("worlds.json")));  // the write fails
+    LogCapture log;
+    EXPECT_FALSE(wm->CreateWorld("买不到", AvailableWorldSizes()[size], GameMode::Normal));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "创建世界 '买不到' 失败"));
+    EXPECT_FALSE(log.Contains("成功创建世界"));
+    EXPECT_EQ(SaveManager::Instance()->gameData.diamondCount, 1000);
+    EXPECT_EQ(wm->managerData(), diskBefore);
+    fs::remove_all(Storage::TempPathFor("worlds.json"));
+    // Neither the retry of the registry nor the account's next save brings
+    // the world or the payment back.
+    Seconds(2.5);
+    EXPECT_EQ(OnDisk(), diskBefore);
+    ResetAllState();
+    EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, 1000);
+    ResetAllState();
+    fs::remove_all(dir_.path() + "/SaveSlots");
+    fs::remove(dir_.path() + "/worlds.json");
+  }
 }
 
 }  // namespace

@@ -115,6 +115,33 @@ TEST_F(WorldSessionTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaus
   Time::SetTimeScale(1);
 }
 
+TEST_F(WorldSessionTest, WhatASaveWritesLoadsAgainWithoutARepair) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Frames(30);  // past the DNA restore
+  ClearPopulation();
+  Engine::FlushDestroyed();
+  Creature* c = GeometryCreator::CreateCreature(CreatureType::Red, {50, -50, 0})
+                    ->GetComponent<Creature>();
+  c->health = 1e9f;
+  c->hunger = 1e9f;
+  dnaManager = true;
+  dna = 5e9f;
+  dnaLevels = {{{99, 2, 3}, {4, 5, 6}, {7, 8, -1}}};
+  wm->SaveCurrentWorld();
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, "超出范围的值已修正"));
+  const WorldSaveData w = DiskWorld(id);  // read back without a single warning
+  ASSERT_EQ(w.creatures.size(), 1u);
+  const CreatureBounds b = CreatureBounds::Of(CreatureType::Red);
+  EXPECT_EQ(w.creatures[0].position, (Vector2{5.8f, -5.8f}));
+  EXPECT_EQ(w.creatures[0].health, b.maxHealth);
+  EXPECT_EQ(w.creatures[0].hunger, b.maxHunger);
+  EXPECT_EQ(w.currentDNA, kMaxWorldDna);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, kMaxLevel);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 0);
+  EXPECT_EQ(w.Levels(CreatureType::Green), (SpeciesLevels{4, 5, 6}));
+}
+
 TEST_F(WorldSessionTest, PlayTimeCountsRealTimeWhileRunningAndNothingWhilePaused) {
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
