@@ -379,6 +379,9 @@ void Fields(V& v, R& r) {
   }
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "SkillTreeData"), OfSpecies(r.skillTreeData, s), OwnedBy{s});
+  for (CreatureType s : kAllCreatureTypes)
+    v(Key(s, "ReproductionLevel"), OfSpecies(r.speciesLevels, s).reproductionLevel, kNotNegative,
+      kLevelCap);
 }
 
 template <typename V, RecordOf<WorldManagerData> R>

@@ -202,12 +202,15 @@ struct SkillTreeSaveData {
 };
 
 // One species' DNA boost levels in a world: attack (damage), defence
-// (health) and speed. Stored flat in the world record under the species'
-// prefix: "redAttackLevel", "redDefenseLevel", "redSpeedLevel".
+// (health), speed and reproduction. Stored flat in the world record under the
+// species' prefix: "redAttackLevel", "redDefenseLevel", "redSpeedLevel", and,
+// after the skill trees (older files end before them; absent reads as 0),
+// "redReproductionLevel".
 struct SpeciesLevels {
   int32_t attackLevel = 0;
   int32_t defenseLevel = 0;
   int32_t speedLevel = 0;
+  int32_t reproductionLevel = 0;
   bool operator==(const SpeciesLevels&) const = default;
 };
 

@@ -61,7 +61,10 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
                                                "yellowSpeedLevel",
                                                "redSkillTreeData",
                                                "greenSkillTreeData",
-                                               "yellowSkillTreeData"}));
+                                               "yellowSkillTreeData",
+                                               "redReproductionLevel",
+                                               "greenReproductionLevel",
+                                               "yellowReproductionLevel"}));
   EXPECT_EQ(Keys(j["worldSize"]),
             (std::vector<std::string>{"name", "width", "height", "diamondCost"}));
   EXPECT_EQ(Keys(j["creatures"][0]), (std::vector<std::string>{"type", "position", "health",
@@ -168,6 +171,11 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
          return w.Levels(CreatureType::Red).attackLevel == 0 &&
                 w.Levels(CreatureType::Green).speedLevel == 0 && w.currentDNA == 0;
        }},
+      {R"({"redReproductionLevel": 11, "yellowReproductionLevel": -1})",
+       [](auto& w) {
+         return w.Levels(CreatureType::Red).reproductionLevel == 10 &&
+                w.Levels(CreatureType::Yellow).reproductionLevel == 0;
+       }},
       {R"({"createdTime": "2024-02-30T10:00:00", "isExtinct": "yes"})",
        [](auto& w) { return w.createdTime.day != 30 && !w.isExtinct; }},
       {R"({"worldName": 12, "fruits": [{"x": "a", "y": 2}, null]})",
@@ -188,6 +196,15 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
   EXPECT_EQ(g.dnaCount, 0);
   EXPECT_EQ(g.Attributes(CreatureType::Green).attackLevel, 0);
   EXPECT_EQ(issues.warnings.size(), 3u);
+}
+
+TEST(SaveRecords, AnOlderWorldWithoutReproductionLevelsReadsThemAsZeroQuietly) {
+  LoadIssues issues;
+  WorldSaveData w = WorldSaveDataFromJson(
+      ParseJson(R"({"redAttackLevel": 2, "greenSpeedLevel": 3, "currentDNA": 5})").value(), issues);
+  EXPECT_TRUE(issues.warnings.empty());
+  for (CreatureType s : kAllCreatureTypes) EXPECT_EQ(w.Levels(s).reproductionLevel, 0);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 2);
 }
 
 TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField) {

@@ -179,7 +179,7 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   Frames(30);  // past the DNA restore
   dnaManager = true;
   dna = 12.5f;
-  dnaLevels = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+  dnaLevels = {{{1, 2, 3, 4}, {4, 5, 6, 0}, {7, 8, 9, 10}}};
   Time::SetTimeScale(0);
   Seconds(30);  // paused time is not play time
   Time::SetTimeScale(1);
@@ -210,6 +210,8 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 1);
   EXPECT_EQ(w.Levels(CreatureType::Green).speedLevel, 6);
   EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 9);
+  EXPECT_EQ(w.Levels(CreatureType::Red).reproductionLevel, 4);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).reproductionLevel, 10);
   EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
   // maxCreaturesAlive only grows.
   ClearPopulation();
