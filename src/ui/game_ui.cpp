@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <exception>
 
 #include "audio/audio_manager.h"
 #include "platform/audio.h"
@@ -26,6 +27,7 @@
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
 #include "ui/attribute_panel.h"
+#include "ui/skill_tree_ugui.h"
 #include "ui/ui_common.h"
 #include "worlds/main_screens.h"
 #include "worlds/world_manager.h"
@@ -42,13 +44,13 @@ constexpr Color kSliderFill{0.2f, 0.6f, 0.9f, 1};
 // in the order they are cleaned up. Those the game does not have yet are
 // simply not found.
 constexpr const char* kWorldSystems[] = {
-    "CreatureSelector", "InteractionManager", "GameEventSystem",        "MobileInputHandler",
-    "MessageDisplay",   "TutorialManager",    "WorldShopManager",       "PopulationSkillManager",
-    "PopulationSkillTreeUI"};
+    "CreatureSelector",   "InteractionManager",     "GameEventSystem",
+    "MobileInputHandler", "MessageDisplay",         "TutorialManager",
+    "WorldShopManager",   "PopulationSkillManager", "PopulationSkillTreeUI"};
 
 // The main-screen panels that must come back closed.
-constexpr const char* kMainPanels[] = {"EvolutionPanel", "WorldPanel",   "ShopPanel",
-                                       "SettingPanel",   "RecordPanel",  "RankingPanel",
+constexpr const char* kMainPanels[] = {"EvolutionPanel",   "WorldPanel",  "ShopPanel",
+                                       "SettingPanel",     "RecordPanel", "RankingPanel",
                                        "RandomEventsPanel"};
 
 // What lives in a world and goes with it.
@@ -103,8 +105,12 @@ Slider* CreateVolumeSlider(GameObject* parent, const char* name, Vector2 positio
   return s;
 }
 
-std::string MusicLabel(float v) { return fmt::format("背景音乐: {0}%", GameUI::VolumePercent(v)); }
-std::string SoundLabel(float v) { return fmt::format("音效: {0}%", GameUI::VolumePercent(v)); }
+std::string MusicLabel(float v) {
+  return fmt::format("背景音乐: {0}%", GameUI::VolumePercent(v));
+}
+std::string SoundLabel(float v) {
+  return fmt::format("音效: {0}%", GameUI::VolumePercent(v));
+}
 
 }  // namespace
 
@@ -139,8 +145,8 @@ void GameUI::Start() {
   CreateDnaDisplay();
 }
 
-Button* GameUI::CreateButton(const char* name, const char* label, Vector2 anchor,
-                             Vector2 position, Vector2 size, Color color) {
+Button* GameUI::CreateButton(const char* name, const char* label, Vector2 anchor, Vector2 position,
+                             Vector2 size, Color color) {
   Canvas* canvas = mainCanvas.Get();
   return UI::CreateButton(canvas ? canvas->gameObject() : nullptr, name, label, anchor, position,
                           size, color);
@@ -280,8 +286,7 @@ void GameUI::CreateBottomButtons() {
   CreateButton("SkillTreeButton", "技能树", {0, 0}, {640, 60}, {120, 60}, {0.4f, 0.7f, 0.4f, 1})
       ->onClick.AddListener(OpenSkillTree);
   CreateTimeSpeedButton(mainCanvas.Get()->gameObject());
-  CreateButton("AttributeButton", "属性加点", {0, 1}, {120, -120}, {120, 50},
-               {0.4f, 0.7f, 0.9f, 1})
+  CreateButton("AttributeButton", "属性加点", {0, 1}, {120, -120}, {120, 50}, {0.4f, 0.7f, 0.9f, 1})
       ->onClick.AddListener([] {
         if (DNAManager* dna = DNAManager::Instance()) AttributePanel::Toggle(*dna);
       });
@@ -294,10 +299,9 @@ void GameUI::CreateTimeSpeedButton(GameObject* canvas) {
   auto* button = go->AddComponent<Button>();
   GameObject* labelGo = UI::CreateObject("Text", go);
   UI::SetStretched(labelGo);
-  Text* label = AddText(labelGo, "1x", 24, Color::white(), TextAnchor::MiddleCenter,
-                        FontStyle::Bold);
-  auto* controller =
-      GameObject::Create("TimeSpeedController")->AddComponent<TimeSpeedController>();
+  Text* label =
+      AddText(labelGo, "1x", 24, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
+  auto* controller = GameObject::Create("TimeSpeedController")->AddComponent<TimeSpeedController>();
   // A controller left from before keeps the clock; this one went with its object.
   if (TimeSpeedController* live = TimeSpeedController::Instance()) controller = live;
   controller->SetSpeedButton(button, label);
@@ -322,8 +326,19 @@ void GameUI::CenterCamera() {
 
 void GameUI::OpenSkillTree() {
   Log::Info("OpenSkillTreePanel 被调用");
-  // The skill tree screen is not part of the game yet: there is nothing to
-  // find or open.
+  SkillTreeUGUI* screen = SkillTreeUGUI::Instance();
+  if (!screen) {
+    Log::Info("创建新的SkillTreeUGUI");
+    screen = GameObject::Create("SkillTreeUGUI")->AddComponent<SkillTreeUGUI>();
+  } else {
+    Log::Info("找到现有的SkillTreeUGUI");
+  }
+  try {
+    screen->TogglePanel();
+  } catch (const std::exception& e) {
+    Log::Error("调用TogglePanel时发生异常: {0}", e.what());
+    Log::Error("异常堆栈: {0}", "(C++ 异常不带调用栈)");
+  }
 }
 
 // ---------------------------------------------------------------- refresh
