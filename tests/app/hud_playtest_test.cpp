@@ -11,15 +11,16 @@
 namespace vd {
 namespace {
 
-std::string Tail(const std::string& s) { return s.substr(s.size() > 4000 ? s.size() - 4000 : 0); }
+std::string Tail(const std::string& s) {
+  return s.substr(s.size() > 4000 ? s.size() - 4000 : 0);
+}
 
 test::CommandResult RunScript(const test::TempDir& dir, const char* script,
                               const std::string& extra = "") {
-  return test::RunCommand("cd " + dir.path() +
-                          " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
-                          VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " +
-                          dir.path() + " " + extra + " --script " + VD_SOURCE_DIR +
-                          "/tests/ui/scripts/" + script + " 2>&1");
+  return test::RunCommand(
+      "cd " + dir.path() + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+      VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " + dir.path() + " " + extra +
+      " --script " + VD_SOURCE_DIR + "/tests/ui/scripts/" + script + " 2>&1");
 }
 
 Json Registry(const test::TempDir& dir) {
@@ -75,6 +76,20 @@ TEST(HudPlaytest, TheAttributePanelRefusesBuysAndSavesTheLevel) {
   Json w = Registry(dir)["worlds"][0];
   EXPECT_EQ(w["greenReproductionLevel"], 1);
   EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+}
+
+TEST(HudPlaytest, TheSkillTreeRefusesBuysAndSavesTheSkill) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "skill_tree.txt", "--red 3");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_NE(r.output.find("创建新的SkillTreeUGUI"), std::string::npos);
+  EXPECT_NE(r.output.find("找到现有的SkillTreeUGUI"), std::string::npos);
+  EXPECT_NE(r.output.find("技能 pack_hunting 已更新"), std::string::npos);
+  Json w = Registry(dir)["worlds"][0];
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+  Json red = w["redSkillTreeData"];
+  ASSERT_TRUE(red.is_object()) << w.dump();
+  EXPECT_EQ(red["unlockedSkillsList"].size(), 1u) << red.dump();
 }
 
 }  // namespace
