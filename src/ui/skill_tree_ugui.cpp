@@ -210,6 +210,7 @@ void SkillTreeUGUI::ShowSkillTree(CreatureType type) {
   }
   if (!skillManager.Get()) {
     Log::Error("PopulationSkillManager未找到");
+    ClearNodes();  // the last world's nodes would answer for a tree that is gone
     return;
   }
   for (const Tab& t : kTabs)
@@ -219,7 +220,8 @@ void SkillTreeUGUI::ShowSkillTree(CreatureType type) {
   UpdateDNADisplay();
 }
 
-void SkillTreeUGUI::UpdateSkillNodes() {
+void SkillTreeUGUI::ClearNodes() {
+  skillNodeButtons.clear();
   GameObject* container = skillNodesContainer.Get();
   if (!container) return;
   // Hidden at once so that the rebuilt nodes are the only ones seen and hit
@@ -231,7 +233,12 @@ void SkillTreeUGUI::UpdateSkillNodes() {
       Destroy(go);
     }
   }
-  skillNodeButtons.clear();
+}
+
+void SkillTreeUGUI::UpdateSkillNodes() {
+  ClearNodes();
+  GameObject* container = skillNodesContainer.Get();
+  if (!container) return;
 
   PopulationSkillManager* manager = skillManager.Get();
   PopulationSkillTree* tree = manager ? manager->GetSkillTree(currentCreatureType) : nullptr;

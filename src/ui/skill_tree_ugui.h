@@ -58,6 +58,7 @@ class SkillTreeUGUI : public Manager<SkillTreeUGUI> {
 
  private:
   void BuildUI();
+  void ClearNodes();
   GameObject* BuildTab(GameObject* strip, CreatureType type, float x, const char* label);
   float HeldDNA() const;
 

@@ -89,7 +89,10 @@ TEST(HudPlaytest, TheSkillTreeRefusesBuysAndSavesTheSkill) {
   EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
   Json red = w["redSkillTreeData"];
   ASSERT_TRUE(red.is_object()) << w.dump();
-  EXPECT_EQ(red["unlockedSkillsList"].size(), 1u) << red.dump();
+  EXPECT_EQ(red["unlockedSkillsList"][0]["skillId"], "pack_hunting") << red.dump();
+  EXPECT_EQ(red["unlockedSkillsList"][0]["unlocked"], true) << red.dump();
+  EXPECT_EQ(red["skillLevelsList"][0]["level"], 1) << red.dump();
+  EXPECT_EQ(red["unlockedSkillsList"][1]["unlocked"], false) << red.dump();
 }
 
 }  // namespace

@@ -40,11 +40,12 @@ class SkillScreenTest : public test::EngineTest {
     screen->TogglePanel();
     Frames(1);
   }
-  // Raises a skill to `level`, paid for, then leaves `held` DNA.
+  // Raises a skill to `level` (paid for from a generous balance).
   void Raise(CreatureType type, const std::string& id, int level) {
     dna->currentDNA = 1e9f;
-    if (level > 0 && !skills->IsSkillUnlocked(type, id))
+    if (level > 0 && !skills->IsSkillUnlocked(type, id)) {
       ASSERT_TRUE(skills->TryUnlockSkill(type, id)) << id;
+    }
     while (skills->GetSkillLevel(type, id) < level)
       ASSERT_TRUE(skills->TryUpgradeSkill(type, id)) << id;
   }
@@ -218,7 +219,7 @@ TEST_F(SkillScreenTest, APurchaseUpdatesEverythingAtOnceARefusalNothing) {
 
   // The close button hides it; the next opening shows the same species.
   Tap(std::string(kContent) + "CloseButton");
-  EXPECT_FALSE(GameObject::Find("SkillTreeCanvas/SkillTreePanel")->activeSelf());
+  EXPECT_FALSE(screen->skillTreePanel.Get()->activeSelf());
   screen->TogglePanel();
   EXPECT_EQ(screen->currentCreatureType, CreatureType::Green);
   EXPECT_NE(GameObject::Find(std::string(kNodes) + "SkillNode_efficient_grazing"), nullptr);
