@@ -111,7 +111,10 @@ void SkillTreeUGUI::OnDestroy() {
 
 void SkillTreeUGUI::BuildUI() {
   UI::EnsureEventSystem();
-  Canvas* canvas = UI::CreateCanvas("SkillTreeCanvas", kSortingOrder, 0);
+  // Matched halfway between width and height: the 1600 x 900 box then fits
+  // wide phones (where matching the width pushes it past the top and bottom)
+  // as well as squarer screens.
+  Canvas* canvas = UI::CreateCanvas("SkillTreeCanvas", kSortingOrder, 0.5f);
   skillTreeCanvas = canvas;
   GameObject* root = canvas->gameObject();
 
