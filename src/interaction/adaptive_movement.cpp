@@ -161,8 +161,8 @@ void AdaptiveMovement::EdgeScrolling(float dt) {
 
 void AdaptiveMovement::Glide(float dt) {
   if (enableBounds) {
-    targetPosition.x = Clamp(targetPosition.x, boundsMin.x, boundsMax.x);
-    targetPosition.y = Clamp(targetPosition.y, boundsMin.y, boundsMax.y);
+    targetPosition.x = Mathf::Clamp(targetPosition.x, boundsMin.x, boundsMax.x);
+    targetPosition.y = Mathf::Clamp(targetPosition.y, boundsMin.y, boundsMax.y);
   }
   const Vector3 now = transform().position();
   if (Vector3::Distance(now, targetPosition) <= kArrived) return;

@@ -118,16 +118,16 @@ Slider* CreateBar(GameObject* parent, const BarSpec& spec, Ref<Text>& valueText)
 
 void SelectionIndicatorAnimation::Update() {
   time += Time::deltaTime() * pulseSpeed;
-  const float pulse = minScale + (maxScale - minScale) * Clamp01((std::sin(time) + 1) / 2);
+  const float pulse = minScale + (maxScale - minScale) * Mathf::Clamp01((std::sin(time) + 1) / 2);
   const float s = baseScale * pulse;
   transform().SetLocalScale({s, s, s});
   if (auto* r = GetComponent<SpriteRenderer>())
-    r->color.a = 0.2f + 0.3f * Clamp01((std::sin(1.5f * time) + 1) / 2);
+    r->color.a = 0.2f + 0.3f * Mathf::Clamp01((std::sin(1.5f * time) + 1) / 2);
 }
 
 float CreatureSelector::TrackingSize(const Creature& creature, float aspect) {
   const float diameter = 2 * creature.transform().localScale().x;
-  return Clamp(diameter * kDiametersInView / aspect, kMinTrackingSize, kMaxTrackingSize);
+  return Mathf::Clamp(diameter * kDiametersInView / aspect, kMinTrackingSize, kMaxTrackingSize);
 }
 
 void CreatureSelector::Start() {
@@ -257,7 +257,7 @@ void CreatureSelector::Input() {
       if (hit) SelectCreature(hit);
       else DeselectCreature();
     } else {
-      Log::Info("检测到拖动操作：距离={0:F1}px, 时间={1:F2}s", d, t);
+      Log::Info("检测到拖动操作：距离={0:.1f}px, 时间={1:.2f}s", d, t);
     }
     return;
   }
@@ -277,12 +277,12 @@ void CreatureSelector::RefreshStatusBar() {
   };
   const float health = std::max(0.0f, c->health);
   set(healthSlider.Get(), healthValueText.Get(), health, fmt::format("{0:.0f}", health));
-  const float satiety = Clamp(kBarRange - c->hunger, 0, kBarRange);
+  const float satiety = Mathf::Clamp(kBarRange - c->hunger, 0.0f, kBarRange);
   set(hungerSlider.Get(), hungerValueText.Get(), satiety, fmt::format("{0:.0f}", satiety));
   const float lifespan = c->Lifespan();
   const float remaining =
       std::max(0.0f, lifespan - static_cast<float>(Time::timeAsDouble() - c->BirthTime()));
-  const float bar = lifespan > 0 ? Clamp01(remaining / lifespan) * kBarRange : 0;
+  const float bar = lifespan > 0 ? Mathf::Clamp01(remaining / lifespan) * kBarRange : 0;
   set(lifespanSlider.Get(), lifespanValueText.Get(), bar, fmt::format("{0:.0f}s", remaining));
 }
 

@@ -53,7 +53,7 @@ std::shared_ptr<Sprite> RingSprite(float radius, float width) {
   for (int j = 0; j < kRingPixels; ++j)
     for (int i = 0; i < kRingPixels; ++i) {
       const float r = std::hypot(i + 0.5f - c, j + 0.5f - c) / ppu;
-      const float cover = Clamp01((width / 2 - std::fabs(r - radius)) * ppu + 0.5f);
+      const float cover = Mathf::Clamp01((width / 2 - std::fabs(r - radius)) * ppu + 0.5f);
       Color px = kRingColor;
       px.a = cover;
       // A notch, so the turning shows.

@@ -29,7 +29,7 @@ Camera* LogarithmicZoom::TheCamera() const {
 
 float LogarithmicZoom::ClampLevel(float level) const {
   if (!std::isfinite(level)) return level > 0 ? maxZoomLevel : minZoomLevel;
-  return Clamp(level, minZoomLevel, maxZoomLevel);
+  return Mathf::Clamp(level, minZoomLevel, maxZoomLevel);
 }
 
 void LogarithmicZoom::SetZoomLevel(float logLevel, bool immediate) {
@@ -56,7 +56,7 @@ void LogarithmicZoom::ApplyWheel(float a) {
       break;
     }
   }
-  Log::Info("缩放输入: {0:F3} -> 目标级别: {1:F2} (目标大小: {2:F3})", a, targetZoomLevel,
+  Log::Info("缩放输入: {0:.3f} -> 目标级别: {1:.2f} (目标大小: {2:.3f})", a, targetZoomLevel,
             std::pow(10.0f, targetZoomLevel));
 }
 
@@ -84,7 +84,7 @@ void LogarithmicZoom::Start() {
   if (!cam) return;
   currentZoomLevel = targetZoomLevel = ClampLevel(std::log10(cam->orthographicSize));
   lastWrittenSize_ = cam->orthographicSize;
-  Log::Info("对数缩放系统初始化: 当前级别 {0:F2} (实际大小: {1:F3})", currentZoomLevel,
+  Log::Info("对数缩放系统初始化: 当前级别 {0:.2f} (实际大小: {1:.3f})", currentZoomLevel,
             cam->orthographicSize);
 }
 
@@ -94,9 +94,10 @@ void LogarithmicZoom::Update() {
   // A size set from outside (the world's framing, the pinch fallback) is
   // where the next glide starts.
   if (cam->orthographicSize != lastWrittenSize_ && cam->orthographicSize > 0) {
+    // Settled, the new size stays; mid-glide, the glide goes on from it.
+    const bool settled = std::fabs(targetZoomLevel - currentZoomLevel) <= kSettled;
     currentZoomLevel = ClampLevel(std::log10(cam->orthographicSize));
-    if (std::fabs(targetZoomLevel - currentZoomLevel) <= kSettled || lastWrittenSize_ < 0)
-      targetZoomLevel = currentZoomLevel;
+    if (settled || lastWrittenSize_ < 0) targetZoomLevel = currentZoomLevel;
     zoomVelocity = 0;
     lastWrittenSize_ = cam->orthographicSize;
   }
@@ -109,7 +110,7 @@ void LogarithmicZoom::Update() {
     for (size_t i = 0; i < std::size(kSnapKeys); ++i) {
       if (Input::GetKeyDown(kSnapKeys[i])) {
         targetZoomLevel = zoomSnaps[i];
-        Log::Info("快捷键缩放到级别: {0:F2}", targetZoomLevel);
+        Log::Info("快捷键缩放到级别: {0:.2f}", targetZoomLevel);
         break;
       }
     }
@@ -122,7 +123,7 @@ void LogarithmicZoom::Update() {
           Mathf::SmoothDamp(currentZoomLevel, targetZoomLevel, zoomVelocity, smoothTime,
                             std::numeric_limits<float>::infinity(), dt);
     } else {
-      currentZoomLevel += (targetZoomLevel - currentZoomLevel) * Clamp01(dt / smoothTime);
+      currentZoomLevel += (targetZoomLevel - currentZoomLevel) * Mathf::Clamp01(dt / smoothTime);
     }
     cam->orthographicSize = std::pow(10.0f, currentZoomLevel);
     lastWrittenSize_ = cam->orthographicSize;

@@ -8,7 +8,8 @@
 // itself is the creature selector's, from the same press); a second tap
 // within 0.3 s and 50 pixels is a double tap and is swallowed. A lift after
 // 0.5 s or more without leaving the dead zone is a long press: it opens the
-// creature's info panel.
+// creature's info panel (the creature that was under the finger when it went
+// down, if it still lives).
 //
 // Gestures are judged whole: a touch that goes down on the UI is ignored
 // until it lifts, wherever it goes; once a second finger came down, the
@@ -67,6 +68,7 @@ class MobileInputHandler : public Manager<MobileInputHandler, true> {
   bool ignoreUntilLift_ = false;  // the gesture began on the UI or became multi-finger
   int pinchFingers_[2] = {-1, -1};
   Vector3 lastPanVelocity_;
+  Ref<Creature> pressedCreature_;  // under the finger at touch-down
 };
 
 }  // namespace vd

@@ -51,7 +51,7 @@ void UnifiedCameraController::Start() {
 }
 
 void UnifiedCameraController::SetTrackingTarget(Transform* target) {
-  trackingTarget = target;
+  trackingTarget = target ? target->gameObject() : nullptr;
   isTracking = target != nullptr;
   if (target) {
     lastTargetPosition = target->position();
@@ -72,7 +72,7 @@ void UnifiedCameraController::SetZoom(float targetSize) {
   if (LogarithmicZoom* zoom = zoomSystem()) {
     zoom->SetZoomLevel(std::log10(targetSize), false);
   } else if (Camera* cam = Camera::main()) {
-    cam->orthographicSize = Clamp(targetSize, kPlainMinSize, kPlainMaxSize);
+    cam->orthographicSize = Mathf::Clamp(targetSize, kPlainMinSize, kPlainMaxSize);
   }
 }
 
@@ -160,17 +160,17 @@ void UnifiedCameraController::Pointer() {
 
 void UnifiedCameraController::Track() {
   if (!isTracking) return;
-  Transform* target = trackingTarget.Get();
-  if (!target || target->gameObject()->destroyPending()) {
+  GameObject* target = trackingTarget.Get();
+  if (!target || target->destroyPending()) {
     StopTracking();
     return;
   }
-  const Vector3 p = target->position();
+  const Vector3 p = target->transform().position();
   const Vector3 point{p.x, p.y, transform().position().z};
   lastTargetPosition = point;
   if (AdaptiveMovement* move = moveSystem()) move->FocusOn(point, kTrackingSmoothTime);
   if (Time::frameCount() % static_cast<int64_t>(kTrackLogEvery) == 0)
-    Log::Info("跟踪生物中心位置: ({0:F2}, {1:F2}, {2:F2})", point.x, point.y, point.z);
+    Log::Info("跟踪生物中心位置: ({0:.2f}, {1:.2f}, {2:.2f})", point.x, point.y, point.z);
 }
 
 void UnifiedCameraController::Update() {

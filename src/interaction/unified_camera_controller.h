@@ -27,6 +27,7 @@
 namespace vd {
 
 class AdaptiveMovement;
+class GameObject;
 class LogarithmicZoom;
 class Transform;
 
@@ -45,7 +46,7 @@ class UnifiedCameraController : public Component {
   bool showUI = true;
   Vector3 initialPosition;
   float initialZoom = 0;
-  Ref<Transform> trackingTarget;
+  Ref<GameObject> trackingTarget;  // the followed creature's object
   bool isTracking = false;
   Vector3 lastTargetPosition;
   double lastClickTime = -1;
