@@ -34,7 +34,11 @@ namespace {
 constexpr Color kDiscColor{1, 0.92156863f, 0.015686275f, 1};
 constexpr Color kDiscTint{1, 1, 0, 0.3f};
 constexpr int kDiscPixels = 64;
+constexpr float kDiscPixelsPerUnit = 100;
 constexpr int kDiscSortingOrder = 100;
+// The disc's radius at scale 1, and how many creature radii it spans at least.
+constexpr float kDiscRadius = 0.5f * kDiscPixels / kDiscPixelsPerUnit;
+constexpr float kDiscOverCreature = 1.6f;
 constexpr float kBarRange = 100;
 constexpr Color kBarText{0.2f, 0.2f, 0.2f, 1};
 constexpr float kMinTrackingSize = 1;
@@ -82,7 +86,7 @@ std::shared_ptr<Sprite> DiscSprite() {
       tex->SetPixel(i, j, px);
     }
   tex->Apply();
-  return Sprite::Create(tex, {0, 0, kDiscPixels, kDiscPixels}, {0.5f, 0.5f}, 100);
+  return Sprite::Create(tex, {0, 0, kDiscPixels, kDiscPixels}, {0.5f, 0.5f}, kDiscPixelsPerUnit);
 }
 
 Slider* CreateBar(GameObject* parent, const BarSpec& spec, Ref<Text>& valueText) {
@@ -292,8 +296,12 @@ void CreatureSelector::PlaceDisc() {
   if (!disc || !c) return;
   const Vector3 p = c->transform().position();
   disc->transform().SetPosition({p.x, p.y, 0});
+  // A tenth of the view's half height, but never smaller than the creature
+  // it lies under (zoomed in, a tenth of the view is a speck).
   if (auto* anim = disc->GetComponent<SelectionIndicatorAnimation>())
-    if (Camera* cam = Camera::main()) anim->baseScale = cam->orthographicSize / 10;
+    if (Camera* cam = Camera::main())
+      anim->baseScale = std::max(cam->orthographicSize / 10,
+                                 kDiscOverCreature * CreaturePicker::SpriteRadius(*c) / kDiscRadius);
 }
 
 void CreatureSelector::Update() {

@@ -64,6 +64,14 @@ std::shared_ptr<Sprite> RingSprite(float radius, float width) {
   return Sprite::Create(tex, {0, 0, kRingPixels, kRingPixels}, {0.5f, 0.5f}, ppu);
 }
 
+// On the creature, in its scale.
+void PlaceRing(GameObject& ring, const Creature& c) {
+  const Vector3 p = c.transform().position();
+  ring.transform().SetPosition({p.x, p.y, 0});
+  const float s = std::fabs(c.transform().lossyScale().x);
+  ring.transform().SetLocalScale({s, s, s});
+}
+
 }  // namespace
 
 void InteractionManager::Awake() {
@@ -131,8 +139,7 @@ void InteractionManager::SelectCreature(Creature* creature) {
   selectedCreature = creature;
   if (GameObject* ring = selectionIndicator.Get()) {
     ring->SetActive(true);
-    const Vector3 p = creature->transform().position();
-    ring->transform().SetPosition({p.x, p.y, 0});
+    PlaceRing(*ring, *creature);
   }
 }
 
@@ -186,8 +193,7 @@ void InteractionManager::Update() {
   GameObject* ring = selectionIndicator.Get();
   Creature* c = selectedCreature.Get();
   if (ring && c && ring->activeSelf()) {
-    const Vector3 p = c->transform().position();
-    ring->transform().SetPosition({p.x, p.y, 0});
+    PlaceRing(*ring, *c);
     ring->transform().SetRotation(ring->transform().rotation() +
                                   kRingTurnDegreesPerSecond * Time::deltaTime());
   }

@@ -3,8 +3,9 @@
 // The creature selector owns the tap that selects (so the status bar, the
 // disc, the ring and this panel always name the same creature) and hands
 // every selection and deselection on to this manager. The ring (yellow,
-// 1.5 units across the creature, turning 90 degrees a second) shows at
-// once; the centred info panel opens on a long press
+// turning 90 degrees a second) shows at once; its radius is 1.5 and its line
+// 0.1 wide in the creature's own scale, so it hugs the creature at every
+// zoom instead of filling a zoomed-in screen; the centred info panel opens on a long press
 // (ShowDetailedCreatureInfo) or on Space, because on a plain tap the camera
 // centres the creature and a panel at the screen's centre would cover it.
 // The panel's text is a snapshot, refreshed only when it is shown again;

@@ -194,6 +194,9 @@ Routine MobileInputHandler::Hints() {
       14, Color{0.9f, 0.9f, 0.9f, 1}, TextAnchor::MiddleLeft);
   text->supportRichText = true;
   text->lineSpacing = 1.3f;
+  // Four lines in a box 80 high: the font's own line height decides whether
+  // 14 fits.
+  UI::ShrinkToFitHeight(text, 10);
   Ref<GameObject> ref(box);
   co_await WaitSeconds(kHintsShown);
   for (float t = 0; t < kHintsFade; t += Time::deltaTime()) {

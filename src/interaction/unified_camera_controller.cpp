@@ -161,7 +161,8 @@ void UnifiedCameraController::Pointer() {
 void UnifiedCameraController::Track() {
   if (!isTracking) return;
   GameObject* target = trackingTarget.Get();
-  if (!target || target->destroyPending()) {
+  // A creature that died went back to the pool: inactive, and put aside.
+  if (!target || target->destroyPending() || !target->activeInHierarchy()) {
     StopTracking();
     return;
   }
