@@ -37,8 +37,8 @@ float FingertipReach(const Camera& camera) {
 }
 
 Creature* PickAt(Vector2 p, float reach) {
-  ObjectCache* cache = ObjectCache::Instance();
-  if (!cache) return nullptr;
+  // The creatures' own snapshot, made the way their searches make it.
+  ObjectCache* cache = ObjectCache::GetOrCreate();
   const int i = cache->FindNearestCreature(
       {p.x, p.y, 0}, reach + kLargestSpriteRadius, [p, reach](const Creature& c) {
         return Pickable(c) && DistanceTo(c, p) <= SpriteRadius(c) + reach;

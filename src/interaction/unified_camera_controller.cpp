@@ -139,6 +139,9 @@ void UnifiedCameraController::Shortcuts() {
 
 void UnifiedCameraController::Pointer() {
   AdaptiveMovement* move = moveSystem();
+  // Fingers are the touch handler's: its double tap does nothing, and the
+  // double press here is the mouse's.
+  if (Input::touchCount() > 0) return;
   if (Input::GetMouseButtonDown(0) && !PointerOverUi()) {
     // The real clock: a paused world must not turn every press into a
     // double press.

@@ -55,7 +55,8 @@ class CameraControlTest : public SimTest {
       for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);
     Camera& cam = MakeCamera();
     CameraRig::CreateMissingManagers();
-    Frames(2);
+    // The creature snapshot is first built after half a second.
+    Seconds(0.6);
     return cam;
   }
 
