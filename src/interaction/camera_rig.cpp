@@ -7,6 +7,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "worlds/infinite_world_generator.h"
 
 namespace vd {
 
@@ -20,6 +21,8 @@ CameraRig* CameraRig::CreateInScene() {
 }
 
 void CameraRig::SetUpController(Camera& camera) {
+  // A world starts: the generated surroundings go before its population comes.
+  if (auto* generator = FindObjectOfType<InfiniteWorldGenerator>()) generator->RemoveAll();
   if (!camera.GetComponent<UnifiedCameraController>())
     camera.gameObject()->AddComponent<UnifiedCameraController>();
 }

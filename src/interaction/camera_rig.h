@@ -2,7 +2,8 @@
 // long-lived object "CameraRig" of the main scene.
 //
 // It gives the main camera its UnifiedCameraController when a world starts
-// (which brings the zoom and movement components), creates the in-world
+// (which brings the zoom and movement components, and removes what the
+// surroundings generator made), creates the in-world
 // interaction managers (the info panel's "InteractionManager", the
 // "CreatureSelector" and the "MobileInputHandler") and clears the tracking
 // and selection when the world manager asks.

@@ -15,6 +15,7 @@
 #include "platform/ui/event_system.h"
 #include "simulation/creature.h"
 #include "simulation/world_camera.h"
+#include "worlds/infinite_world_generator.h"
 
 namespace vd {
 namespace {
@@ -45,6 +46,10 @@ void UnifiedCameraController::Awake() {
 }
 
 void UnifiedCameraController::Start() {
+  if (!FindObjectOfType<InfiniteWorldGenerator>()) {
+    GameObject::Create("InfiniteWorldGenerator")->AddComponent<InfiniteWorldGenerator>();
+    Log::Info("世界生成器设置完成: 使用GeometryCreator生成对象");
+  }
   initialPosition = transform().position();
   if (Camera* cam = Camera::main()) initialZoom = cam->orthographicSize;
   Log::Info("统一相机控制器初始化完成");

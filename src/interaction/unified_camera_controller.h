@@ -1,5 +1,7 @@
 // UnifiedCameraController: the in-world camera's owner.
 //
+// Its first start also creates the surroundings generator
+// (worlds/infinite_world_generator.h), which stays in the scene.
 // It takes (or adds) the LogarithmicZoom and AdaptiveMovement on its own
 // object, follows a tracked creature and offers the reset, focus and zoom
 // operations and the desktop shortcuts: R resets, F focuses the nearest
