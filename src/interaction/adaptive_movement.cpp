@@ -94,10 +94,13 @@ void AdaptiveMovement::AdoptOutsideMoves() {
 
 void AdaptiveMovement::KeysAndInertia(float dt) {
   float x = 0, y = 0;
-  if (Input::GetKey(moveKeys[3])) x += 1;
-  if (Input::GetKey(moveKeys[1])) x -= 1;
-  if (Input::GetKey(moveKeys[0])) y += 1;
-  if (Input::GetKey(moveKeys[2])) y -= 1;
+  // Letters typed into a text field are no pan.
+  if (!Input::textInputActive()) {
+    if (Input::GetKey(moveKeys[3])) x += 1;
+    if (Input::GetKey(moveKeys[1])) x -= 1;
+    if (Input::GetKey(moveKeys[0])) y += 1;
+    if (Input::GetKey(moveKeys[2])) y -= 1;
+  }
   if (x * x + y * y > kKeyDeadZone) {
     const float len = std::sqrt(x * x + y * y);
     const float s = GetAdjustedMoveSpeed();
