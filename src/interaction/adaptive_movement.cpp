@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "interaction/unified_camera_controller.h"
 #include "platform/camera.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
@@ -77,6 +78,11 @@ void AdaptiveMovement::Coast(Vector3 velocity) {
   if (enableInertia) inputVelocity = {velocity.x, velocity.y, 0};
 }
 
+void AdaptiveMovement::TakeOver() {
+  if (auto* controller = GetComponent<UnifiedCameraController>())
+    if (controller->isTracking) controller->StopTracking();
+}
+
 void AdaptiveMovement::Start() {
   targetPosition = lastWritten_ = transform().position();
   started_ = true;
@@ -102,6 +108,7 @@ void AdaptiveMovement::KeysAndInertia(float dt) {
     if (Input::GetKey(moveKeys[2])) y -= 1;
   }
   if (x * x + y * y > kKeyDeadZone) {
+    TakeOver();
     const float len = std::sqrt(x * x + y * y);
     const float s = GetAdjustedMoveSpeed();
     inputVelocity = {s * x / len, s * y / len, 0};
@@ -138,6 +145,7 @@ void AdaptiveMovement::MouseDrag() {
   if (!isDragging) return;
   if (Input::GetMouseButton(0) || Input::GetMouseButton(2)) {
     const Vector3 d = (dragStartPosition - pointer) * (1 / k);
+    if (d.x != 0 || d.y != 0) TakeOver();
     targetPosition = {dragStartCameraPosition.x + d.x, dragStartCameraPosition.y + d.y,
                       dragStartCameraPosition.z};
   } else {

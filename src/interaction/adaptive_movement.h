@@ -13,7 +13,8 @@
 // release wherever the pointer goes meanwhile.
 //
 // Everyone else moves the camera through this component's target (tracking,
-// focus, reset). A position written straight onto the camera (the touch pan,
+// focus, reset). Panning by hand (keys, drag) ends the tracking of a
+// creature; the selection stays, and a tap on the creature follows it again. A position written straight onto the camera (the touch pan,
 // the world's framing) is adopted: the target moves by the same amount, so
 // the spring never pulls the camera back to where it was.
 #pragma once
@@ -71,6 +72,8 @@ class AdaptiveMovement : public Component {
  private:
   Camera* TheCamera() const;
   float OrthographicSize() const;
+  // The player moves the camera by hand: the following of a creature ends.
+  void TakeOver();
   void AdoptOutsideMoves();
   void KeysAndInertia(float dt);
   void MouseDrag();

@@ -186,7 +186,14 @@ void CreatureSelector::ShowDisc() {
 }
 
 void CreatureSelector::SelectCreature(Creature* creature) {
-  if (!creature || creature == selectedCreature.Get()) return;
+  if (!creature) return;
+  if (creature == selectedCreature.Get()) {
+    // Panned away by hand: the same creature is followed again (no second
+    // selection, no new zoom).
+    UnifiedCameraController* c = cameraController.Get();
+    if (c && !c->isTracking) c->SetTrackingTarget(&creature->transform());
+    return;
+  }
   DeselectCreature();
   selectedCreature = creature;
   hasSelection_ = true;

@@ -289,3 +289,35 @@ TEST_F(SelectionTest, TapsDragsAndDoubleTapsAsTheTouchHandlerCountsThem) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST_F(SelectionTest, PanningByHandEndsTheFollowingAndATapOnTheCreatureResumesIt) {
+  MakeLiveWorld(3);
+  Movement().enableAutoFocus = false;
+  Creature* c = FindObjectsOfType<Creature>()[5];
+  CreatureSelector::Instance()->SelectCreature(c);
+  Seconds(1);
+  ASSERT_TRUE(Controller().isTracking);
+  const float size = Camera::main()->orthographicSize;
+  Finger({600, 300}, {900, 300}, 10);
+  EXPECT_FALSE(Controller().isTracking);
+  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c) << "the selection stays";
+  Seconds(1);
+  const Vector2 away = CameraXY();
+  Seconds(0.5);
+  EXPECT_NEAR((CameraXY() - away).magnitude(), 0, 0.01f) << "the camera stays where it was left";
+  TapAt(OnScreen(*c));
+  EXPECT_TRUE(Controller().isTracking);
+  EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, size) << "no new zoom";
+  // Keys take over the same way.
+  Input::FeedKey(KeyCode::A, true);
+  Frames(3);
+  Input::FeedKey(KeyCode::A, false);
+  Frames(1);
+  EXPECT_FALSE(Controller().isTracking);
+}
+
+}  // namespace
+}  // namespace vd
