@@ -227,27 +227,9 @@ void BuildGallery() {
   GameObject* area = UI::CreateObject("ScrollArea", lists);
   UI::SetStretched(area, 20, 20, 20, 64);
   UI::AddImage(area, {0.9f, 0.9f, 0.9f, 1});
-  GameObject* viewport = UI::CreateObject("Viewport", area);
-  UI::SetStretched(viewport, 10, 10, 10, 10);
-  UI::AddImage(viewport, {1, 1, 1, 0.01f});
-  viewport->AddComponent<Mask>()->showMaskGraphic = false;
-  GameObject* content = UI::CreateObject("Content", viewport);
-  auto* crt = RectTransform::Of(content);
-  crt->anchorMin = {0, 1};
-  crt->anchorMax = {1, 1};
-  crt->pivot = {0.5f, 1};
-  crt->sizeDelta = {0, 0};
-  auto* vlg = content->AddComponent<VerticalLayoutGroup>();
-  vlg->spacing = 10;
-  vlg->padding = {10, 10, 10, 10};
-  vlg->childControlHeight = false;
-  vlg->childForceExpandHeight = false;
-  content->AddComponent<ContentSizeFitter>()->verticalFit =
-      ContentSizeFitter::FitMode::PreferredSize;
-  auto* scroll = area->AddComponent<ScrollRect>();
-  scroll->content = crt;
-  scroll->viewport = RectTransform::Of(viewport);
-  scroll->horizontal = false;
+  UI::VerticalScrollList list = UI::AddVerticalScrollList(area);
+  list.layout->childControlHeight = false;
+  GameObject* content = list.content->gameObject();
   for (int i = 1; i <= 12; ++i) {
     GameObject* row = UI::CreateObject(fmt::format("WorldItem_{0}", i), content);
     RectTransform::Of(row)->sizeDelta = {0, 80};

@@ -21,7 +21,7 @@ class SaveStressDriver : public Component {
     SaveManager* account = SaveManager::Instance();
     WorldManager* worlds = WorldManager::Instance();
     if (!account || !worlds) return;
-    account->gameData.dnaCount += 1;
+    account->gameData.AddDna(1);
     account->Save();
     for (const WorldSaveData& w : worlds->GetAllWorlds()) {
       if (w.worldName == kScratchWorld) {

@@ -35,8 +35,8 @@ class ScaleWorld : public Component, public CurrentWorldSource {
 };
 
 inline void BuildScaleWorld(int n, uint64_t seed) {
+  ResetAllState();  // also puts the console back to informational lines
   Log::SetConsoleLevel(LogLevel::Error);
-  ResetAllState();
   Random::InitState(seed);
   GameObject::Create("World")->AddComponent<ScaleWorld>();
   CreatureManager* registry = CreatureManager::GetOrCreate();

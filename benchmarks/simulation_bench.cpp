@@ -15,8 +15,8 @@ namespace vd {
 namespace {
 
 void SpawnWorld(int n) {
+  ResetAllState();  // also puts the console back to informational lines
   Log::SetConsoleLevel(LogLevel::Error);
-  ResetAllState();
   Random::InitState(1);
   CreatureManager* m = CreatureManager::GetOrCreate();
   m->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), 0);
@@ -57,8 +57,8 @@ BENCHMARK(BM_NearestCreature)
 // Hunters that outlived most of their prey: 10,000 red creatures and a
 // handful of others, every red one asking for the nearest prey each frame.
 void BM_HuntersWithFewPrey(benchmark::State& state) {
+  ResetAllState();  // also puts the console back to informational lines
   Log::SetConsoleLevel(LogLevel::Error);
-  ResetAllState();
   Random::InitState(3);
   CreatureManager* m = CreatureManager::GetOrCreate();
   m->SpawnInitialCreatures(10000, static_cast<int32_t>(state.range(0)), 0, 0);

@@ -48,13 +48,13 @@ std::string AttributesProblem(const CreatureAttributes& a, const std::string& pa
                             a.matingTimeReductionLevel, a.eggLayingIncreaseLevel,
                             a.eggHatchingTimeReductionLevel};
   for (int32_t l : levels)
-    if (l < 0) return path + ": a negative level";
+    if (l < 0 || l > kMaxLevel) return path + ": a level outside 0 to the highest";
   return {};
 }
 
 std::string GameDataProblem(const GameData& g) {
-  if (g.diamondCount < 0) return "diamondCount < 0";
-  if (g.dnaCount < 0) return "dnaCount < 0";
+  if (g.diamondCount < 0 || g.diamondCount > kMaxCurrency) return "diamondCount out of range";
+  if (g.dnaCount < 0 || g.dnaCount > kMaxCurrency) return "dnaCount out of range";
   for (CreatureType s : kAllCreatureTypes)
     if (auto p = AttributesProblem(g.Attributes(s), ToString(s) + " attributes"); !p.empty())
       return p;
@@ -65,32 +65,71 @@ bool IsMode(GameMode m) {
   return m == GameMode::Normal || m == GameMode::Challenge || m == GameMode::Creative;
 }
 
+size_t CodePoints(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool RealDay(const LocalDateTime& t) {
+  return LocalDateTime::Parse(t.ToString()) == t;
+}
+
 std::string WorldProblem(const WorldSaveData& w, const std::string& at) {
   if (w.worldId.empty()) return at + ": empty worldId";
+  if (w.worldId.size() > kMaxIdLength) return at + ": a worldId too long";
+  if (CodePoints(w.worldName) > kMaxWorldNameLength) return at + ": a worldName too long";
+  if (!RealDay(w.createdTime) || !RealDay(w.lastPlayTime)) return at + ": a date that is no day";
+  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime))
+    return at + ": created after it was last played";
   if (!FindWorldSizeRow(w.worldSize) ||
       !(AvailableWorldSizes()[*FindWorldSizeRow(w.worldSize)] == w.worldSize))
     return at + ": a size that is no row of the size table";
   if (!IsMode(w.gameMode)) return at + ": an unnamed game mode";
   if (!Finite(w.totalPlayTime) || w.totalPlayTime < 0) return at + ": totalPlayTime";
-  if (!Finite(w.currentDNA) || w.currentDNA < 0) return at + ": currentDNA";
+  if (!Finite(w.currentDNA) || w.currentDNA < 0 || w.currentDNA > kMaxWorldDna)
+    return at + ": currentDNA";
   if (w.totalCreaturesBorn < 0 || w.totalCreaturesDied < 0 || w.maxCreaturesAlive < 0)
     return at + ": a negative counter";
+  const size_t cap = static_cast<size_t>(PopulationCap(w.worldSize));
+  if (w.creatures.size() > cap || w.trees.size() > cap || w.fruits.size() > cap ||
+      w.eggs.size() > cap)
+    return at + ": more entries than the world holds";
+  if (w.maxCreaturesAlive > static_cast<int32_t>(cap)) return at + ": maxCreaturesAlive";
+  if (w.totalCreaturesDied > static_cast<int64_t>(w.totalCreaturesBorn) + static_cast<int64_t>(cap))
+    return at + ": more deaths than births and a start population";
+  const Vector2 bound = PositionBounds(w.worldSize);
+  auto inside = [&](Vector2 p) {
+    return Finite(p) && std::fabs(p.x) <= bound.x && std::fabs(p.y) <= bound.y;
+  };
   for (const CreatureData& c : w.creatures) {
     if (!IsSpecies(c.type)) return at + ": a creature of no species";
-    if (!Finite(c.position) || !Finite(c.health) || !Finite(c.hunger) || !Finite(c.stamina))
-      return at + ": a creature with a value that is not finite";
+    if (!inside(c.position)) return at + ": a creature outside the world";
+    const CreatureBounds b = CreatureBounds::Of(c.type);
+    if (!Finite(c.health) || c.health < 0 || c.health > b.maxHealth)
+      return at + ": a creature's health out of its species' reach";
+    if (!Finite(c.hunger) || c.hunger < 0 || c.hunger > b.maxHunger)
+      return at + ": a creature's hunger out of its species' reach";
+    if (c.stamina != 100) return at + ": a stamina other than 100";
   }
   for (const TreeData& t : w.trees)
-    if (!Finite(t.position) || !Finite(t.nextFruitDropTime)) return at + ": a tree not finite";
+    if (!inside(t.position) || !Finite(t.nextFruitDropTime) || t.nextFruitDropTime < 0)
+      return at + ": a tree outside the world or its clock";
   for (const auto* list : {&w.fruits, &w.eggs})
     for (Vector2 p : *list)
-      if (!Finite(p)) return at + ": a fruit or egg position not finite";
+      if (!inside(p)) return at + ": a fruit or egg outside the world";
+  auto level = [](int32_t l) { return l >= 0 && l <= kMaxLevel; };
   for (CreatureType s : kAllCreatureTypes) {
     const SpeciesLevels& l = w.Levels(s);
-    if (l.attackLevel < 0 || l.defenseLevel < 0 || l.speedLevel < 0)
-      return at + ": a negative level";
-    if (const auto& tree = w.SkillTree(s); tree && tree->creatureType != s)
-      return at + ": a skill tree filed under another species";
+    if (!level(l.attackLevel) || !level(l.defenseLevel) || !level(l.speedLevel))
+      return at + ": a level outside 0 to the highest";
+    const auto& tree = w.SkillTree(s);
+    if (!tree) continue;
+    if (tree->creatureType != s) return at + ": a skill tree filed under another species";
+    for (const SkillLevelData& sl : tree->skillLevelsList)
+      if (!level(sl.level) || sl.skillId.size() > kMaxIdLength) return at + ": a skill level";
+    for (const SkillUnlockData& u : tree->unlockedSkillsList)
+      if (u.skillId.size() > kMaxIdLength) return at + ": a skill id too long";
   }
   return {};
 }
@@ -102,6 +141,7 @@ std::string RegistryProblem(const WorldManagerData& d) {
     if (auto p = WorldProblem(d.worlds[i], at); !p.empty()) return p;
     if (!ids.insert(d.worlds[i].worldId).second) return at + ": a repeated worldId";
   }
+  if (d.currentWorldId && d.currentWorldId->size() > kMaxIdLength) return "currentWorldId too long";
   return {};
 }
 
@@ -114,6 +154,12 @@ std::string CheckRecord(std::string_view bytes, Read read, Problem problem) {
   LoadIssues issues;
   const Record first = read(*parsed.value, issues);
   if (auto p = problem(first); !p.empty()) return "loaded record breaks its invariants: " + p;
+  // Whatever the file said and the record does not keep was reported: the
+  // file is kept aside only then.
+  if (issues.warnings.empty()) {
+    if (std::string lost = LostInLoad(*parsed.value, ToJson(first)); !lost.empty())
+      return "a load dropped or changed " + lost + " without a warning";
+  }
   const std::string written = DumpJson(ToJson(first));
   JsonParse again = ParseJsonReport(written);
   if (!again.value) return "the game wrote a file it cannot parse";
@@ -212,6 +258,34 @@ std::string CheckScript(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string LostInLoad(const Json& file, const Json& written, const std::string& path) {
+  const std::string at = path.empty() ? "(root)" : path;
+  if (file.is_object()) {
+    if (!written.is_object()) return at;
+    for (auto it = file.begin(); it != file.end(); ++it) {
+      auto w = written.find(it.key());
+      std::string inner = path.empty() ? it.key() : path + "." + it.key();
+      if (w == written.end()) return inner;
+      if (std::string lost = LostInLoad(*it, *w, inner); !lost.empty()) return lost;
+    }
+    return {};
+  }
+  if (file.is_array()) {
+    if (!written.is_array() || written.size() != file.size()) return at;
+    for (size_t i = 0; i < file.size(); ++i)
+      if (std::string lost = LostInLoad(file[i], written[i], fmt::format("{}[{}]", path, i));
+          !lost.empty())
+        return lost;
+    return {};
+  }
+  if (file.is_number() && written.is_number()) {
+    // A number the record keeps as a float is the same number rounded.
+    const double a = file.get<double>(), b = written.get<double>();
+    return a == b || static_cast<float>(a) == static_cast<float>(b) ? std::string() : at;
+  }
+  return file == written ? std::string() : at;
+}
 
 const std::vector<LoaderCheck>& LoaderChecks() {
   static const std::vector<LoaderCheck> checks = {

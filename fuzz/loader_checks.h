@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json.h"
+
 namespace vd::fuzz {
 
 struct LoaderCheck {
@@ -20,6 +22,12 @@ struct LoaderCheck {
 // registry, slot, savefile, settings, config, script.
 const std::vector<LoaderCheck>& LoaderChecks();
 const LoaderCheck* FindLoaderCheck(std::string_view name);
+
+// The first place where `written` (a loaded record written back) does not
+// keep what `file` (the parsed file) said, by path; "" when it keeps it all.
+// Keys the file lacks are not losses (a missing field keeps its default);
+// numbers compare as the float a record keeps.
+std::string LostInLoad(const Json& file, const Json& written, const std::string& path = "");
 
 // Quiet logging and a private data folder; called once per process.
 void PrepareLoaderChecks();

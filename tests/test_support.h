@@ -1,5 +1,10 @@
-// Shared fixtures: a clean engine and game for every test (ResetAllState, the
-// one reset, before and after it) and a private data folder.
+// Shared fixtures: a clean engine and game for every test and a private data
+// folder.
+//
+// Every fixture that touches the engine or the game derives from EngineTest,
+// whose SetUp and TearDown call ResetAllState, the one reset (the engine
+// context and the simulation context as a fresh process has them); a fixture
+// adds only what its own test puts in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/engine_context.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/settings.h"
@@ -57,21 +63,21 @@ inline CommandResult RunCommand(const std::string& command) {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    Storage::SetDataDir(dir_.path());
-    Settings::Reload();
-    Random::InitState(12345);
-    Log::SetConsoleLevel(LogLevel::Error);
-  }
-  void TearDown() override {
-    ResetAllState();
-    Settings::Reload();
-  }
+  void SetUp() override { StartFresh(); }
+  void TearDown() override { ResetAllState(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::Step();
   }
   static void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
+  // The one reset, then what this test runs with, as the game's start-up
+  // sets it from the command line: its data folder, seed and console level.
+  // SetUp starts with it; a test that relaunches the game calls it again.
+  void StartFresh() {
+    ResetAllState();
+    Storage::SetDataDir(dir_.path());
+    Random::InitState(12345);
+    Log::SetConsoleLevel(LogLevel::Error);
+  }
 
   TempDir dir_;
 };

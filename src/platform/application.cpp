@@ -15,6 +15,7 @@
 
 #include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/engine_context_internal.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -24,9 +25,9 @@
 
 namespace vd {
 namespace {
-AppConfig g_config;
-int g_exitCode = 0;
-
+// The one piece of run state outside the engine context: a signal handler
+// may only write a plain global.
+//
 // Written by the signal handler, read by the loops once a frame: a signal only
 // asks, the loop ends the run between frames, so the quit-time save runs as on
 // any other quit.
@@ -68,6 +69,8 @@ bool StopRequested() {
 constexpr int kMaxCatchUp = 5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
 
+engine_detail::ApplicationState& App() { return engine_detail::Ctx().app; }
+
 void RunWindowed(int64_t limit) {
   using Clock = std::chrono::steady_clock;
   using Seconds = std::chrono::duration<double>;
@@ -107,7 +110,7 @@ void RunWindowed(int64_t limit) {
 }  // namespace
 
 const AppConfig& Application::config() {
-  return g_config;
+  return App().config;
 }
 
 int64_t Application::FrameLimit(const AppConfig& c) {
@@ -117,22 +120,22 @@ int64_t Application::FrameLimit(const AppConfig& c) {
 }
 
 void Application::SetExitCode(int code) {
-  g_exitCode = code;
+  App().exitCode = code;
 }
 int Application::exitCode() {
-  return g_exitCode;
+  return App().exitCode;
 }
 int Application::stopSignal() {
   return g_stopSignal;
 }
 void Application::Quit(int code) {
-  if (code != 0) g_exitCode = code;
+  if (code != 0) App().exitCode = code;
   Engine::RequestQuit();
 }
 
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
-  g_config = config;
-  g_exitCode = 0;
+  App().config = config;
+  App().exitCode = 0;
   Log::SetConsoleLevel(config.logLevel);
   StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
@@ -164,8 +167,8 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   if (!config.screenshot.empty()) {
     if (Graphics::SaveScreenshot(config.screenshot))
       Log::Info("截图已保存: {0}", config.screenshot);
-    else if (g_exitCode == 0)
-      g_exitCode = 1;
+    else if (App().exitCode == 0)
+      App().exitCode = 1;
   }
   Engine::NotifyQuit();
   Engine::Reset();
@@ -176,11 +179,11 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   if (Storage::failedWrites() > 0 && Storage::succeededWrites() == 0) {
     Log::Error("本次运行的存档全部写入失败 ({0} 次): {1}", Storage::failedWrites(),
                Storage::DataDir());
-    if (g_exitCode == 0) g_exitCode = 1;
+    if (App().exitCode == 0) App().exitCode = 1;
   }
   Storage::UnlockDataDir();
-  if (g_stopSignal != 0 && g_exitCode == 0) g_exitCode = 128 + g_stopSignal;
-  return g_exitCode;
+  if (g_stopSignal != 0 && App().exitCode == 0) App().exitCode = 128 + g_stopSignal;
+  return App().exitCode;
 }
 
 }  // namespace vd

@@ -1,6 +1,7 @@
 #include "platform/camera.h"
 
 #include "platform/engine.h"
+#include "platform/engine_context_internal.h"
 #include "platform/game_object.h"
 #include "platform/screen.h"
 
@@ -8,7 +9,7 @@ namespace vd {
 
 Camera* Camera::main() {
   // Asked several times a frame: reuse the buffer instead of allocating.
-  static std::vector<GameObject*> tagged;
+  std::vector<GameObject*>& tagged = engine_detail::Ctx().cameraScratch;
   tagged.clear();
   GameObject::FindGameObjectsWithTag("MainCamera", tagged);
   for (GameObject* go : tagged)

@@ -1,3 +1,4 @@
+// Engine: the frame, deferred destruction, the passes and the indexes.
 #include "platform/engine.h"
 
 #include <algorithm>
@@ -6,62 +7,17 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
 namespace vd {
+
 namespace {
 
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using StringIndex =
-    std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+using engine_detail::TagList;
 
-struct TagList {
-  std::vector<GameObject*> objects;
-  TagJournal* journal = nullptr;
-};
-using TagIndex = std::unordered_map<std::string, TagList, StringHash, std::equal_to<>>;
-
-struct Hook {
-  int id;
-  std::function<void()> fn;
-};
-
-struct EngineState {
-  std::vector<GameObject*> roots;
-  bool rootsHaveHoles = false;
-  // The Update and LateUpdate passes, in creation order. A destroyed
-  // component leaves a null place behind, so a death costs O(1) instead of
-  // a walk over every component; the gaps are closed once they are a
-  // quarter of a pass.
-  std::vector<Component*> updateList;
-  std::vector<Component*> lateList;
-  size_t updateHoles = 0, lateHoles = 0;
-  std::vector<Component*> pendingAdd;
-  std::vector<Component*> startQueue;
-  std::vector<Component*> startScratch;
-  std::vector<Object*> destroyQueue;
-  std::vector<std::unique_ptr<Component>> deadComponents;
-  std::vector<GameObject*> deadObjects;
-  TagIndex tagIndex;
-  StringIndex nameIndex;
-  // Journals outlive Reset (their followers hold references); stable nodes.
-  std::unordered_map<std::string, std::unique_ptr<TagJournal>, StringHash, std::equal_to<>>
-      journals;
-  std::unordered_map<std::type_index, std::vector<Component*>> typeIndex;
-  std::vector<Hook> preHooks, postHooks;
-  int nextHookId = 1;
-  size_t objectCount = 0;
-  bool flushing = false;
-};
-
-EngineState& E() {
-  static EngineState s;
-  return s;
-}
+engine_detail::EngineState& E() { return engine_detail::Ctx().engine; }
 
 // Marks the whole subtree as dying so that deactivation treats it as gone.
 void MarkDying(GameObject* go, std::vector<GameObject*>& out) {
@@ -106,32 +62,6 @@ void SwapRemove(Vec& v, typename Vec::value_type item, GetPos pos) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- Component
-
-void Component::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  if (enabled)
-    Engine::DeliverEnable(this);
-  else
-    Engine::DeliverDisable(this);
-}
-
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && gameObject_->activeInHierarchy() && !handle().isNull();
-}
-
-RoutineId Component::StartCoroutine(Routine routine) {
-  if (!gameObject_->activeInHierarchy()) {
-    Log::Warning("无法在未激活的对象 \"{0}\" 上启动协程", gameObject_->name());
-    return 0;
-  }
-  return RoutineScheduler::Start(this, std::move(routine));
-}
-
-void Component::StopCoroutine(RoutineId id) { RoutineScheduler::Stop(id); }
-void Component::StopAllCoroutines() { RoutineScheduler::StopOwner(this); }
 
 // ---------------------------------------------------------------- Engine internals
 
@@ -385,23 +315,6 @@ void Engine::FlushDestroyed() {
 
 // ---------------------------------------------------------------- Engine public
 
-void TagJournal::Record(bool added, uint32_t position, GameObject* object, size_t listSize) {
-  // Past this, copying the list afresh is cheaper than replaying.
-  if (changes_.size() >= std::max<size_t>(4096, listSize)) Drop();
-  changes_.push_back({added, position, Ref<GameObject>(object)});
-}
-
-void TagJournal::Drop() {
-  begin_ = end() + 1;
-  changes_.clear();
-}
-
-void TagJournal::Forget(uint64_t seq) {
-  if (seq < end()) return;
-  begin_ = end();
-  changes_.clear();
-}
-
 int Engine::HiddenPosition(const TagJournal& journal, size_t k) {
   const GameObject* go = journal.hidden_[k].Get();
   if (go && go->indexed_ && go->destroyPending_ && go->tag_ == journal.tag_)
@@ -537,8 +450,12 @@ void Engine::Reset() {
   s.typeIndex.clear();
   SceneManager::Clear();
   Time::Reset();
-  quitRequested_ = false;
+  ClearQuitRequest();
 }
+
+void Engine::RequestQuit() { engine_detail::Ctx().app.quitRequested = true; }
+bool Engine::quitRequested() { return engine_detail::Ctx().app.quitRequested; }
+void Engine::ClearQuitRequest() { engine_detail::Ctx().app.quitRequested = false; }
 
 namespace {
 void CollectComponents(GameObject* go, std::vector<Ref<Component>>& out) {
@@ -601,270 +518,6 @@ void Engine::FindAllByType(const std::type_info& type, std::vector<Component*>& 
   if (it == idx.end()) return;
   for (Component* c : it->second)
     if (!c->destroyPending()) out.push_back(c);
-}
-
-// ---------------------------------------------------------------- GameObject
-
-GameObject::GameObject(std::string name) : name_(std::move(name)) { transform_.owner_ = this; }
-GameObject::~GameObject() = default;
-
-GameObject* GameObject::Create(std::string name) {
-  auto* go = new GameObject(std::move(name));
-  ObjectTable::Register(go);
-  ++E().objectCount;
-  Engine::AddRoot(go);
-  Engine::Index(go);
-  return go;
-}
-
-void GameObject::SetName(std::string name) { Engine::RenameIndexed(this, std::move(name)); }
-void GameObject::SetTag(std::string tag) { Engine::RetagIndexed(this, std::move(tag)); }
-
-void GameObject::SetActive(bool active) {
-  if (activeSelf_ == active) return;
-  activeSelf_ = active;
-  Transform* p = transform_.parent_;
-  Engine::SetActiveRecursive(this, p ? p->gameObject()->activeInHierarchy_ : true);
-}
-
-void GameObject::AttachComponent(std::unique_ptr<Component> c, const std::type_info& type,
-                                 size_t footprint, bool wantsUpdate, bool wantsLateUpdate) {
-  assert(!handle().isNull() && "AddComponent on a destroyed object");
-  Component* raw = c.get();
-  raw->gameObject_ = this;
-  raw->type_ = &type;
-  raw->wantsUpdate_ = wantsUpdate;
-  raw->wantsLateUpdate_ = wantsLateUpdate;
-  raw->footprint_ = static_cast<uint16_t>(std::min<size_t>(footprint, 512));
-  ObjectTable::Register(raw);
-  components_.push_back(std::move(c));
-  Engine::OnComponentAdded(raw);
-}
-
-GameObject* GameObject::Find(std::string_view path) {
-  auto slash = path.find('/');
-  std::string_view first = path.substr(0, slash);
-  auto& idx = E().nameIndex;
-  auto it = idx.find(first);
-  if (it == idx.end()) return nullptr;
-  for (GameObject* go : it->second) {
-    if (go->destroyPending()) continue;
-    if (slash == std::string_view::npos) return go;
-    Transform* t = go->transform_.Find(path.substr(slash + 1));
-    if (t && t->gameObject()->activeInHierarchy_) return t->gameObject();
-  }
-  return nullptr;
-}
-
-GameObject* GameObject::FindWithTag(std::string_view tag) {
-  auto& idx = E().tagIndex;
-  auto it = idx.find(tag);
-  if (it == idx.end()) return nullptr;
-  for (GameObject* go : it->second.objects)
-    if (!go->destroyPending()) return go;
-  return nullptr;
-}
-
-void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
-  auto& idx = E().tagIndex;
-  auto it = idx.find(tag);
-  if (it == idx.end()) return;
-  for (GameObject* go : it->second.objects)
-    if (!go->destroyPending()) out.push_back(go);
-}
-
-std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
-  std::vector<GameObject*> out;
-  FindGameObjectsWithTag(tag, out);
-  return out;
-}
-
-size_t GameObject::CountWithTag(std::string_view tag) {
-  auto& idx = E().tagIndex;
-  auto it = idx.find(tag);
-  if (it == idx.end()) return 0;
-  size_t n = 0;
-  for (GameObject* go : it->second.objects) n += !go->destroyPending();
-  return n;
-}
-
-// ---------------------------------------------------------------- Transform
-
-namespace {
-Vector3 Rotate(Vector3 v, float degrees) {
-  if (degrees == 0) return v;
-  float r = degrees * Mathf::Deg2Rad;
-  float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
-}
-}  // namespace
-
-Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 p = Rotate(Vector3::Scale(local, localScale_), localRotation_) + localPosition_;
-  return parent_ ? parent_->TransformPoint(p) : p;
-}
-
-Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-  p = Rotate(p - localPosition_, -localRotation_);
-  auto inv = [](float s) { return s != 0 ? 1.0f / s : 0.0f; };
-  return {p.x * inv(localScale_.x), p.y * inv(localScale_.y), p.z * inv(localScale_.z)};
-}
-
-void Transform::SetPosition(Vector3 p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-  CountMove();
-  TellTracker();
-}
-
-float Transform::rotation() const {
-  return parent_ ? parent_->rotation() + localRotation_ : localRotation_;
-}
-
-void Transform::SetRotation(float degrees) {
-  localRotation_ = parent_ ? degrees - parent_->rotation() : degrees;
-}
-
-Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
-}
-
-void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  if (parent == parent_) return;
-  assert(!(parent && parent->IsChildOf(this)) && "SetParent would make a cycle");
-  Vector3 worldPos = position();
-  float worldRot = rotation();
-  Vector3 worldScale = lossyScale();
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), this));
-  } else {
-    Engine::RemoveRoot(owner_);
-  }
-  parent_ = parent;
-  CountMove();
-  if (parent_) {
-    parent_->children_.push_back(this);
-  } else {
-    Engine::AddRoot(owner_);
-  }
-  if (worldPositionStays) {
-    // Written here, not through SetPosition: the new parent is one write,
-    // counted above and told once below.
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
-    SetRotation(worldRot);
-    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
-    auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-    localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
-  }
-  TellTracker();
-  Engine::SetActiveRecursive(owner_, parent_ ? parent_->gameObject()->activeInHierarchy() : true);
-}
-
-int Transform::GetSiblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : std::vector<Transform*>{};
-  if (!parent_) {
-    const auto& r = Engine::roots();
-    for (size_t i = 0, k = 0; i < r.size(); ++i) {
-      if (!r[i]) continue;
-      if (r[i] == owner_) return static_cast<int>(k);
-      ++k;
-    }
-    return 0;
-  }
-  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
-}
-
-void Transform::SetSiblingIndex(int index) {
-  if (!parent_) return;  // root order is creation order
-  auto& sib = parent_->children_;
-  sib.erase(std::find(sib.begin(), sib.end(), this));
-  index = std::clamp(index, 0, static_cast<int>(sib.size()));
-  sib.insert(sib.begin() + index, this);
-}
-
-void Transform::SetAsLastSibling() {
-  if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
-}
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
-
-Transform* Transform::Find(std::string_view path) const {
-  const Transform* cur = this;
-  while (!path.empty()) {
-    auto slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    const Transform* next = nullptr;
-    for (Transform* c : cur->children_) {
-      if (c->owner_->name() == part && !c->owner_->destroyPending()) {
-        next = c;
-        break;
-      }
-    }
-    if (!next) return nullptr;
-    cur = next;
-    if (slash == std::string_view::npos) break;
-    path = path.substr(slash + 1);
-  }
-  return const_cast<Transform*>(cur);
-}
-
-bool Transform::IsChildOf(const Transform* ancestor) const {
-  for (const Transform* t = this; t; t = t->parent_)
-    if (t == ancestor) return true;
-  return false;
-}
-
-// ---------------------------------------------------------------- SceneManager
-
-namespace {
-struct SceneState {
-  std::unordered_map<std::string, SceneManager::Builder, StringHash, std::equal_to<>> builders;
-  std::string active;
-  std::string pending;
-  bool hasPending = false;
-};
-SceneState& Sc() {
-  static SceneState s;
-  return s;
-}
-}  // namespace
-
-void SceneManager::Register(std::string name, Builder builder) {
-  Sc().builders[std::move(name)] = std::move(builder);
-}
-
-void SceneManager::LoadScene(std::string_view name) {
-  Sc().pending = std::string(name);
-  Sc().hasPending = true;
-}
-
-void SceneManager::LoadSceneNow(std::string_view name) {
-  auto& sc = Sc();
-  auto it = sc.builders.find(name);
-  if (it == sc.builders.end()) {
-    Log::Error("场景不存在: {0}", name);
-    return;
-  }
-  for (GameObject* r : std::vector<GameObject*>(Engine::roots()))
-    if (r && !r->persistent()) Destroy(r);
-  Engine::FlushDestroyed();
-  sc.active = std::string(name);
-  Builder b = it->second;  // the builder may register scenes
-  b();
-}
-
-void SceneManager::ProcessPendingLoad() {
-  auto& sc = Sc();
-  if (!sc.hasPending) return;
-  sc.hasPending = false;
-  LoadSceneNow(sc.pending);
-}
-
-const std::string& SceneManager::activeScene() { return Sc().active; }
-bool SceneManager::HasScene(std::string_view name) { return Sc().builders.contains(name); }
-void SceneManager::Clear() {
-  Sc().hasPending = false;
-  Sc().active.clear();
 }
 
 }  // namespace vd

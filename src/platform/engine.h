@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/game_object.h"
+#include "platform/scene_manager.h"
+#include "platform/tag_journal.h"
 
 namespace vd {
 
@@ -31,44 +33,6 @@ void Destroy(GameObject* go);
 void Destroy(Component* c);
 // Keeps a root object (and its children) alive across scene loads.
 void DontDestroyOnLoad(GameObject* go);
-
-// Changes to the list of active objects with one tag, in the order the
-// engine made them: an append, or a removal at `position` that moved the
-// last entry into it. Replaying them onto a copy of the list taken at
-// sequence number `seq` gives the list as it stands. Changes are kept only
-// for tags someone asked to follow (Engine::FollowTag); when too many pile
-// up they are dropped and `begin()` moves past every copy, which must then
-// be taken afresh.
-struct TagChange {
-  bool added;
-  uint32_t position;
-  Ref<GameObject> object;  // the appended object (added only)
-};
-
-class TagJournal {
- public:
-  uint64_t begin() const { return begin_; }
-  uint64_t end() const { return begin_ + changes_.size(); }
-  const TagChange& at(uint64_t seq) const { return changes_[static_cast<size_t>(seq - begin_)]; }
-  // Objects marked for destruction while listed, since the last flush (the
-  // tag search skips them, so while any is listed the list is not what it
-  // returns), in the order they were marked; Engine::HiddenPosition says
-  // where one is. The flush empties it and starts a new `hiddenEpoch`.
-  size_t hidden() const { return hidden_.size(); }
-  uint64_t hiddenEpoch() const { return hiddenEpoch_; }
-  // Everything before `seq` has been read; its memory is reused.
-  void Forget(uint64_t seq);
-
- private:
-  friend class Engine;
-  void Record(bool added, uint32_t position, GameObject* object, size_t listSize);
-  void Drop();
-  std::string tag_;
-  std::vector<TagChange> changes_;
-  uint64_t begin_ = 1;
-  std::vector<Ref<GameObject>> hidden_;
-  uint64_t hiddenEpoch_ = 0;
-};
 
 class Engine {
  public:
@@ -80,9 +44,9 @@ class Engine {
   static void NotifyPause(bool paused);
   static void NotifyFocus(bool focused);
   static void NotifyQuit();
-  static void RequestQuit() { quitRequested_ = true; }
-  static bool quitRequested() { return quitRequested_; }
-  static void ClearQuitRequest() { quitRequested_ = false; }
+  static void RequestQuit();
+  static bool quitRequested();
+  static void ClearQuitRequest();
 
   // Hooks run every frame around the component passes. Returns an id.
   static int AddPreFrameHook(std::function<void()> hook);
@@ -133,7 +97,6 @@ class Engine {
   static void LeavePasses(Component* c);
   static void PrefetchForUpdate(const Component& c);
   static void NoteHidden(GameObject* go);
-  static inline bool quitRequested_ = false;
 };
 
 template <typename T>
@@ -150,23 +113,5 @@ std::vector<T*> FindObjectsOfType() {
   for (Component* c : all) out.push_back(static_cast<T*>(c));
   return out;
 }
-
-// Named scenes built in code. Loading a scene destroys every object that is
-// not persistent, then runs the scene's builder.
-class SceneManager {
- public:
-  using Builder = std::function<void()>;
-  static void Register(std::string name, Builder builder);
-  // Deferred to the end of the current frame.
-  static void LoadScene(std::string_view name);
-  // Immediate: for start-up and tests.
-  static void LoadSceneNow(std::string_view name);
-  static const std::string& activeScene();
-  static bool HasScene(std::string_view name);
-
-  // Engine use.
-  static void ProcessPendingLoad();
-  static void Clear();
-};
 
 }  // namespace vd

@@ -1,4 +1,4 @@
-// GameObject and its Transform.
+// GameObject: a named, tagged node of the hierarchy that owns components.
 //
 // An object has a name, a tag ("Untagged" by default), its own active flag
 // and an effective one (active only when it and all its parents are), a
@@ -9,7 +9,6 @@
 // frames.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,106 +17,9 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/math.h"
+#include "platform/transform.h"
 
 namespace vd {
-
-class Transform;
-
-// Keeps a copy of some transforms' positions and is told of every write of
-// them (see Transform::SetTracking).
-class PositionTracker {
- public:
-  // `t`, marked by this tracker, was just written; it stands where it now is.
-  virtual void Moved(const Transform& t) = 0;
-
- protected:
-  ~PositionTracker() = default;
-};
-
-class Transform {
- public:
-  GameObject* gameObject() const { return owner_; }
-
-  Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) {
-    localPosition_ = p;
-    CountMove();
-    TellTracker();
-  }
-  float localRotation() const { return localRotation_; }  // degrees about z
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
-  Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
-
-  // Roots (every creature, egg and tree) answer without leaving the header:
-  // this is the hottest read of the simulation.
-  Vector3 position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-  void SetPosition(Vector3 p);
-  float rotation() const;
-  void SetRotation(float degrees);
-  Vector3 lossyScale() const;
-
-  // Parent space <-> world space for points.
-  Vector3 TransformPoint(Vector3 local) const;
-  Vector3 InverseTransformPoint(Vector3 world) const;
-
-  Transform* parent() const { return parent_; }
-  // Keeps the world position when worldPositionStays, else the local values.
-  void SetParent(Transform* parent, bool worldPositionStays = true);
-  int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
-  const std::vector<Transform*>& children() const { return children_; }
-  int GetSiblingIndex() const;
-  void SetSiblingIndex(int index);
-  void SetAsLastSibling();
-  void SetAsFirstSibling();
-  // Finds a descendant by name or by a path "A/B/C", inactive ones included.
-  Transform* Find(std::string_view path) const;
-  bool IsChildOf(const Transform* ancestor) const;
-
-  // Whoever keeps a copy of this transform's position (the game's tracked
-  // snapshots) marks it with itself and the place it keeps the copy at.
-  // Every write of a marked transform's position (a set position, a set
-  // local position, a new parent) tells the tracker inside the write, so a
-  // copy cannot fall behind: there is no other road to the position. A
-  // parent's moves are not told: marked transforms hang from parents that
-  // stand still. A tracker unmarks what it marked before it goes away.
-  void SetTracking(PositionTracker* tracker, int32_t place) {
-    tracker_ = tracker;
-    trackedPlace_ = place;
-  }
-  PositionTracker* tracker() const { return tracker_; }
-  int32_t trackedPlace() const { return trackedPlace_; }
-  // Checked builds (without NDEBUG) count every write of a marked
-  // transform where the field is written, apart from the call that tells
-  // the tracker, so a tracker can check that it was told of every write
-  // (always 0 in release builds).
-  static uint64_t CountedMoves() { return countedMoves_; }
-
- private:
-  friend class GameObject;
-  friend class Engine;
-  void CountMove() {
-#ifndef NDEBUG
-    if (tracker_) ++countedMoves_;
-#endif
-  }
-  void TellTracker() {
-    if (tracker_) tracker_->Moved(*this);
-  }
-  static inline uint64_t countedMoves_ = 0;
-  // What a position read needs comes first, on one cache line with the
-  // owner's flags (see GameObject).
-  Transform* parent_ = nullptr;
-  Vector3 localPosition_;
-  float localRotation_ = 0;
-  Vector3 localScale_{1, 1, 1};
-  int32_t trackedPlace_ = -1;
-  PositionTracker* tracker_ = nullptr;
-  GameObject* owner_ = nullptr;
-  std::vector<Transform*> children_;
-};
 
 class GameObject final : public Object {
  public:

@@ -5,8 +5,8 @@
 // Drawers run in the order they were added. A drawer may add or remove
 // drawers while the list runs: removed ones stop at once, added ones run
 // from the next frame. Overlay quads and clips outside the overlay pass are
-// ignored. All of the state below is one struct, kept between frames so
-// that a steady frame allocates nothing.
+// ignored. All of this state is one part of the engine context, kept
+// between frames so that a steady frame allocates nothing.
 #include "platform/graphics.h"
 
 #include <chrono>
@@ -14,38 +14,17 @@
 #include <deque>
 
 #include "platform/camera.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/sprite_list.h"
 
 namespace vd {
 namespace {
 
-struct Drawer {
-  int id;
-  std::function<void()> fn;
-};
+using engine_detail::GraphicsState;
+using Drawer = engine_detail::OverlayDrawer;
 
-struct GraphicsState {
-  Graphics::Backend* backend = nullptr;
-  std::deque<Drawer> drawers;  // a push during the pass must not move the running drawer
-  int nextId = 1;
-  bool running = false;
-  bool removedWhileRunning = false;
-
-  // The frame being built and the last one's stats.
-  DrawList list;
-  SpriteList sprites;
-  FrameStats stats;
-  bool inFrame = false;                // overlay quads and clips are taken
-  std::vector<Rect> clipStack;         // effective (intersected) clips, bottom-left origin
-  int32_t currentClip = -1;            // index into list.clips
-  bool clipEmpty = false;              // the current clip leaves nothing to draw
-};
-
-GraphicsState& G() {
-  static GraphicsState g;
-  return g;
-}
+GraphicsState& G() { return engine_detail::Ctx().graphics; }
 
 const FrameStats kNoStats{};
 

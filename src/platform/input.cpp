@@ -12,37 +12,17 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/engine_context_internal.h"
+
 namespace vd {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(KeyCode::Count);
-constexpr int kButtonCount = 8;
+using engine_detail::InputState;
+using engine_detail::kButtonCount;
+using engine_detail::kKeyCount;
+using Event = engine_detail::InputEvent;
 
-struct Event {
-  enum Kind { Key, Button, MousePosition, Finger } kind;
-  int code = 0;  // key, button or finger id
-  bool down = false;
-  TouchPhase phase = TouchPhase::Began;
-  Vector2 position;
-};
-
-struct InputState {
-  std::array<bool, kKeyCount> keyHeld{}, keyDown{}, keyUp{};
-  std::array<bool, kButtonCount> buttonHeld{}, buttonDown{}, buttonUp{};
-  Vector2 mouse;
-  float scroll = 0, pendingScroll = 0;
-  std::vector<Touch> touches;
-  std::vector<Event> queue, carry;
-  std::string text, pendingText;
-  int primaryFinger = -1;
-  bool textActive = false;
-  void (*textHandler)(bool) = nullptr;
-};
-
-InputState& S() {
-  static InputState s;
-  return s;
-}
+InputState& S() { return engine_detail::Ctx().input; }
 
 int KeyIndex(KeyCode k) {
   return static_cast<int>(k);

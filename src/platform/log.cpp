@@ -4,21 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine_context_internal.h"
+
 namespace vd {
 namespace {
 
-struct LogState {
-  std::vector<std::pair<int, Log::Sink>> sinks;
-  std::vector<std::pair<int, Log::Subscriber>> subscribers;
-  int nextId = 1;
-  LogLevel consoleLevel = LogLevel::Info;
-  bool inSubscriber = false;
-};
-
-LogState& S() {
-  static LogState s;
-  return s;
-}
+engine_detail::LogState& S() { return engine_detail::Ctx().log; }
 
 const char* Prefix(LogLevel l) {
   switch (l) {
@@ -81,10 +72,12 @@ void Log::Exception(std::string_view message, const std::exception& e) {
   Write(LogLevel::Exception, fmt::format("{}: {}", message, e.what()), e.what());
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture() : id_(0) { Resume(); }
+LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+void LogCapture::Resume() {
+  Log::RemoveSink(id_);
   id_ = Log::AddSink([this](LogLevel l, const std::string& t) { lines_.push_back({l, t}); });
 }
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
 
 bool LogCapture::Contains(std::string_view text) const {
   for (auto& l : lines_)

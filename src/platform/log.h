@@ -74,6 +74,9 @@ class LogCapture {
   bool Contains(LogLevel level, std::string_view text) const;
   int Count(LogLevel level) const;
   void Clear() { lines_.clear(); }
+  // Listens again after a reset of the engine context dropped every sink; the
+  // lines caught so far stay.
+  void Resume();
 
  private:
   int id_;

@@ -8,18 +8,11 @@
 #include "platform/type_name.h"
 
 namespace vd {
-namespace {
-std::vector<uint32_t>& FreeList() {
-  static std::vector<uint32_t> f;
-  return f;
-}
-size_t g_live = 0;
-}  // namespace
-
 Handle ObjectTable::Register(Object* obj) {
-  auto& s = Slots();
+  auto& table = engine_detail::Core().objects;
+  auto& s = table.slots;
   if (s.empty()) s.push_back({});  // slot 0 stays empty
-  auto& free = FreeList();
+  auto& free = table.freeSlots;
   uint32_t index;
   if (!free.empty()) {
     index = free.back();
@@ -30,23 +23,22 @@ Handle ObjectTable::Register(Object* obj) {
   }
   s[index].object = obj;
   obj->handle_ = {index, s[index].generation};
-  ++g_live;
+  ++table.live;
   return obj->handle_;
 }
 
 void ObjectTable::Unregister(Object* obj) {
   Handle h = obj->handle_;
-  auto& s = Slots();
+  auto& table = engine_detail::Core().objects;
+  auto& s = table.slots;
   if (h.index == 0 || h.index >= s.size() || s[h.index].generation != h.generation) return;
   s[h.index].object = nullptr;
   // Generation 0 means null; skip it on wrap-around.
   if (++s[h.index].generation == 0) s[h.index].generation = 1;
-  FreeList().push_back(h.index);
+  table.freeSlots.push_back(h.index);
   obj->handle_ = {};
-  --g_live;
+  --table.live;
 }
-
-size_t ObjectTable::LiveCount() { return g_live; }
 
 std::string DemangledName(const std::type_info& info) {
   int status = 0;

@@ -5,8 +5,9 @@
 // when the object is destroyed its slot's generation moves on, so every old
 // handle resolves to null ("missing") instead of dangling. Index 0 is never
 // used, so a default handle is null. Generations are never reset, not even
-// by Engine::Reset, so a handle kept across a reset cannot resolve to an
-// unrelated new object.
+// by Engine::Reset or ResetEngineContext, so a handle kept across a reset
+// cannot resolve to an unrelated new object. The table belongs to the
+// current engine context (engine_context.h).
 #pragma once
 
 #include <cassert>
@@ -15,14 +16,10 @@
 #include <functional>
 #include <vector>
 
-namespace vd {
+#include "platform/engine_context.h"
+#include "platform/handle.h"
 
-struct Handle {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  constexpr bool operator==(const Handle&) const = default;
-  constexpr bool isNull() const { return generation == 0; }
-};
+namespace vd {
 
 class Object {
  public:
@@ -51,26 +48,17 @@ class ObjectTable {
   static Handle Register(Object* obj);
   static void Unregister(Object* obj);
   static Object* Resolve(Handle h) {
-    auto& s = Slots();
+    const auto& s = engine_detail::Core().objects.slots;
     if (h.index == 0 || h.index >= s.size()) return nullptr;
-    const Slot& slot = s[h.index];
+    const engine_detail::HandleSlot& slot = s[h.index];
     return slot.generation == h.generation ? slot.object : nullptr;
   }
-  static size_t LiveCount();
+  static size_t LiveCount() { return engine_detail::Core().objects.live; }
   // Asks the memory for the slot a later Resolve(h) will read.
   static void Prefetch(Handle h) {
-    if (h.index < slots_.size()) __builtin_prefetch(&slots_[h.index]);
+    const auto& s = engine_detail::Core().objects.slots;
+    if (h.index < s.size()) __builtin_prefetch(&s[h.index]);
   }
-
- private:
-  struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-  };
-  // Constant-initialised, so it is usable before any dynamic initialiser
-  // runs; slot 0 is put in by the first registration and never used.
-  static inline std::vector<Slot> slots_;
-  static std::vector<Slot>& Slots() { return slots_; }
 };
 
 // A weak reference to a GameObject or component. Resolve with Get() each time

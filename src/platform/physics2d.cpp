@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "platform/engine_context_internal.h"
 #include "platform/game_object.h"
 
 namespace vd {
 namespace {
-std::vector<Collider2D*>& List() {
-  static std::vector<Collider2D*> list;
-  return list;
-}
+std::vector<Collider2D*>& List() { return engine_detail::Ctx().colliders; }
 
 // The offset lives in the object's own frame: it scales and turns with it.
 Vector2 Center(const Collider2D& c) {

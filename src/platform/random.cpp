@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "platform/engine_context_internal.h"
+
 namespace vd {
 namespace {
 
-Random::State g_state = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
-uint64_t g_seed = 0;
+engine_detail::RandomState& R() { return engine_detail::Ctx().random; }
 
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
@@ -47,16 +48,16 @@ float UnitFloat(uint32_t bits) {
 }  // namespace
 
 void Random::InitState(uint64_t seed) {
-  g_seed = seed;
-  g_state = Seeded(seed);
+  R().seed = seed;
+  R().state = Seeded(seed);
 }
 
 uint64_t Random::seed() {
-  return g_seed;
+  return R().seed;
 }
 
 uint32_t Random::NextUInt() {
-  return Next(g_state);
+  return Next(R().state);
 }
 
 float Random::value() {
@@ -82,8 +83,8 @@ Vector2 Random::onUnitCircle() {
   return {std::cos(angle), std::sin(angle)};
 }
 
-Random::State Random::GetState() { return g_state; }
-void Random::SetState(const State& st) { g_state = st; }
+Random::State Random::GetState() { return R().state; }
+void Random::SetState(const State& st) { R().state = st; }
 
 RandomStream::RandomStream(uint64_t seed) : state_(Seeded(seed)) {}
 uint32_t RandomStream::NextUInt() {

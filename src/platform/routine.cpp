@@ -1,38 +1,17 @@
 #include "platform/routine.h"
 
 #include "platform/component.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
 namespace vd {
 
-struct RoutineRoot {
-  Routine::Handle current;
-};
-
 namespace {
 
-struct Entry {
-  RoutineId id = 0;
-  Routine::Handle top;
-  Component* owner = nullptr;
-  RoutineRoot root;
-  bool dead = false;
-  bool stopRequested = false;
-};
+using Entry = engine_detail::RoutineEntry;
 
-struct SchedulerState {
-  std::vector<std::unique_ptr<Entry>> entries;
-  std::vector<std::unique_ptr<Entry>> added;  // started during a tick
-  bool ticking = false;
-  Entry* running = nullptr;
-  RoutineId nextId = 1;
-};
-
-SchedulerState& S() {
-  static SchedulerState s;
-  return s;
-}
+engine_detail::RoutineState& S() { return engine_detail::Ctx().routines; }
 
 bool Ready(const Routine::promise_type& p) {
   switch (p.wait) {

@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include "platform/engine_context_internal.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -9,13 +10,8 @@ namespace {
 
 constexpr const char* kFile = "settings.json";
 
-struct SettingsState {
-  Json values = Json::object();
-  bool loaded = false;
-};
-
-SettingsState& S() {
-  static SettingsState s;
+engine_detail::SettingsState& S() {
+  auto& s = engine_detail::Ctx().settings;
   if (!s.loaded) {
     s.loaded = true;
     s.values = Json::object();

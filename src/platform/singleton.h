@@ -3,7 +3,8 @@
 //
 // By default the first instance wins and a later duplicate destroys its own
 // object. A manager that passes NewestWins = true replaces the old instance
-// instead (the old object is destroyed).
+// instead (the old object is destroyed). Each engine context has its own
+// instance of every manager type.
 #pragma once
 
 #include "platform/engine.h"
@@ -11,15 +12,28 @@
 
 namespace vd {
 
+namespace engine_detail {
+// A number for one more manager type: its place in the context's instances.
+size_t NewManagerSlot();
+// The current context's place for the instance of the manager type with
+// that number, made on first use.
+Handle& ManagerInstance(size_t slot);
+}  // namespace engine_detail
+
 template <typename T, bool NewestWins = false>
 class Manager : public Component {
  public:
-  static T* Instance() { return instance_.Get(); }
+  static T* Instance() {
+    const std::vector<Handle>& managers = engine_detail::Core().managers;
+    const size_t slot = Slot();
+    return slot < managers.size() ? static_cast<T*>(ObjectTable::Resolve(managers[slot]))
+                                  : nullptr;
+  }
 
   static T* GetOrCreate() {
     if (T* i = Instance()) return i;
     if (T* found = FindObjectOfType<T>()) {
-      instance_ = found;
+      engine_detail::ManagerInstance(Slot()) = found->handle();
       return found;
     }
     GameObject* go = GameObject::Create(TypeName<T>());
@@ -27,7 +41,7 @@ class Manager : public Component {
   }
 
   bool ClaimInstance() override {
-    T* current = instance_.Get();
+    T* current = Instance();
     T* self = static_cast<T*>(this);
     if (current && current != self && !current->destroyPending()) {
       if constexpr (!NewestWins) {
@@ -37,12 +51,15 @@ class Manager : public Component {
         Destroy(current->gameObject());
       }
     }
-    instance_ = self;
+    engine_detail::ManagerInstance(Slot()) = self->handle();
     return true;
   }
 
  private:
-  static inline Ref<T> instance_;
+  static size_t Slot() {
+    static const size_t slot = engine_detail::NewManagerSlot();
+    return slot;
+  }
 };
 
 }  // namespace vd

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/engine_context_internal.h"
 #include "platform/game_object.h"
 
 namespace vd {
 
-struct SpriteRegistry {
+// Kept on the engine context, made on first use.
+struct SpriteRegistry : engine_detail::SourcePart {
   struct Slots {
     std::vector<uint64_t> serials;  // ascending, one per slot
     size_t holes = 0;
@@ -24,8 +26,7 @@ struct SpriteRegistry {
   uint64_t nextSerial = 1;
 
   static SpriteRegistry& Get() {
-    static SpriteRegistry r;
-    return r;
+    return engine_detail::PartOf<SpriteRegistry>(engine_detail::Ctx().spriteRegistry);
   }
 
   // The layer's index, or the place to insert it.

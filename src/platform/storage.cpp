@@ -12,21 +12,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 
 namespace vd {
 namespace fs = std::filesystem;
 namespace {
 
-std::string& Dir() {
-  static std::string d;
-  return d;
-}
-bool g_crashBeforeRename = false;
-int g_lockFd = -1;
-pid_t g_lockPid = 0;
-uint64_t g_failedWrites = 0;
-uint64_t g_succeededWrites = 0;
+std::string& Dir() { return engine_detail::Ctx().storage.dataDir; }
+engine_detail::StorageState& St() { return engine_detail::Ctx().storage; }
 
 constexpr const char* kLockFile = ".verdalis.lock";
 constexpr const char* kTempMark = ".tmp-";
@@ -99,7 +93,7 @@ const std::string& Storage::DataDir() {
 
 void Storage::SetDataDir(std::string dir) {
   Dir() = dir.empty() ? std::string() : Absolute(dir);
-  g_failedWrites = g_succeededWrites = 0;
+  St().failedWrites = St().succeededWrites = 0;
 }
 
 std::string Storage::PathFor(std::string_view path) {
@@ -184,7 +178,7 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
     ::unlink(tmp.c_str());
     return false;
   }
-  if (g_crashBeforeRename) return false;
+  if (St().crashBeforeRename) return false;
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     Log::Error("写入文件失败: {0}: {1}", target, std::strerror(errno));
     ::unlink(tmp.c_str());
@@ -198,7 +192,7 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
   }
   return true;
   }();
-  ++(ok ? g_succeededWrites : g_failedWrites);
+  ++(ok ? St().succeededWrites : St().failedWrites);
   return ok;
 }
 
@@ -225,8 +219,8 @@ std::string Storage::TempPathFor(std::string_view path) {
 
 bool Storage::LockDataDir() {
   // A forked child shares the parent's descriptor but does not own the lock.
-  if (g_lockFd >= 0 && g_lockPid == ::getpid()) return true;
-  g_lockFd = -1;
+  if (St().lockFd >= 0 && St().lockPid == ::getpid()) return true;
+  St().lockFd = -1;
   const std::string lock = PathFor(kLockFile);
   int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return true;  // a folder we cannot even open is reported by the first write
@@ -234,8 +228,8 @@ bool Storage::LockDataDir() {
     ::close(fd);
     return false;
   }
-  g_lockFd = fd;
-  g_lockPid = ::getpid();
+  St().lockFd = fd;
+  St().lockPid = ::getpid();
   // Holding the folder, every temporary file in it is a killed run's leftover.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(DataDir(), ec);
@@ -250,16 +244,16 @@ bool Storage::LockDataDir() {
 }
 
 void Storage::UnlockDataDir() {
-  if (g_lockFd < 0) return;
-  ::flock(g_lockFd, LOCK_UN);
-  ::close(g_lockFd);
-  g_lockFd = -1;
+  if (St().lockFd < 0) return;
+  ::flock(St().lockFd, LOCK_UN);
+  ::close(St().lockFd);
+  St().lockFd = -1;
 }
 
-uint64_t Storage::failedWrites() { return g_failedWrites; }
-uint64_t Storage::succeededWrites() { return g_succeededWrites; }
+uint64_t Storage::failedWrites() { return St().failedWrites; }
+uint64_t Storage::succeededWrites() { return St().succeededWrites; }
 
-void Storage::SimulateCrashBeforeRename(bool on) { g_crashBeforeRename = on; }
+void Storage::SimulateCrashBeforeRename(bool on) { St().crashBeforeRename = on; }
 
 std::string Storage::PackagedPath(std::string_view relative) {
   std::error_code ec;

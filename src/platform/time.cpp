@@ -3,23 +3,18 @@
 namespace vd {
 
 void Time::AdvanceFrame() {
-  deltaTime_ = static_cast<float>(kFixedFrame * timeScale_);
-  time_ += kFixedFrame * timeScale_;
-  unscaledTime_ += kFixedFrame;
-  ++frameCount_;
+  engine_detail::Clock& c = C();
+  c.deltaTime = static_cast<float>(kFixedFrame * c.timeScale);
+  c.time += kFixedFrame * c.timeScale;
+  c.unscaledTime += kFixedFrame;
+  ++c.frameCount;
 }
 
-void Time::Reset() {
-  time_ = 0;
-  unscaledTime_ = 0;
-  deltaTime_ = 0;
-  timeScale_ = 1;
-  frameCount_ = 0;
-}
+void Time::Reset() { C() = {}; }
 
 void Time::StartAt(double seconds) {
-  time_ = seconds;
-  unscaledTime_ = seconds;
+  C().time = seconds;
+  C().unscaledTime = seconds;
 }
 
 }  // namespace vd

@@ -84,7 +84,7 @@ void Creature::Initialize() {
 }
 
 void Creature::InstallGroupBehavior() {
-  // Decided at birth only: a skill unlocked later changes the next generation.
+  // At birth, and for the living when the group skill is unlocked.
   GroupBehaviorInstaller* installer = Service<GroupBehaviorInstaller>::Get();
   if (groupCoordinator.Get() || !installer) return;
   if (!SkillUnlocked(creatureType, Species(creatureType).groupSkill)) return;

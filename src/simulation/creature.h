@@ -131,6 +131,10 @@ class Creature final : public Component {
   // Red creatures of the snapshot other than this one chasing `target`.
   int OtherHuntersOf(const Creature& target);
 
+  // Gives the creature its group coordinator and its species' group
+  // behaviour when it has none and its species' group skill is unlocked.
+  void InstallGroupBehavior();
+
  private:
   friend class CreatureManager;
   friend class CreatureTally;
@@ -145,7 +149,6 @@ class Creature final : public Component {
                      Creature* to);
   void ReleaseReferencesToMe();
   void ScanReferencesToMe();
-  void InstallGroupBehavior();
   void Chase(Creature& target);
   void Bite(Creature& target);
   bool IsPrey(const Creature& other) const;

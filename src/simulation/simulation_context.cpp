@@ -1,7 +1,6 @@
 #include "simulation/simulation_context.h"
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/engine_context.h"
 
 namespace vd {
 namespace {
@@ -24,10 +23,7 @@ void ResetSimulationContext() { SimulationContext::Current() = SimulationContext
 void ResetAllState() {
   // Objects see the context while the engine ends them (providers withdraw,
   // hunters leave the tally), so it is cleared only afterwards.
-  Engine::Reset();
-  // Presses, touches and the text field still queued from the last test or
-  // run; the backend's text-input binding stays.
-  Input::Reset();
+  ResetEngineContext();
   ResetSimulationContext();
 }
 

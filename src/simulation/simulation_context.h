@@ -127,10 +127,10 @@ T& ContextState() {
 // pointing at state that is gone: call it through ResetAllState().
 void ResetSimulationContext();
 
-// Ends every object and routine of the engine and resets the engine's state
-// (clock, scenes, hooks, input), then resets the current simulation context:
-// the process as it started, save for files on disk, the display's size and
-// the current context's identity.
+// Resets the current engine context (ResetEngineContext: every object and
+// routine ends, the display closes, everything else the engine keeps goes
+// back to its start), then the current simulation context: the process as it
+// started, save for files on disk and the identity of the current contexts.
 void ResetAllState();
 
 }  // namespace vd

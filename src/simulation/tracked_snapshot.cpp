@@ -8,26 +8,15 @@
 
 namespace vd {
 
-#ifndef NDEBUG
-namespace {
-// Writes of marked transforms the snapshots were told of, process-wide, to
-// set against the engine's count of them.
-uint64_t g_toldMoves = 0;
-}  // namespace
-#endif
-
 void TrackedPlaces::AssertNoWriteAround() {
 #ifndef NDEBUG
-  assert(Transform::CountedMoves() == g_toldMoves &&
+  assert(Transform::CountedMoves() == Transform::ToldMoves() &&
          "a marked transform's position was written without telling its tracker: every write "
          "in Transform must end in TellTracker()");
 #endif
 }
 
 void TrackedPlaces::Moved(const Transform& t) {
-#ifndef NDEBUG
-  ++g_toldMoves;
-#endif
   if (!Lists(t)) return;
   const auto p = static_cast<size_t>(t.trackedPlace());
   const Vector2 now = t.position().xy();

@@ -244,31 +244,10 @@ void GameSceneUICreator::CreateWorldPanel(GameScene& scene) {
   GameObject* area = UI::CreateObject("ScrollArea", p.content);
   UI::SetStretched(area, 40, 40, 120, 100);
   UI::AddImage(area, {0.9f, 0.9f, 0.9f, 1});
-  GameObject* viewport = UI::CreateObject("Viewport", area);
-  UI::SetStretched(viewport, 10, 10, 10, 10);
-  UI::AddImage(viewport, {1, 1, 1, 0.01f});
-  viewport->AddComponent<Mask>()->showMaskGraphic = false;
-  GameObject* content = UI::CreateObject("Content", viewport);
-  auto* crt = RectTransform::Of(content);
-  crt->anchorMin = {0, 1};
-  crt->anchorMax = {1, 1};
-  crt->pivot = {0.5f, 1};
-  crt->anchoredPosition = {0, 0};
-  crt->sizeDelta = {0, 0};
-  auto* list = content->AddComponent<VerticalLayoutGroup>();
-  list->spacing = 10;
-  list->padding = {10, 10, 10, 10};
-  list->childControlWidth = true;
-  list->childForceExpandWidth = true;
-  list->childControlHeight = true;
-  list->childForceExpandHeight = false;
-  content->AddComponent<ContentSizeFitter>()->verticalFit =
-      ContentSizeFitter::FitMode::PreferredSize;
-  auto* scroll = area->AddComponent<ScrollRect>();
-  scroll->content = crt;
-  scroll->viewport = RectTransform::Of(viewport);
-  scroll->horizontal = false;
-  scroll->vertical = true;
+  UI::VerticalScrollList rows = UI::AddVerticalScrollList(area);
+  rows.layout->childControlWidth = true;
+  rows.layout->childForceExpandWidth = true;
+  rows.layout->childControlHeight = true;
 
   MainScreenLayout::AddCloseButton(p.content, close);
   p.root->AddComponent<WorldPanel>();

@@ -20,12 +20,14 @@
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "progression/dna_manager.h"
 #include "simulation/creature_manager.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
 #include "simulation/species.h"
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
+#include "ui/attribute_panel.h"
 #include "ui/ui_common.h"
 #include "worlds/main_screens.h"
 #include "worlds/world_manager.h"
@@ -271,8 +273,9 @@ void GameUI::CreateBottomButtons() {
       ->onClick.AddListener([self] {
         if (GameUI* ui = self.Get()) ui->ShowSettingPanel();
       });
-  // The world shop and the attribute panel come with their managers; until
-  // a world has them, their buttons do nothing.
+  // The world shop comes with its manager; until a world has one, its
+  // button does nothing. So does the attribute button before the DNA
+  // manager exists.
   CreateButton("ShopButton", "商店", {0, 0}, {380, 60}, {120, 60}, {0.7f, 0.5f, 0.2f, 1});
   CreateButton("CenterButton", "回到中心", {0, 0}, {510, 60}, {120, 60}, {0.5f, 0.2f, 0.7f, 1})
       ->onClick.AddListener(CenterCamera);
@@ -280,7 +283,10 @@ void GameUI::CreateBottomButtons() {
       ->onClick.AddListener(OpenSkillTree);
   CreateTimeSpeedButton(mainCanvas.Get()->gameObject());
   CreateButton("AttributeButton", "属性加点", {0, 1}, {120, -120}, {120, 50},
-               {0.4f, 0.7f, 0.9f, 1});
+               {0.4f, 0.7f, 0.9f, 1})
+      ->onClick.AddListener([] {
+        if (DNAManager* dna = DNAManager::Instance()) AttributePanel::Toggle(*dna);
+      });
 }
 
 void GameUI::CreateTimeSpeedButton(GameObject* canvas) {
@@ -306,8 +312,10 @@ void GameUI::CreateDnaDisplay() {
   UI::AddImage(go, {0.1f, 0.1f, 0.1f, 0.8f});
   GameObject* textGo = UI::CreateObject("DNAText", go);
   UI::SetStretched(textGo);
-  // Without a DNA manager in the world the counter stays at 0, unconnected.
-  AddText(textGo, "DNA: 0", 20, {0, 1, 1, 1});
+  // Without a DNA manager yet the counter stays at 0; the manager finds it
+  // when it starts.
+  Text* label = AddText(textGo, "DNA: 0", 20, {0, 1, 1, 1});
+  if (DNAManager* dna = DNAManager::Instance()) dna->SetDNATextReference(label);
 }
 
 void GameUI::CenterCamera() {

@@ -3,6 +3,9 @@
 #include "interaction/camera_rig.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/log.h"
+#include "progression/dna_manager.h"
+#include "progression/population_skill_manager.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
 #include "ui/world_settings_panel.h"
@@ -13,12 +16,14 @@ void InWorldScreens::Awake() {
   Service<WorldHudFactory>::Provide(this, this);
   Service<StartWorldDialog>::Provide(this, this);
   Service<InWorldManagerFactory>::Provide(this, this);
+  Service<WorldDnaStore>::Provide(this, this);
 }
 
 void InWorldScreens::OnDestroy() {
   Service<WorldHudFactory>::Withdraw(this);
   Service<StartWorldDialog>::Withdraw(this);
   Service<InWorldManagerFactory>::Withdraw(this);
+  Service<WorldDnaStore>::Withdraw(this);
 }
 
 InWorldScreens* InWorldScreens::CreateInScene() {
@@ -40,6 +45,22 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 void InWorldScreens::CreateMissingManagers() {
   CameraRig::CreateMissingManagers();
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!PopulationSkillManager::Instance()) {
+    GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
+    Log::Info("PopulationSkillManager已初始化");
+  }
+}
+
+bool InWorldScreens::ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const {
+  DNAManager* m = DNAManager::Instance();
+  if (!m) return false;
+  dna = m->currentDNA;
+  levels = m->GetAllLevels();
+  return true;
+}
+
+void InWorldScreens::RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) {
+  DNAManager::GetOrCreate()->SetDNAData(dna, levels);
 }
 
 }  // namespace vd

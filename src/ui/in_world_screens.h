@@ -7,6 +7,8 @@
 // in-world managers this layer owns (the toast display "MessageDisplay",
 // made when missing). A run nobody sits at (start numbers on the command
 // line) is not asked for the dialog: the world manager starts it at once.
+// It also keeps the DNA manager ("DNAManager", made on the first restore and
+// kept for every later visit) in step with the world record.
 #pragma once
 
 #include "platform/component.h"
@@ -17,7 +19,8 @@ namespace vd {
 class InWorldScreens : public Component,
                        public WorldHudFactory,
                        public StartWorldDialog,
-                       public InWorldManagerFactory {
+                       public InWorldManagerFactory,
+                       public WorldDnaStore {
  public:
   void Awake() override;
   void OnDestroy() override;
@@ -25,6 +28,8 @@ class InWorldScreens : public Component,
   void CreateHud() override;
   void Show(StartCallback onStart, std::function<void()> onCancel) override;
   void CreateMissingManagers() override;
+  bool ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const override;
+  void RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) override;
 
   // Makes the provider on its own object "InWorldScreens", kept across scenes.
   static InWorldScreens* CreateInScene();

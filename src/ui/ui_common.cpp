@@ -6,9 +6,13 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
+#include "platform/ui/content_size_fitter.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic_raycaster.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/mask.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/shadow.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
@@ -183,6 +187,33 @@ Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anc
                            FontStyle::Bold, 10, 5);
   if (text) AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
   return b;
+}
+
+VerticalScrollList AddVerticalScrollList(GameObject* area) {
+  VerticalScrollList l;
+  l.viewport = CreateObject("Viewport", area);
+  SetStretched(l.viewport, 10, 10, 10, 10);
+  AddImage(l.viewport, {1, 1, 1, 0.01f});
+  l.viewport->AddComponent<Mask>()->showMaskGraphic = false;
+  GameObject* content = CreateObject("Content", l.viewport);
+  l.content = RectTransform::Of(content);
+  l.content->anchorMin = {0, 1};
+  l.content->anchorMax = {1, 1};
+  l.content->pivot = {0.5f, 1};
+  l.content->anchoredPosition = {0, 0};
+  l.content->sizeDelta = {0, 0};
+  l.layout = content->AddComponent<VerticalLayoutGroup>();
+  l.layout->spacing = 10;
+  l.layout->padding = {10, 10, 10, 10};
+  l.layout->childForceExpandHeight = false;
+  content->AddComponent<ContentSizeFitter>()->verticalFit =
+      ContentSizeFitter::FitMode::PreferredSize;
+  l.scroll = area->AddComponent<ScrollRect>();
+  l.scroll->content = l.content;
+  l.scroll->viewport = RectTransform::Of(l.viewport);
+  l.scroll->horizontal = false;
+  l.scroll->vertical = true;
+  return l;
 }
 
 }  // namespace vd::UI

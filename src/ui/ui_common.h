@@ -23,7 +23,9 @@ namespace vd {
 class Button;
 class Canvas;
 class Image;
+class ScrollRect;
 class Text;
+class VerticalLayoutGroup;
 
 namespace UIColors {
 inline constexpr Color TitleBar{0.2f, 0.6f, 0.9f, 1};
@@ -103,6 +105,18 @@ Button* CreateButton(GameObject* parent, std::string name, std::string_view labe
 // x0.8 (every channel), disabled grey.
 Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
                          Vector2 position, Vector2 size, Color color);
+
+// A list that scrolls vertically inside `area`: a masked "Viewport" inset by
+// 10 and a "Content" column that grows down from its top, laid out by a
+// vertical layout group (spacing and padding 10, heights not stretched); the
+// caller sets what else its rows need.
+struct VerticalScrollList {
+  GameObject* viewport;
+  RectTransform* content;
+  VerticalLayoutGroup* layout;
+  ScrollRect* scroll;
+};
+VerticalScrollList AddVerticalScrollList(GameObject* area);
 
 }  // namespace UI
 }  // namespace vd

@@ -25,10 +25,6 @@ using MainScreenLayout::Box;
 
 namespace {
 
-// The longest name the field takes, in code points. Longer text pasted in is
-// cut at the limit; every name up to it is saved and shown as typed.
-constexpr int kMaxWorldNameLength = 10000;
-
 // Four size choices reach 215 below the centre: the dialog is 600 tall and
 // its buttons sit under the last choice rather than across it.
 constexpr Vector2 kDialogSize{700, 600};
@@ -136,7 +132,9 @@ void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
   auto* field = fieldGo->AddComponent<InputField>();
   field->textComponent = text;
   field->placeholder = placeholder;
-  field->characterLimit = kMaxWorldNameLength;
+  // The longest name a save keeps, in code points. Longer text pasted in is
+  // cut at the limit; every name up to it is saved and shown as typed.
+  field->characterLimit = static_cast<int>(kMaxWorldNameLength);
 
   if (NoWorldsYet()) {
     GameObject* tip = Box(content, "FreeTip", {0.5f, 0.5f}, {0, -80}, {600, 40});

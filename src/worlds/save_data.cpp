@@ -10,13 +10,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <ctime>
 #include <limits>
 #include <random>
 #include <set>
+#include <tuple>
 #include <type_traits>
+
+#include "simulation/game_config.h"
+#include "simulation/species.h"
 
 namespace vd {
 namespace {
@@ -136,6 +141,65 @@ struct NotNegative {
 };
 constexpr NotNegative kNotNegative{};
 
+// An upper bound of what the rules can produce (each use says which rule).
+struct AtMost {
+  double max;
+  std::optional<std::string> Clamp(int64_t& n) const {
+    if (static_cast<double>(n) <= max) return std::nullopt;
+    std::string what = fmt::format("{0} 大于 {1}", n, max);
+    n = static_cast<int64_t>(max);
+    return what;
+  }
+  std::optional<std::string> Clamp(double& d) const {
+    if (d <= max) return std::nullopt;
+    std::string what = fmt::format("{0} 大于 {1}", d, max);
+    d = max;
+    return what;
+  }
+};
+// Levels: ten price rows in the DNA table, a maxLevel of 10 on every skill
+// node, and 10 as the developer cheat's full level.
+constexpr AtMost kLevelCap{kMaxLevel};
+// Diamonds and account DNA (see kMaxCurrency).
+constexpr AtMost kCurrencyCap{kMaxCurrency};
+
+// A value every save writes the same: anything else is put back.
+struct Always {
+  double value;
+  std::optional<std::string> Clamp(double& d) const {
+    if (d == value) return std::nullopt;
+    std::string what = fmt::format("{0} 不是保存时写入的 {1}", d, value);
+    d = value;
+    return what;
+  }
+};
+
+// Text cut to its first `max` characters (code points of its UTF-8), or
+// bytes for ids, which are plain ASCII when the game makes them.
+struct LongestText {
+  size_t max;
+  bool codePoints = true;
+  std::optional<std::string> Clamp(std::string& t) const {
+    if (t.size() <= max) return std::nullopt;  // bytes >= code points
+    size_t end = 0, count = 0;
+    if (!codePoints) {
+      end = max;
+    } else {
+      while (end < t.size() && count < max) {
+        ++end;
+        while (end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) ++end;
+        ++count;
+      }
+    }
+    if (end >= t.size()) return std::nullopt;
+    std::string what = fmt::format("长度超过 {0}，已截断", max);
+    t.resize(end);
+    return what;
+  }
+};
+constexpr LongestText kWorldNameLength{kMaxWorldNameLength};
+constexpr LongestText kIdLength{kMaxIdLength, false};
+
 // An enumeration field; an unknown number keeps the field's value.
 struct Named {
   const char* unknownValue;
@@ -160,13 +224,20 @@ struct NeedsSkillId {
 struct UniqueWorldIds {
   std::set<std::string> ids;
   void Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) {
-    if (w.worldId.empty() || ids.count(w.worldId)) {
-      Report(issues, path.Field("worldId"), "为空或重复，已分配新ID");
+    if (w.worldId.empty() || w.worldId.size() > kMaxIdLength || ids.count(w.worldId)) {
+      Report(issues, path.Field("worldId"), "为空、过长或重复，已分配新ID");
       do w.worldId = NewGuid();
       while (ids.count(w.worldId));
     }
     ids.insert(w.worldId);
   }
+};
+
+// What a world's own size and play allow its lists, positions and counters
+// to hold; runs on each world once it is read (its size is a table row by
+// then).
+struct WithinItsWorld {
+  void Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) const;
 };
 
 // A stored tree belongs to the species whose key it is stored under.
@@ -186,9 +257,9 @@ struct SnapToSizeTable {
   bool Read(Reader& reader, const Json& v, WorldSize& out, const Path& path) const {
     WorldSize stored;
     std::optional<int> row;
+    // What is wrong with the stored copy is said once, below.
+    LoadIssues ignored;
     if (v.is_object()) {
-      // What is wrong with the stored copy is said once, below.
-      LoadIssues ignored;
       Reader quiet(ignored);
       quiet.Record(v, stored, path);
       row = FindWorldSizeRow(stored);
@@ -198,7 +269,8 @@ struct SnapToSizeTable {
       return false;
     }
     out = AvailableWorldSizes()[static_cast<size_t>(*row)];
-    if (!(out == stored)) reader.Issue(path, "与尺寸表不符，已按尺寸表更正");
+    if (!(out == stored) || !ignored.warnings.empty())
+      reader.Issue(path, "与尺寸表不符，已按尺寸表更正");
     return true;
   }
 };
@@ -218,21 +290,21 @@ void Fields(V& v, R& r) {
 
 template <typename V, RecordOf<CreatureAttributes> R>
 void Fields(V& v, R& r) {
-  v("hungerResistanceLevel", r.hungerResistanceLevel, kNotNegative);
-  v("maxHealthLevel", r.maxHealthLevel, kNotNegative);
-  v("maxStaminaLevel", r.maxStaminaLevel, kNotNegative);
-  v("attackLevel", r.attackLevel, kNotNegative);
-  v("defenseLevel", r.defenseLevel, kNotNegative);
-  v("movementLevel", r.movementLevel, kNotNegative);
-  v("matingTimeReductionLevel", r.matingTimeReductionLevel, kNotNegative);
-  v("eggLayingIncreaseLevel", r.eggLayingIncreaseLevel, kNotNegative);
-  v("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, kNotNegative);
+  v("hungerResistanceLevel", r.hungerResistanceLevel, kNotNegative, kLevelCap);
+  v("maxHealthLevel", r.maxHealthLevel, kNotNegative, kLevelCap);
+  v("maxStaminaLevel", r.maxStaminaLevel, kNotNegative, kLevelCap);
+  v("attackLevel", r.attackLevel, kNotNegative, kLevelCap);
+  v("defenseLevel", r.defenseLevel, kNotNegative, kLevelCap);
+  v("movementLevel", r.movementLevel, kNotNegative, kLevelCap);
+  v("matingTimeReductionLevel", r.matingTimeReductionLevel, kNotNegative, kLevelCap);
+  v("eggLayingIncreaseLevel", r.eggLayingIncreaseLevel, kNotNegative, kLevelCap);
+  v("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, kNotNegative, kLevelCap);
 }
 
 template <typename V, RecordOf<GameData> R>
 void Fields(V& v, R& r) {
-  v("diamondCount", r.diamondCount, kNotNegative);
-  v("dnaCount", r.dnaCount, kNotNegative);
+  v("diamondCount", r.diamondCount, kNotNegative, kCurrencyCap);
+  v("dnaCount", r.dnaCount, kNotNegative, kCurrencyCap);
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "Creature"), OfSpecies(r.creatureAttributes, s));
 }
@@ -251,7 +323,7 @@ void Fields(V& v, R& r) {
   v("position", r.position);
   v("health", r.health);
   v("hunger", r.hunger);
-  v("stamina", r.stamina);
+  v("stamina", r.stamina, Always{100});  // a save always writes 100
   v("isMale", r.isMale);
 }
 
@@ -270,7 +342,7 @@ void Fields(V& v, R& r) {
 template <typename V, RecordOf<SkillLevelData> R>
 void Fields(V& v, R& r) {
   v("skillId", r.skillId);
-  v("level", r.level, kNotNegative);
+  v("level", r.level, kNotNegative, kLevelCap);
 }
 
 template <typename V, RecordOf<SkillTreeSaveData> R>
@@ -282,8 +354,8 @@ void Fields(V& v, R& r) {
 
 template <typename V, RecordOf<WorldSaveData> R>
 void Fields(V& v, R& r) {
-  v("worldId", r.worldId);
-  v("worldName", r.worldName);
+  v("worldId", r.worldId);  // its length: UniqueWorldIds
+  v("worldName", r.worldName, kWorldNameLength);
   v("worldSize", r.worldSize, SnapToSizeTable{});
   v("gameMode", r.gameMode, Named{"未知游戏模式，使用普通模式"});
   v("createdTime", r.createdTime);
@@ -298,24 +370,35 @@ void Fields(V& v, R& r) {
   v("totalCreaturesBorn", r.totalCreaturesBorn, kNotNegative);
   v("totalCreaturesDied", r.totalCreaturesDied, kNotNegative);
   v("maxCreaturesAlive", r.maxCreaturesAlive, kNotNegative);
-  v("currentDNA", r.currentDNA, kNotNegative);
+  v("currentDNA", r.currentDNA, kNotNegative, AtMost{kMaxWorldDna});
   for (CreatureType s : kAllCreatureTypes) {
     auto& levels = OfSpecies(r.speciesLevels, s);
-    v(Key(s, "AttackLevel"), levels.attackLevel, kNotNegative);
-    v(Key(s, "DefenseLevel"), levels.defenseLevel, kNotNegative);
-    v(Key(s, "SpeedLevel"), levels.speedLevel, kNotNegative);
+    v(Key(s, "AttackLevel"), levels.attackLevel, kNotNegative, kLevelCap);
+    v(Key(s, "DefenseLevel"), levels.defenseLevel, kNotNegative, kLevelCap);
+    v(Key(s, "SpeedLevel"), levels.speedLevel, kNotNegative, kLevelCap);
   }
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "SkillTreeData"), OfSpecies(r.skillTreeData, s), OwnedBy{s});
+  for (CreatureType s : kAllCreatureTypes)
+    v(Key(s, "ReproductionLevel"), OfSpecies(r.speciesLevels, s).reproductionLevel, kNotNegative,
+      kLevelCap);
 }
 
 template <typename V, RecordOf<WorldManagerData> R>
 void Fields(V& v, R& r) {
-  v("worlds", r.worlds, UniqueWorldIds{});
-  v("currentWorldId", r.currentWorldId);
+  v("worlds", r.worlds, UniqueWorldIds{}, WithinItsWorld{});
+  v("currentWorldId", r.currentWorldId, kIdLength);
 }
 
 // ---------------------------------------------------------------- visiting
+
+struct KeyNames {
+  std::set<std::string> names;
+  template <typename T, typename... Rules>
+  void operator()(const Key& key, T&, Rules&&...) {
+    names.insert(key.Text());
+  }
+};
 
 struct FieldCounter {
   size_t count = 0;
@@ -376,10 +459,98 @@ bool KnownSpeciesOnly::Admit(const Json& e, const Path& path, LoadIssues& issues
   return false;
 }
 
+void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) const {
+  std::string at;  // the world's path, built once something is wrong
+  auto report = [&](const std::string& field, const std::string& what) {
+    if (at.empty()) at = path.Text();
+    issues.Add(Join(at, field), what);
+  };
+  const size_t cap = static_cast<size_t>(PopulationCap(w.worldSize));
+  auto limit = [&](auto& list, const char* key) {
+    if (list.size() <= cap) return;
+    report(key,
+           fmt::format("共 {0} 项，超过此世界可容纳的 {1} 项，多余的已丢弃", list.size(), cap));
+    list.resize(cap);
+  };
+  limit(w.creatures, "creatures");
+  limit(w.trees, "trees");
+  limit(w.fruits, "fruits");
+  limit(w.eggs, "eggs");
+
+  // Element paths are only spelt out for a value that is wrong.
+  auto element = [](const char* list, size_t i, const char* field = nullptr) {
+    return field ? fmt::format("{0}[{1}].{2}", list, i, field) : fmt::format("{0}[{1}]", list, i);
+  };
+  const Vector2 bound = PositionBounds(w.worldSize);
+  auto inside = [&](Vector2& p, const char* list, size_t i, const char* field = nullptr) {
+    Vector2 c{std::clamp(p.x, -bound.x, bound.x), std::clamp(p.y, -bound.y, bound.y)};
+    if (c == p) return;
+    report(element(list, i, field), fmt::format("({0}, {1}) 在世界范围之外，已移到边界内", p.x, p.y));
+    p = c;
+  };
+  auto within = [&](float& v, float max, size_t i, const char* field) {
+    if (v > max) {
+      report(element("creatures", i, field), fmt::format("{0} 大于此物种可达到的 {1}", v, max));
+      v = max;
+    } else if (v < 0) {  // health ends at 0, hunger never drops below it
+      report(element("creatures", i, field), fmt::format("{0} 小于 0", v));
+      v = 0;
+    }
+  };
+  PerSpecies<CreatureBounds> reach;
+  for (CreatureType s : kAllCreatureTypes) OfSpecies(reach, s) = CreatureBounds::Of(s);
+  for (size_t i = 0; i < w.creatures.size(); ++i) {
+    CreatureData& c = w.creatures[i];
+    inside(c.position, "creatures", i, "position");
+    const CreatureBounds& b = OfSpecies(reach, IsSpecies(c.type) ? c.type : CreatureType::Red);
+    within(c.health, b.maxHealth, i, "health");
+    within(c.hunger, b.maxHunger, i, "hunger");
+  }
+  for (size_t i = 0; i < w.trees.size(); ++i) {
+    inside(w.trees[i].position, "trees", i, "position");
+    // The game clock at a save plus 5, and the clock starts at 0.
+    if (w.trees[i].nextFruitDropTime < 0) {
+      report(element("trees", i, "nextFruitDropTime"), "不能为负数");
+      w.trees[i].nextFruitDropTime = 0;
+    }
+  }
+  for (size_t i = 0; i < w.fruits.size(); ++i) inside(w.fruits[i], "fruits", i);
+  for (size_t i = 0; i < w.eggs.size(); ++i) inside(w.eggs[i], "eggs", i);
+
+  // The counters: the most creatures seen at a save is one of the saved
+  // lists' lengths; a creature breeds at most once per breeding cooldown,
+  // so the births of the play time so far are bounded by the population
+  // times the cooldowns that fit into it, and every death was a birth or a
+  // creature of the start population.
+  auto clampCounter = [&](int32_t& n, double max, const char* key) {
+    max = std::min(max, static_cast<double>(std::numeric_limits<int32_t>::max()));
+    if (n <= max) return;
+    report(key, fmt::format("{0} 大于此世界可计数的 {1}", n, static_cast<int64_t>(max)));
+    n = static_cast<int32_t>(max);
+  };
+  const double population = static_cast<double>(cap);
+  const double cooldown = GameConfig::Instance().breedCooldown;
+  const double breedings = cooldown > 0 ? std::floor(w.totalPlayTime / cooldown)
+                                        : std::numeric_limits<double>::infinity();
+  clampCounter(w.maxCreaturesAlive, population, "maxCreaturesAlive");
+  clampCounter(w.totalCreaturesBorn, population * (1 + breedings), "totalCreaturesBorn");
+  clampCounter(w.totalCreaturesDied, static_cast<double>(w.totalCreaturesBorn) + population,
+               "totalCreaturesDied");
+
+  // Both start as the moment of creation and only the last play moves on.
+  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime)) {
+    report("createdTime", fmt::format("{0} 晚于最后游玩时间，已改为 {1}", w.createdTime.ToString(),
+                                      w.lastPlayTime.ToString()));
+    w.createdTime = w.lastPlayTime;
+  }
+}
+
 template <auto SkillId>
 bool NeedsSkillId<SkillId>::Admit(const Json& e, const Path& path, LoadIssues& issues) const {
   auto id = Find(e, KeyOf<SkillId>());
-  if (id != e.end() && id->is_string()) return true;
+  if (id != e.end() && id->is_string() &&
+      id->template get_ref<const std::string&>().size() <= kMaxIdLength)
+    return true;
   Report(issues, path, "缺少技能ID，已跳过");
   return false;
 }
@@ -482,6 +653,9 @@ class Reader {
     }
     FieldReader fields(*this, j, path);
     Fields(fields, r);
+    // The keys are distinct (the parser drops repeated ones), so a count
+    // tells whether any key is not the record's; only then are they named.
+    if (fields.found() < j.size()) UnknownKeys(j, r, path);
   }
 
   // True when `out` took a value from `v`.
@@ -531,15 +705,30 @@ class Reader {
     void operator()(const Key& key, T& member, Rules&&... rules) {
       auto it = Find(object_, key);
       if (it == object_.end()) return;
+      ++found_;
       Path at = path_.Field(key);
       reader_.Value(*it, member, at, rules...);
     }
+
+    size_t found() const { return found_; }
 
    private:
     Reader& reader_;
     const Json& object_;
     const Path& path_;
+    size_t found_ = 0;
   };
+
+  // A key the record does not have is ignored, and said so: a misspelt or
+  // renamed field must not vanish without a word.
+  template <RecordType R>
+  void UnknownKeys(const Json& j, R& r, const Path& path) {
+    KeyNames known;
+    Fields(known, r);
+    std::string where = path.Text();
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!known.names.count(it.key())) issues_.Add(Join(where, it.key()), "未知的键，已忽略");
+  }
 
   template <typename T, typename... Rules>
   bool List(const Json& v, std::vector<T>& out, const Path& path, Rules&... rules) {
@@ -661,12 +850,13 @@ class Reader {
   }
 
   template <typename... Rules>
-  bool Plain(const Json& v, std::string& out, const Path& path, Rules&...) {
+  bool Plain(const Json& v, std::string& out, const Path& path, Rules&... rules) {
     if (!v.is_string()) {
       Issue(path, "不是字符串");
       return false;
     }
     out = v.get<std::string>();
+    Clamp(out, path, rules...);
     return true;
   }
 
@@ -721,11 +911,20 @@ std::optional<LocalDateTime> LocalDateTime::Parse(const std::string& text) {
     return v;
   };
   LocalDateTime t{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] || t.hour > 23 ||
-      t.minute > 59 || t.second > 60)
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 60)
     return std::nullopt;
+  bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  int days = kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+  if (t.day > days) return std::nullopt;
   return t;
+}
+
+bool LocalDateTime::Before(const LocalDateTime& a, const LocalDateTime& b) {
+  auto key = [](const LocalDateTime& t) {
+    return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  };
+  return key(a) < key(b);
 }
 
 std::string LocalDateTime::ToString() const {
@@ -768,6 +967,78 @@ GameData GameData::Default() {
   auto& y = d.Attributes(CreatureType::Yellow);
   y.eggLayingIncreaseLevel = y.eggHatchingTimeReductionLevel = 1;
   return d;
+}
+
+int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
+  int64_t sum = static_cast<int64_t>(value) +
+                std::clamp<int64_t>(amount, -(int64_t{1} << 40), int64_t{1} << 40);
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, cap));
+}
+
+float SaturatingAdd(float value, double amount, float cap) {
+  double sum = static_cast<double>(value) + amount;
+  if (std::isnan(sum)) return value;
+  return static_cast<float>(std::clamp(sum, 0.0, static_cast<double>(cap)));
+}
+
+Vector2 PositionBounds(const WorldSize& size) {
+  // Creatures keep inside the area by their movement rule, trees and eggs
+  // are placed in it, and fruit falls within its spawn radius of a tree.
+  const float margin = kGameConfigDefaults.fruitSpawnRadius;
+  return {size.width / 2 + margin, size.height / 2 + margin};
+}
+
+int32_t PopulationCap(const WorldSize& size) {
+  double cap = std::floor(static_cast<double>(size.width) * size.height * kMaxEntriesPerUnitArea);
+  return static_cast<int32_t>(std::clamp(cap, 0.0, 1e9));
+}
+
+CreatureBounds CreatureBounds::Of(CreatureType species) {
+  const GameConfig& config = GameConfig::Instance();
+  // Skills multiply the health (and some the lifespan) of every creature of
+  // their species alive when they gain a level: one that lives through all
+  // ten level-ups receives each of the ten factors in turn (a saved tree
+  // applied at a load is one of them).
+  struct Growth {
+    double perLevel;  // effect strength per skill level
+    double share;     // part of the strength the attribute gets
+  };
+  auto product = [](std::initializer_list<Growth> skills) {
+    double f = 1;
+    for (const Growth& g : skills)
+      for (int level = 1; level <= kMaxLevel; ++level) f *= 1 + g.share * g.perLevel * level;
+    return f;
+  };
+  double health = 1, lifespan = 1;
+  switch (species) {
+    case CreatureType::Red:  // apex predator: health × (1 + 0.15 L)
+      health = product({{0.15, 1}});
+      break;
+    case CreatureType::Green:  // symbiotic harmony: health × (1 + 0.12 L), lifespan × (1 + 0.06 L)
+      health = product({{0.12, 1}});
+      lifespan = product({{0.12, 0.5}});
+      break;
+    case CreatureType::Yellow:  // adaptive metabolism: health × (1 + 0.03 L); evolutionary
+                                // adaptation: health × (1 + 0.13 L), lifespan × (1 + 0.078 L)
+      health = product({{0.06, 0.5}, {0.13, 1}});
+      lifespan = product({{0.13, 0.6}});
+      break;
+  }
+  auto asFloat = [](double d) {
+    return static_cast<float>(std::clamp(std::isnan(d) ? 0.0 : d, 0.0,
+                                         static_cast<double>(std::numeric_limits<float>::max())));
+  };
+  CreatureBounds b;
+  // Its start health plus ten levels of DNA health boost.
+  b.maxHealth = asFloat((static_cast<double>(config.baseHealth) +
+                         static_cast<double>(config.healthBoostPerLevel) * kMaxLevel) *
+                        health);
+  // Hunger only grows, at the species' rate, from its start value until the
+  // creature dies of age.
+  b.maxHunger = asFloat(static_cast<double>(config.baseHunger) +
+                        static_cast<double>(Species(species).hungerRate) *
+                            static_cast<double>(config.creatureLifespan) * lifespan);
+  return b;
 }
 
 const std::array<WorldSize, 4>& AvailableWorldSizes() {
@@ -831,6 +1102,26 @@ Json ToJson(const WorldSaveData& r) {
 }
 Json ToJson(const WorldManagerData& r) {
   return WriteValue(r);
+}
+
+// ---------------------------------------------------------------- bounds of a live record
+
+void KeepWithinBounds(WorldSaveData& w, LoadIssues& issues) {
+  const std::string root;
+  WithinItsWorld{}.Settle(w, Path::Root(root), issues);
+  if (!(w.currentDNA >= 0 && w.currentDNA <= kMaxWorldDna)) {
+    issues.Add("currentDNA", fmt::format("{0} 超出范围", w.currentDNA));
+    w.currentDNA = std::isnan(w.currentDNA) ? 0 : std::clamp(w.currentDNA, 0.0f, kMaxWorldDna);
+  }
+  for (CreatureType s : kAllCreatureTypes) {
+    SpeciesLevels& l = w.Levels(s);
+    for (int32_t* level : {&l.attackLevel, &l.defenseLevel, &l.speedLevel}) {
+      if (*level >= 0 && *level <= kMaxLevel) continue;
+      issues.Add(fmt::format("{0}Level", kSpeciesKeyPrefix[static_cast<size_t>(SpeciesIndex(s))]),
+                 fmt::format("{0} 超出 0 到 {1}", *level, kMaxLevel));
+      *level = std::clamp(*level, 0, kMaxLevel);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- reading

@@ -8,15 +8,28 @@
 // them as flat keys under the species' prefix ("redCreature",
 // "greenAttackLevel", "yellowSkillTreeData"). Reading is forgiving but never
 // trusting: a missing field keeps its
-// default, an unknown one is ignored, and a field of the wrong type or with
+// default, an unknown key is ignored and reported, and a field of the wrong type or with
 // a value the game cannot use (a negative count, a size that is not one of
 // AvailableWorldSizes, a mode or species outside its enumeration) is replaced
-// by a safe value and reported in LoadIssues. After FromJson every record
-// satisfies the invariants below, whatever text it came from:
+// by a safe value and reported in LoadIssues. Values the game's rules could
+// never have produced are clamped the same way (or their entry dropped), so
+// after FromJson every record satisfies the invariants below, whatever text
+// it came from:
 //   - counts, levels, DNA and play time are >= 0 and every float is finite;
+//   - levels are at most kMaxLevel, diamonds and account DNA at most
+//     kMaxCurrency, world DNA at most kMaxWorldDna;
 //   - WorldSaveData::worldSize equals one row of AvailableWorldSizes();
+//   - every position lies in its world's area (PositionBounds), a world holds
+//     at most PopulationCap entries in each of its four lists, and its
+//     counters stay within what that population could have counted;
+//   - a creature's health and hunger lie within its species' reach
+//     (CreatureBounds) and its stamina is the 100 every save writes;
+//   - dates are real calendar days, and a world is not created after it was
+//     last played;
+//   - a world name has at most kMaxWorldNameLength characters;
 //   - every enumeration value is one of its named values;
-//   - world ids in a WorldManagerData are non-empty and unique.
+//   - world ids in a WorldManagerData are non-empty, at most kMaxIdLength
+//     bytes and unique.
 #pragma once
 
 #include <array>
@@ -42,13 +55,40 @@ struct LoadIssues {
   void Add(const std::string& path, const std::string& what);
 };
 
+// ---------------------------------------------------------------- bounds
+
+// The highest attribute, boost and skill level: the DNA price table has ten
+// rows, the skill nodes a maxLevel of 10, and the developer cheat's "full
+// level" is 10.
+inline constexpr int32_t kMaxLevel = 10;
+// Diamonds and account DNA: 100 per rewarded ad and at most 10,000 per
+// developer cheat; a billion is ten million ads, and every addition
+// saturates there, far from the overflow of the stored 32-bit integer.
+inline constexpr int32_t kMaxCurrency = 1'000'000'000;
+// The world's DNA balance, a float: the same ceiling as the account's.
+inline constexpr float kMaxWorldDna = 1e9f;
+// The main screens show names of up to this many characters (code points).
+inline constexpr size_t kMaxWorldNameLength = 10'000;
+// World and skill ids are 36-character GUIDs or short node names.
+inline constexpr size_t kMaxIdLength = 64;
+// Entries per square unit of a world's area that its saved lists may hold:
+// 10,000 creatures in the smallest world, the population the simulation is
+// built to run in one frame.
+inline constexpr float kMaxEntriesPerUnitArea = 100;
+
+// Adds `amount` to a stored amount, saturating at 0 and `cap`.
+int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap = kMaxCurrency);
+float SaturatingAdd(float value, double amount, float cap = kMaxWorldDna);
+
 // A wall-clock moment in local time, to the second. Stored as text
 // "yyyy-MM-ddTHH:mm:ss".
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 
   static LocalDateTime Now();
+  // None unless the text is a real calendar day and time of day.
   static std::optional<LocalDateTime> Parse(const std::string& text);
+  static bool Before(const LocalDateTime& a, const LocalDateTime& b);
   std::string ToString() const;
   std::string DateText(char separator = '-') const;  // "yyyy-MM-dd"
   std::string DateMinuteText() const;               // "yyyy-MM-dd HH:mm"
@@ -103,6 +143,11 @@ struct GameData {
 
   // The record of a first launch: 500 diamonds and each species' starting levels.
   static GameData Default();
+
+  // Every gain or spending of diamonds and account DNA goes through these:
+  // they saturate at 0 and kMaxCurrency.
+  void AddDiamonds(int64_t amount) { diamondCount = SaturatingAdd(diamondCount, amount); }
+  void AddDna(int64_t amount) { dnaCount = SaturatingAdd(dnaCount, amount); }
 };
 
 struct WorldSize {
@@ -157,12 +202,15 @@ struct SkillTreeSaveData {
 };
 
 // One species' DNA boost levels in a world: attack (damage), defence
-// (health) and speed. Stored flat in the world record under the species'
-// prefix: "redAttackLevel", "redDefenseLevel", "redSpeedLevel".
+// (health), speed and reproduction. Stored flat in the world record under the
+// species' prefix: "redAttackLevel", "redDefenseLevel", "redSpeedLevel", and,
+// after the skill trees (older files end before them; absent reads as 0),
+// "redReproductionLevel".
 struct SpeciesLevels {
   int32_t attackLevel = 0;
   int32_t defenseLevel = 0;
   int32_t speedLevel = 0;
+  int32_t reproductionLevel = 0;
   bool operator==(const SpeciesLevels&) const = default;
 };
 
@@ -234,6 +282,27 @@ SkillTreeSaveData SkillTreeSaveDataFromJson(const Json& j, CreatureType species,
 WorldSaveData WorldSaveDataFromJson(const Json& j, LoadIssues& issues,
                                     const std::string& path = "");
 WorldManagerData WorldManagerDataFromJson(const Json& j, LoadIssues& issues);
+
+// How far from the origin a saved position of a world of this size can lie:
+// its half extents, widened by the radius at which a tree at the border
+// drops its fruit.
+Vector2 PositionBounds(const WorldSize& size);
+// Entries each of the world's saved lists can hold (kMaxEntriesPerUnitArea).
+int32_t PopulationCap(const WorldSize& size);
+
+// What a living creature of a species can reach: the highest health its
+// start value, its DNA health boosts and its species' health skills can give
+// it, and the highest hunger it can gather before it dies of age.
+struct CreatureBounds {
+  float maxHealth = 0;
+  float maxHunger = 0;
+  static CreatureBounds Of(CreatureType species);
+};
+
+// Brings a world record filled from the running game within the same bounds
+// a load enforces (a population past its world's cap, a balance past the
+// ceiling), so what is saved loads again without a repair.
+void KeepWithinBounds(WorldSaveData& world, LoadIssues& issues);
 
 // The row of AvailableWorldSizes a stored size stands for: the one with the
 // same width and height, else the same name; none when neither matches.

@@ -47,6 +47,7 @@ SaveFileRead SaveFile::Read(std::string_view path) {
       result.status = SaveFileStatus::Loaded;
       result.root = std::move(*parsed.value);
       result.duplicateKeys = std::move(parsed.duplicates);
+      result.text = std::move(file.text);
       return result;
     }
   }
@@ -62,6 +63,43 @@ SaveFileRead SaveFile::Read(std::string_view path) {
                problem);
   }
   return result;
+}
+
+void RepairedFile::Check(std::string_view path, const SaveFileRead& read,
+                         std::vector<std::string> repairs) {
+  path_ = std::string(path);
+  waiting_.reset();
+  keptAs_.clear();
+  for (const std::string& key : read.duplicateKeys)
+    repairs.push_back(key + ": 重复的键，已忽略后出现的值");
+  if (repairs.empty()) return;
+  waiting_ = read.text;
+  MakeCopy();
+  std::string where = keptAs_.empty() ? "原文件将在下次写入前另存" : "原文件已保留为 " + keptAs_;
+  Log::Warning("存档文件 {0} 有 {1} 处内容被丢弃或修正，{2}:", Storage::PathFor(path_),
+               repairs.size(), where);
+  for (size_t i = 0; i < repairs.size() && i < kListedRepairs; ++i)
+    Log::Warning("  {0}", repairs[i]);
+  if (repairs.size() > kListedRepairs)
+    Log::Warning("  另有 {0} 处未列出", repairs.size() - kListedRepairs);
+}
+
+bool RepairedFile::ReadyToOverwrite() {
+  if (!waiting_) return true;
+  if (MakeCopy()) {
+    Log::Info("存档文件 {0} 的原文件已保留为 {1}", Storage::PathFor(path_), keptAs_);
+    return true;
+  }
+  Log::Error("存档文件 {0} 的原文件无法另存，暂不覆盖它", Storage::PathFor(path_));
+  return false;
+}
+
+bool RepairedFile::MakeCopy() {
+  std::string name = SaveFile::CorruptName(path_);
+  if (!Storage::WriteText(name, *waiting_)) return false;
+  keptAs_ = Storage::PathFor(name);
+  waiting_.reset();
+  return true;
 }
 
 bool SaveFile::Write(std::string_view path, const Json& root) {

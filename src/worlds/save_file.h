@@ -10,8 +10,14 @@
 // read is intact as far as anyone knows: it is tried again, then left where
 // it is (Stuck) rather than taken for damage. Writes go through
 // Storage::WriteText, which is atomic and writes through links.
+//
+// A file that parses but whose reader had to drop or repair something (a
+// repeated key, an unknown key, a value out of range) is kept too, as a copy
+// under the same kind of name, before the game first writes over it: see
+// RepairedFile.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +39,36 @@ struct SaveFileRead {
   std::string keptAs;  // path of the kept copy, for KeptAside
   // Loaded: repeated keys of which the first was kept, by path.
   std::vector<std::string> duplicateKeys;
+  std::string text;  // Loaded: the bytes as read
+};
+
+// The original of a loaded file that its reader had to drop or repair
+// something from. The copy ("<name>.corrupt-<datetime>", like a damaged
+// file's) is made as soon as the load is checked; when it cannot be made
+// (a full disk, a read-only folder) it is tried again before every write,
+// and the file is not written over until it exists.
+class RepairedFile {
+ public:
+  // Lines of a long list of repairs logged one by one; the rest are counted.
+  static constexpr size_t kListedRepairs = 20;
+
+  // `read` is a Loaded read of `path`; `repairs` what its reader dropped or
+  // changed, one line each, to which the repeated keys the parser dropped
+  // are added. Nothing repaired: nothing kept. Else logs a warning naming
+  // the repairs and keeps the copy.
+  void Check(std::string_view path, const SaveFileRead& read, std::vector<std::string> repairs);
+  // True when the file may be written over: nothing had to be kept, or the
+  // copy is made (now, if it was still waiting).
+  bool ReadyToOverwrite();
+  // Where the copy is; empty when none was needed or it is not made yet.
+  const std::string& keptAs() const { return keptAs_; }
+
+ private:
+  bool MakeCopy();
+
+  std::string path_;
+  std::optional<std::string> waiting_;  // the original, until its copy is made
+  std::string keptAs_;
 };
 
 class SaveFile {

@@ -18,7 +18,9 @@ bool SaveManager::SaveGame(const GameData& data, int slot) {
     Log::Error("存档槽 {0} 的损坏文件无法另存，未写入以免覆盖", slot);
     return false;
   }
-  if (!SaveFile::Write(SlotFile(slot), ToJson(data))) {
+  auto repaired = repairedSlots_.find(slot);
+  bool mayOverwrite = repaired == repairedSlots_.end() || repaired->second.ReadyToOverwrite();
+  if (!mayOverwrite || !SaveFile::Write(SlotFile(slot), ToJson(data))) {
     Log::Error("保存存档槽 {0} 失败，数据保留在内存中，稍后重试", slot);
     if (slot == kCurrentSlot) retryPending_ = true;
     return false;
@@ -44,8 +46,7 @@ std::optional<GameData> SaveManager::LoadGame(int slot) {
   }
   LoadIssues issues;
   GameData data = GameDataFromJson(read.root, issues);
-  for (const std::string& w : issues.warnings)
-    Log::Warning("存档槽 {0} 字段无效，已使用安全值: {1}", slot, w);
+  repairedSlots_[slot].Check(SlotFile(slot), read, std::move(issues.warnings));
   Log::Info("游戏已从存档槽 {0} 加载！", slot);
   return data;
 }

@@ -6,15 +6,19 @@
 // written every second of scaled game time, and also when the app is paused,
 // loses focus or the manager goes away, so nothing bought or earned is lost
 // to a quit. A write that fails keeps the data in memory and is tried again
-// a second of real time later, even while the game clock is stopped.
+// a second of real time later, even while the game clock is stopped. A slot
+// file that loaded with repairs is kept as a copy before it is first written
+// over, and not written over until that copy exists.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "platform/singleton.h"
 #include "worlds/save_data.h"
+#include "worlds/save_file.h"
 
 namespace vd {
 
@@ -53,6 +57,9 @@ class SaveManager : public Manager<SaveManager> {
   std::string slotFolderPath_;
   // Slots whose damaged file could not be moved aside: never written over.
   std::set<int> stuckSlots_;
+  // Slots whose file loaded with repairs: its original is kept before the
+  // first write over it.
+  std::map<int, RepairedFile> repairedSlots_;
   bool retryPending_ = false;
   double lastAttempt_ = 0;  // unscaled clock
 };

@@ -52,8 +52,14 @@ std::optional<std::string> WorldManager::CreateWorld(const std::string& worldNam
   std::optional<WorldRegistry::Created> created =
       registry_.Create(worldName, size, gameMode, diamonds);
   if (!created) return std::nullopt;
+  // All or nothing: a world that did not reach the disk is taken back and
+  // costs nothing.
+  if (!SaveWorldManagerData()) {
+    registry_.Delete(created->worldId);
+    Log::Error("创建世界 '{0}' 失败：世界数据无法保存，未扣除钻石", worldName);
+    return std::nullopt;
+  }
   if (account) account->gameData.diamondCount = diamonds;
-  SaveWorldManagerData();
   // The world is on disk; record the payment now rather than up to a second
   // later, so a quit in between cannot hand the diamonds back.
   if (account && created->cost > 0) account->Save();

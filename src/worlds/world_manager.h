@@ -62,7 +62,8 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   WorldManagerData& managerData() { return registry_.data; }
   const std::string& saveFilePath() const { return registry_.path(); }
 
-  // The id of the new world, or none when the player cannot pay.
+  // The id of the new world, or none when the player cannot pay or the
+  // registry could not be written; then nothing is created or paid.
   std::optional<std::string> CreateWorld(const std::string& worldName, const WorldSize& size,
                                          GameMode gameMode);
   void LoadWorld(const std::string& worldId);

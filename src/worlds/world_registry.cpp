@@ -12,13 +12,13 @@ namespace vd {
 void WorldRegistry::Load(std::string path) {
   path_ = std::move(path);
   data = WorldManagerData{};
+  repaired_ = RepairedFile{};
   SaveFileRead read = SaveFile::Read(path_);
   if (read.status == SaveFileStatus::Stuck) stuck_ = true;
   if (read.status != SaveFileStatus::Loaded) return;
   LoadIssues issues;
   data = WorldManagerDataFromJson(read.root, issues);
-  for (const std::string& w : issues.warnings)
-    Log::Warning("{0} 字段无效，已使用安全值: {1}", kFileName, w);
+  repaired_.Check(path_, read, std::move(issues.warnings));
 }
 
 bool WorldRegistry::AddDefaultWorldIfEmpty() {
@@ -33,7 +33,7 @@ bool WorldRegistry::Save() {
     Log::Error("{0} 的损坏文件无法另存，未写入以免覆盖", kFileName);
     return false;
   }
-  if (!SaveFile::Write(path_, ToJson(data))) {
+  if (!repaired_.ReadyToOverwrite() || !SaveFile::Write(path_, ToJson(data))) {
     Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
     writePending_ = true;
     return false;

@@ -6,7 +6,9 @@
 // and atomically, and the world manager calls it after every change. A file
 // that cannot be read is kept aside by SaveFile and the registry starts
 // empty; when even that move failed the file is "stuck" and never written
-// over for the rest of the session. A failed write keeps the data in memory
+// over for the rest of the session. A file that loaded with repairs is kept
+// as a copy before it is first written over (RepairedFile); until that copy
+// exists the registry is not written. A failed write keeps the data in memory
 // and leaves writePending() true until a later Save succeeds. World ids are
 // unique: a new one is drawn again until it is.
 #pragma once
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "worlds/save_data.h"
+#include "worlds/save_file.h"
 
 namespace vd {
 
@@ -70,6 +73,7 @@ class WorldRegistry {
 
  private:
   std::string path_;
+  RepairedFile repaired_;
   bool stuck_ = false;
   bool writePending_ = false;
 };

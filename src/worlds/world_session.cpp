@@ -112,6 +112,11 @@ bool WorldSession::Capture() {
   CapturePlayTime(*w);
   CapturePopulation(*w);
   CaptureDna(*w);
+  LoadIssues outside;
+  KeepWithinBounds(*w, outside);
+  if (!outside.warnings.empty())
+    Log::Warning("保存世界时有 {0} 处超出范围的值已修正，例如 {1}", outside.warnings.size(),
+                 outside.warnings.front());
   return true;
 }
 

@@ -66,5 +66,16 @@ TEST(HudPlaytest, SpeedButtonKeysSettingsAndBothExitsSaveAndCleanUp) {
   EXPECT_FALSE(reg["worlds"][0]["creatures"].empty()) << "saved before the world was cleared";
 }
 
+TEST(HudPlaytest, TheAttributePanelRefusesBuysAndSavesTheLevel) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "attribute_panel.txt", "--red 3");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_NE(r.output.find("DNA不足，需要10，当前0.0"), std::string::npos);
+  EXPECT_NE(r.output.find("Green生物的繁殖升级到1级，消耗10DNA"), std::string::npos);
+  Json w = Registry(dir)["worlds"][0];
+  EXPECT_EQ(w["greenReproductionLevel"], 1);
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace vd

@@ -27,7 +27,6 @@ class WorldScene : public test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     Engine::AddPreFrameHook(Input::BeginFrame);
-    Screen::SetSize(1920, 1080);
   }
   WorldSaveData OnDisk() {
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

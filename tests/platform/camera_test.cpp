@@ -9,13 +9,7 @@
 namespace vd {
 namespace {
 
-class CameraTest : public test::EngineTest {
- protected:
-  void TearDown() override {
-    Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
-    EngineTest::TearDown();
-  }
-};
+using CameraTest = test::EngineTest;
 
 TEST_F(CameraTest, ScreenEdgesMapToTheVisibleWorldRectangle) {
   struct Case {

@@ -253,6 +253,67 @@ TEST_F(EngineTest, TransformComposesParentPositionRotationAndScale) {
   EXPECT_NEAR(child->transform().rotation(), 90, 1e-4);
 }
 
+// Every sibling's index is its place in its parent's list, through each kind
+// of reorder.
+TEST_F(EngineTest, SiblingIndexIsThePlaceInTheParentsList) {
+  GameObject* parent = GameObject::Create("P");
+  std::vector<GameObject*> kids;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    kids.push_back(GameObject::Create(name));
+    kids.back()->transform().SetParent(&parent->transform());
+  }
+  auto order = [&] {
+    std::string names;
+    for (Transform* t : parent->transform().children()) names += t->gameObject()->name();
+    return names;
+  };
+  struct Move {
+    int child;
+    int to;  // -1: SetAsFirstSibling, -2: SetAsLastSibling
+    const char* expected;
+  };
+  const Move moves[] = {
+      {1, 0, "BACD"},  {0, -2, "BCDA"}, {3, -1, "DBCA"},
+      {2, 99, "DBAC"}, {1, 1, "DBAC"},  {3, 0, "DBAC"},
+  };
+  for (const Move& m : moves) {
+    Transform& t = kids[static_cast<size_t>(m.child)]->transform();
+    if (m.to == -1)
+      t.SetAsFirstSibling();
+    else if (m.to == -2)
+      t.SetAsLastSibling();
+    else
+      t.SetSiblingIndex(m.to);
+    ASSERT_EQ(order(), m.expected);
+    for (int i = 0; i < parent->transform().childCount(); ++i)
+      EXPECT_EQ(parent->transform().GetChild(i)->GetSiblingIndex(), i) << m.expected;
+  }
+}
+
+// A root's index counts the roots before it that are still listed, also in
+// the middle of a flush that has taken some of them out.
+struct SiblingProbe : Component {
+  Ref<GameObject> watched;
+  int* seen = nullptr;
+  void OnDestroy() override { *seen = watched->transform().GetSiblingIndex(); }
+};
+
+TEST_F(EngineTest, RootSiblingIndexSkipsRootsGoneInTheFlush) {
+  GameObject* first = GameObject::Create("First");
+  GameObject* second = GameObject::Create("Second");
+  GameObject* third = GameObject::Create("Third");
+  EXPECT_EQ(third->transform().GetSiblingIndex(), 2);
+  int seen = -1;
+  auto* probe = second->AddComponent<SiblingProbe>();
+  probe->watched = third;
+  probe->seen = &seen;
+  Destroy(first);
+  Destroy(second);
+  Frames(1);
+  EXPECT_EQ(seen, 1) << "while Second is torn down, First is gone and Second still listed";
+  EXPECT_EQ(third->transform().GetSiblingIndex(), 0);
+}
+
 struct FirstWins : Manager<FirstWins> {};
 struct NewestWinsManager : Manager<NewestWinsManager, true> {};
 

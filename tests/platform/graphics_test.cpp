@@ -44,13 +44,6 @@ class GraphicsTest : public test::EngineTest {
     camera->orthographicSize = 5;  // 108 screen pixels per world unit at 1080
     camera->backgroundColor = Color::black();
   }
-  void TearDown() override {
-    for (int id : drawers) Graphics::RemoveOverlayDrawer(id);
-    Engine::Reset();
-    Display::Close();
-    EngineTest::TearDown();
-  }
-
   static std::shared_ptr<Texture2D> SolidTexture(Color c) {
     auto t = Texture2D::Create(16, 16);
     t->filterMode = FilterMode::Point;

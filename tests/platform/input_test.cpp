@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "simulation/simulation_context.h"
+#include "test_support.h"
 
 namespace vd {
 namespace {
 
-class InputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetAllState();
-    Input::Reset();
-  }
-  void TearDown() override {
-    ResetAllState();
-    Input::Reset();
-  }
-};
+using InputTest = test::EngineTest;
 
 // One source of presses (a key or a mouse button) seen through Input.
 struct PressSource {

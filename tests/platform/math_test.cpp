@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "test_support.h"
 
 namespace vd {
 namespace {
 
-TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
+using RandomTest = test::EngineTest;
+
+TEST_F(RandomTest, SameSeedSameSequenceAndRangesHold) {
   Random::InitState(7);
   std::vector<uint32_t> a;
   for (int i = 0; i < 5; ++i) a.push_back(Random::NextUInt());
@@ -31,7 +34,7 @@ TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
   EXPECT_EQ(Random::Range(5, 5), 5);
 }
 
-TEST(RandomTest, AStreamOfItsOwnRepeatsItsSeedAndLeavesTheMainStreamAlone) {
+TEST_F(RandomTest, AStreamOfItsOwnRepeatsItsSeedAndLeavesTheMainStreamAlone) {
   Random::InitState(7);
   EXPECT_EQ(Random::seed(), 7u);
   Random::State before = Random::GetState();

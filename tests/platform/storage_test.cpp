@@ -83,7 +83,9 @@ TEST(Sha256, MatchesKnownDigests) {
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(LogTest, SubscriberThatLogsAnErrorDoesNotLoop) {
+using LogTest = test::EngineTest;
+
+TEST_F(LogTest, SubscriberThatLogsAnErrorDoesNotLoop) {
   int calls = 0;
   int id = Log::Subscribe([&](LogLevel, const std::string&, const std::string&) {
     ++calls;

@@ -41,7 +41,7 @@ TEST_F(Breeding, ChanceComposesDnaEventAndShop) {
       {-1, false, true, false, false, 0.002f},  {2, false, false, true, true, 0.006f},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     if (c.reproductionLevel >= 0)
       GameObject::Create("DNA")->AddComponent<test::DnaLevels>()->levels.reproductionBoost =
           c.reproductionLevel;
@@ -87,7 +87,7 @@ TEST_F(Breeding, OnlyHealthyFedCreaturesBreedAndOnlyWithSuchAPartner) {
       {100, 0, 100, 0, 5, CreatureType::Yellow, false},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     AlwaysTry();
     Creature* g = Spawn(CreatureType::Green);
     Creature* partner = Spawn(c.partnerType, {0, c.partnerDistance, 0});

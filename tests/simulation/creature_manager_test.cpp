@@ -230,7 +230,7 @@ TEST_F(Registry, SpawnPositionsStayInsideTheirRanges) {
   const Case cases[] = {{60, 28.5f, 27.5f}, {10, 3.5f, 2.5f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    ResetAllState();
+    StartFresh();
     MakeWorld(k.size, k.size);
     LogCapture log;
     MakeRegistry()->SpawnInitialCreatures(100, 100, 100, 100);

@@ -96,7 +96,7 @@ TEST_F(CreatureLife, StarvationStartsStrictlyAboveOneHundred) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ResetAllState();
+    StartFresh();
     auto* event = GameObject::Create("Events")->AddComponent<FixedEvent>();
     event->type = k.event;
     event->strength = k.strength;
@@ -145,7 +145,7 @@ TEST_F(CreatureLife, StandingOnTheLimitReversesEveryFrameUntilItLeaves) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ResetAllState();
+    StartFresh();
     if (k.world) MakeWorld(k.world->x, k.world->y);
     Creature* c = Make(CreatureType::Green, {k.lx, 0, 0});
     c->moveSpeed = 0;

@@ -57,13 +57,13 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
 }
 
 TEST_F(Determinism, ASecondSeededWorldAfterTheResetHashesLikeTheFirst) {
-  ResetAllState();
+  StartFresh();
   const uint64_t first = DigestOfSeededWorld(600);
   // Beyond what the first world left (its objects, totals, tallies and
   // stamps), other searches and start settings.
   ObjectCache::SetSearchMode(SearchMode::Reference);
   GameSettings::Current().redCreatureCount = 1;
-  ResetAllState();
+  StartFresh();
   EXPECT_EQ(ObjectCache::searchMode(), SearchMode::Fast);
   EXPECT_EQ(GameSettings::Current().redCreatureCount, 10);
   EXPECT_EQ(DigestOfSeededWorld(600), first);

@@ -39,7 +39,7 @@ TEST_F(Eggs, WigglesAfterSeventyPercentAndHatchesOnTime) {
     float hatchTime;
   } cases[] = {{CreatureType::Red, 10}, {CreatureType::Green, 8}, {CreatureType::Yellow, 12}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     CreatureManager* registry = CreatureManager::GetOrCreate();
     GameObject* go = ObjectPool::GetOrCreate()->GetEgg(c.type, {2, -3, 0});
     Egg* egg = go->GetComponent<Egg>();
@@ -113,7 +113,7 @@ TEST_F(EggEating, YellowEatsOtherEggsWhenHungryAndItsOwnOnlyWhenStarving) {
       {50, CreatureType::Yellow, 99, 0},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     ObjectPool* pool = ObjectPool::GetOrCreate();
     Creature* y = Spawn(CreatureType::Yellow);
     pool->GetEgg(c.farType, {0, c.farDistance, 0});
@@ -137,7 +137,7 @@ TEST_F(EggEating, AnEggCloserThanHalfAUnitIsEaten) {
     float hungerAfter;
   } cases[] = {{0.49f, 60, true, 10}, {0.5f, 60, false, 60}, {0, 40, true, 0}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Frames(60);
     ObjectPool* pool = ObjectPool::GetOrCreate();
     Creature* y = Spawn(CreatureType::Yellow);
@@ -164,7 +164,7 @@ TEST_F(EggEating, OnlyAYellowCreatureHungrierThanThirtyLooksForEggs) {
                {CreatureType::Green, 90, false},
                {CreatureType::Red, 90, false}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* y = Spawn(c.type);
     ObjectPool::GetOrCreate()->GetEgg(CreatureType::Red, {0, 10, 0});
     RefreshSnapshots();

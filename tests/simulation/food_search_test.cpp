@@ -61,7 +61,7 @@ class FoodSearch : public FoodTest {};
 TEST_F(FoodSearch, FastAnswersMatchThePlainScansInLivingWorlds) {
   for (uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    ResetAllState();
+    StartFresh();
     Random::InitState(seed);
     MakeWorld(50, 50);
     MakeRegistry();

@@ -124,7 +124,7 @@ TEST_F(Cache, FastSearchesMatchThePlainScanOnSeededWorlds) {
   for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(seed);
     const float topSpeed = seed % 2 ? 1.0f : 300.0f;
-    ResetAllState();
+    StartFresh();
     Random::InitState(seed);
     MakeWorld(60, 60);
     MakeRegistry();
@@ -228,7 +228,7 @@ TEST_F(Cache, KindFilteredSearchesMatchTheScanHoweverFewTheWanted) {
   };
   for (const World& w : worlds) {
     SCOPED_TRACE(testing::Message() << w.red << "/" << w.green << "/" << w.yellow);
-    ResetAllState();
+    StartFresh();
     Random::InitState(static_cast<uint64_t>(w.green * 31 + w.yellow * 7 + w.redEggs + 1));
     MakeWorld(60, 60);
     MakeRegistry();

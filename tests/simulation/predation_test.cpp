@@ -34,7 +34,7 @@ TEST_F(Predation, RedHuntsWhenHungryOrHurt) {
       {20.1f, 60, true}, {90, 100, true}, {20, 49.9f, true},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* red = Spawn(CreatureType::Red);
     Spawn(CreatureType::Green, {10, 0, 0});
     RefreshSnapshots();
@@ -53,7 +53,7 @@ TEST_F(Predation, ChaseSpeedDependsOnDistanceAndHunger) {
       {20.0f, 50, 2}, {20.0f, 81, 2.5f}, {149, 50, 2},     {150, 50, 2},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* red = Spawn(CreatureType::Red);
     Creature* prey = Spawn(CreatureType::Green, {c.distance, 0, 0});
     prey->moveSpeed = 0;  // standing: no lead
@@ -88,7 +88,7 @@ TEST_F(Predation, HunterLeadsARunningPreyBeyondTwoUnits) {
       {2.1f, 1, {0, 0.5f, 0}},  //
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* red = Spawn(CreatureType::Red);
     Creature* prey = Spawn(CreatureType::Yellow, {c.distance, 0, 0});
     prey->moveDirection = {0, 1, 0};
@@ -107,7 +107,7 @@ TEST_F(Predation, PackSpreadsByTheNumberOfOtherHunters) {
     float maxAngle;
   } cases[] = {{1, 0}, {2, 30}, {3, 45}, {5, 45}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* prey = Spawn(CreatureType::Green, {10, 0, 0});
     prey->moveSpeed = 0;
     std::vector<Creature*> pack;
@@ -185,7 +185,7 @@ TEST_F(Bites, ABiteDamagesStunsAndFeedsAndAKillFeedsMore) {
       {100, 60, 50, 0, 75, 65, 35, false},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Frames(30);
     test::DnaLevels* dna = nullptr;
     if (c.damageLevel >= 0) {
@@ -282,8 +282,8 @@ TEST_F(Bites, AHundredHourWorldKeepsTheTimersOfANewOne) {
   struct Run {
     std::vector<int64_t> biteFrames, stunEnds;
   };
-  auto run = [](double startAt) {
-    ResetAllState();
+  auto run = [this](double startAt) {
+    StartFresh();
     test::SimTest::MakeWorld(60, 60);
     Time::StartAt(startAt);
     Creature* red = Spawn(CreatureType::Red);
@@ -344,7 +344,7 @@ TEST_F(Predation, SearchRadiusGrowsWithExtremeHunger) {
       {80, 100, false}, {80, 150, false}, {50, 100, false},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* red = Spawn(CreatureType::Red);
     Spawn(CreatureType::Green, {0, c.distance, 0});
     RefreshSnapshots();
@@ -402,7 +402,7 @@ TEST_F(Predation, FlightSpeedFollowsTheFleeingCreaturesHealth) {
   } cases[] = {{100, 1.5f}, {75.1f, 1.5f}, {75, 1.2f}, {50.1f, 1.2f},
                {50, 0.9f},  {25.1f, 0.9f}, {25, 0.5f}, {20, 0.5f}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* red = Spawn(CreatureType::Red, {1, 1, 0});
     Creature* prey = Spawn(CreatureType::Green, {4, 5, 0});
     prey->health = c.health;
@@ -421,7 +421,7 @@ TEST_F(Predation, FlightEndsFarFromTheAttackerOrWhenItDies) {
     bool ends;
   } cases[] = {{15, 100, false}, {15.01f, 100, true}, {3, 0, true}, {3, 0.1f, false}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     GameObject::Create("Skills")->AddComponent<test::AllSkills>();
     GameObject::Create("Group")->AddComponent<test::GroupInstaller>();
     Creature* red = Spawn(CreatureType::Red);
@@ -448,7 +448,7 @@ TEST_F(Predation, FleeingLastsFiveSecondsAfterTheBiteAndBlocksFeedingAndBreeding
     bool flees;
   } cases[] = {{0, true}, {4.9f, true}, {5, false}, {8, false}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Frames(600);
     Creature* red = Spawn(CreatureType::Red);
     Creature* prey = Spawn(CreatureType::Green, {0, 3, 0});

@@ -27,7 +27,7 @@ class SearchModes : public FoodTest {
   // 300 creatures, hungry enough to hunt, seek fruit and eggs, some short
   // lived; trees full of fruit and eggs incubating.
   Outcome Run(SearchMode first, SearchMode second, int switchAt, int frames) {
-    ResetAllState();
+    StartFresh();
     Random::InitState(777);
     MakeWorld(30, 30);
     CreatureManager* registry = MakeRegistry();
@@ -76,7 +76,7 @@ TEST_F(SearchModes, AMinuteOfTheBusyWorldEndsTheSameEitherWay) {
 TEST_F(SearchModes, DeathClearsOnlyTheReferencesOfListedCreatures) {
   for (SearchMode mode : {SearchMode::Fast, SearchMode::Reference}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    ResetAllState();
+    StartFresh();
     MakeWorld(60, 60);
     MakeRegistry();
     ObjectCache::SetSearchMode(mode);

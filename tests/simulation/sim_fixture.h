@@ -40,9 +40,9 @@ class SimTest : public EngineTest {
   // After the one reset: a 40 by 30 world with 30 creatures of each species
   // and 10 trees, every fifth creature hurt to 50 so that deaths and the pool
   // take part early. `prepare` runs after the reset, before anything spawns.
-  static CreatureManager* SpawnSeededWorld(uint64_t seed,
-                                           const std::function<void()>& prepare = nullptr) {
-    ResetAllState();
+  CreatureManager* SpawnSeededWorld(uint64_t seed,
+                                    const std::function<void()>& prepare = nullptr) {
+    StartFresh();
     return SeedWorld(seed, prepare);
   }
   // The same world on whatever the engine and the game hold now.

@@ -88,7 +88,7 @@ TEST_F(Trees, FruitLandsNearTheTreeAndAtLeastThreeTenthsInsideTheBorder) {
       {false, {49.5f, 0, 0}, false}, {false, {9.9f, 0, 0}, false}, {false, {0, 50.6f, 0}, true},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Vector2 bounds{50, 50};
     if (c.registry) {
       test::SimTest::MakeWorld(20, 20);
@@ -145,7 +145,7 @@ TEST_F(FruitEating, OnlyAGreenCreatureHungrierThanThirtyLooksForFruit) {
                {CreatureType::Green, 30.01f, true},
                {CreatureType::Yellow, 90, false}};
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Creature* g = Spawn(c.type);
     ObjectPool::GetOrCreate()->GetFruit({0, 10, 0});
     RefreshSnapshots();
@@ -171,7 +171,7 @@ TEST_F(FruitEating, EatingAFruitFeedsAndFreesAPlaceOnItsTreeOnly) {
       {true, 0, 0, 90, true, 0, 40},
   };
   for (const Case& c : cases) {
-    ResetAllState();
+    StartFresh();
     Frames(60);
     ObjectPool* pool = ObjectPool::GetOrCreate();
     Tree* tree = Plant({0, -5, 0});

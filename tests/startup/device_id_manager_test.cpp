@@ -160,8 +160,7 @@ TEST_F(DeviceId, TheOneResetForgetsWhatWasInMemory) {
   odd.privacyPolicyUrl = "https://odd.example/";
   PrivacyConfig::Replace(odd);
   const std::string id = DeviceIDManager::GetDeviceID();
-  ResetAllState();
-  Settings::Reload();
+  StartFresh();
   DeviceBridge::Install(&device);
   LogCapture log;
   EXPECT_EQ(DeviceIDManager::GetDeviceID(), id);

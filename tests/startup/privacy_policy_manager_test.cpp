@@ -213,7 +213,7 @@ TEST_F(PrivacyStep, AgreeStoresConsentAndTheNextLaunchShowsNoDialog) {
   EXPECT_EQ(Settings::GetInt(PrivacyPolicyManager::kAgreedKey), 1);
 
   LogCapture second;
-  Relaunch();
+  Relaunch(false, &second);
   Seconds(1);
   EXPECT_EQ(GameObject::Find("PrivacyCanvas"), nullptr);
   EXPECT_TRUE(second.Contains("PrivacyPolicyManager: 用户已同意隐私政策，继续游戏"));

@@ -26,17 +26,13 @@ class StartupTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
-    Screen::SetSize(1920, 1080);
     DeviceIDManager::ClearCache();
   }
   void TearDown() override {
-    ResetAllState();
-    Input::Reset();
+    ResetAllState();  // the objects end before the settings below go
     PrivacyConfig::Replace(std::nullopt);
     DeviceIDManager::ClearCache();
-    Engine::ClearQuitRequest();
     EngineTest::TearDown();
   }
 
@@ -46,12 +42,12 @@ class StartupTest : public EngineTest {
     SceneManager::LoadSceneNow(GameScene::kSceneName);
     StartupSequence::AfterFirstSceneLoad(consentForThisRun);
   }
-  static void Relaunch(bool consentForThisRun = false) {
-    ResetAllState();
-    Engine::ClearQuitRequest();
-    Settings::Reload();
+  // A capture given goes on listening across the relaunch, which drops
+  // every log sink of the last run.
+  void Relaunch(bool consentForThisRun = false, LogCapture* listening = nullptr) {
+    StartFresh();
+    if (listening) listening->Resume();
     DeviceIDManager::ClearCache();
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
     Launch(consentForThisRun);
   }

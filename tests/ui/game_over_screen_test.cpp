@@ -41,7 +41,6 @@ class GameOver : public test::SimTest {
   void SetUp() override {
     SimTest::SetUp();
     Engine::AddPreFrameHook(Input::BeginFrame);
-    Screen::SetSize(1920, 1080);
     screen = GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   }
   // Spawns one creature and lets it die the way creatures die.

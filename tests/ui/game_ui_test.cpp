@@ -123,6 +123,9 @@ TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
   };
   WorldManager* worlds = Launch();
   const std::map<std::string, int> before = ObjectsByName();
+  // The DNA manager made by the first visit serves every later one.
+  std::map<std::string, int> after = before;
+  after["DNAManager"] = 1;
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     Enter(worlds);
@@ -133,7 +136,7 @@ TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
     ASSERT_GT(Engine::objectCount(), before.size());
     road.leave();
     Frames(1);
-    EXPECT_EQ(Difference(before, ObjectsByName()), "");
+    EXPECT_EQ(Difference(after, ObjectsByName()), "");
     EXPECT_FLOAT_EQ(Time::timeScale(), 1);
     EXPECT_FALSE(worlds->IsWorldRunning());
     for (const char* panel : {"WorldPanel", "SettingPanel", "RandomEventsPanel"})

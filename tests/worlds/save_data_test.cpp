@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <set>
 
 #include "save_samples.h"
@@ -59,7 +61,10 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
                                                "yellowSpeedLevel",
                                                "redSkillTreeData",
                                                "greenSkillTreeData",
-                                               "yellowSkillTreeData"}));
+                                               "yellowSkillTreeData",
+                                               "redReproductionLevel",
+                                               "greenReproductionLevel",
+                                               "yellowReproductionLevel"}));
   EXPECT_EQ(Keys(j["worldSize"]),
             (std::vector<std::string>{"name", "width", "height", "diamondCost"}));
   EXPECT_EQ(Keys(j["creatures"][0]), (std::vector<std::string>{"type", "position", "health",
@@ -123,7 +128,9 @@ TEST(SaveRecords, OlderAndNewerFilesLoad) {
   EXPECT_EQ(m.worlds[0].worldSize, AvailableWorldSizes()[0]);
   EXPECT_FALSE(m.worlds[0].SkillTree(CreatureType::Red));
   EXPECT_FALSE(m.currentWorldId);
-  EXPECT_TRUE(issues.warnings.empty());
+  // A newer version's fields are not kept, and so they are named.
+  EXPECT_EQ(issues.warnings, (std::vector<std::string>{"futureField: 未知的键，已忽略",
+                                                       "worlds[0].extra: 未知的键，已忽略"}));
 }
 
 TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
@@ -164,6 +171,11 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
          return w.Levels(CreatureType::Red).attackLevel == 0 &&
                 w.Levels(CreatureType::Green).speedLevel == 0 && w.currentDNA == 0;
        }},
+      {R"({"redReproductionLevel": 11, "yellowReproductionLevel": -1})",
+       [](auto& w) {
+         return w.Levels(CreatureType::Red).reproductionLevel == 10 &&
+                w.Levels(CreatureType::Yellow).reproductionLevel == 0;
+       }},
       {R"({"createdTime": "2024-02-30T10:00:00", "isExtinct": "yes"})",
        [](auto& w) { return w.createdTime.day != 30 && !w.isExtinct; }},
       {R"({"worldName": 12, "fruits": [{"x": "a", "y": 2}, null]})",
@@ -184,6 +196,151 @@ TEST(SaveRecords, UnusableValuesFallBackToSafeOnesWithAWarning) {
   EXPECT_EQ(g.dnaCount, 0);
   EXPECT_EQ(g.Attributes(CreatureType::Green).attackLevel, 0);
   EXPECT_EQ(issues.warnings.size(), 3u);
+}
+
+TEST(SaveRecords, AnOlderWorldWithoutReproductionLevelsReadsThemAsZeroQuietly) {
+  LoadIssues issues;
+  WorldSaveData w = WorldSaveDataFromJson(
+      ParseJson(R"({"redAttackLevel": 2, "greenSpeedLevel": 3, "currentDNA": 5})").value(), issues);
+  EXPECT_TRUE(issues.warnings.empty());
+  for (CreatureType s : kAllCreatureTypes) EXPECT_EQ(w.Levels(s).reproductionLevel, 0);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 2);
+}
+
+TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField) {
+  const CreatureBounds red = CreatureBounds::Of(CreatureType::Red);
+  std::string creatures100k;
+  for (int i = 0; i < 100000; ++i) creatures100k += std::string(i ? "," : "") + R"({"type": 1})";
+  std::string longName, longestName;
+  for (size_t i = 0; i < kMaxWorldNameLength; ++i) longestName += "世";
+  longName = longestName + "界";
+  struct Case {
+    const char* what;
+    std::string world;  // one world record, or with `account` the slot file
+    const char* field;  // the one field warned about; "" for none
+    std::function<bool(const WorldSaveData&, const GameData&)> holds;
+    bool account = false;
+  };
+  const std::vector<Case> cases = {
+      {"a position of ±3e38", R"({"creatures": [{"position": {"x": 3e38, "y": -3e38}}]})",
+       "worlds[0].creatures[0].position",
+       [](auto& w, auto&) { return w.creatures[0].position == Vector2{5.8f, -5.8f}; }},
+      {"a fruit beyond the border", R"({"fruits": [{"x": 7, "y": 0}]})", "worlds[0].fruits[0]",
+       [](auto& w, auto&) { return w.fruits[0] == Vector2{5.8f, 0}; }},
+      {"the same fruit in a huge world",
+       R"({"worldSize": {"name": "巨型世界", "width": 60, "height": 60, "diamondCost": 500},
+           "fruits": [{"x": 7, "y": 0}]})",
+       "", [](auto& w, auto&) { return w.fruits[0] == Vector2{7, 0}; }},
+      {"health -1e9", R"({"creatures": [{"health": -1e9}]})", "worlds[0].creatures[0].health",
+       [](auto& w, auto&) { return w.creatures[0].health == 0; }},
+      {"health above the species' reach", R"({"creatures": [{"health": 1e7}]})",
+       "worlds[0].creatures[0].health",
+       [red](auto& w, auto&) { return w.creatures[0].health == red.maxHealth; }},
+      {"hunger -50", R"({"creatures": [{"hunger": -50}]})", "worlds[0].creatures[0].hunger",
+       [](auto& w, auto&) { return w.creatures[0].hunger == 0; }},
+      {"hunger above the species' reach", R"({"creatures": [{"hunger": 1e6}]})",
+       "worlds[0].creatures[0].hunger",
+       [red](auto& w, auto&) { return w.creatures[0].hunger == red.maxHunger; }},
+      {"stamina -1", R"({"creatures": [{"stamina": -1}]})", "worlds[0].creatures[0].stamina",
+       [](auto& w, auto&) { return w.creatures[0].stamina == 100; }},
+      {"a counter of 10^9", R"({"maxCreaturesAlive": 1000000000})", "worlds[0].maxCreaturesAlive",
+       [](auto& w, auto&) { return w.maxCreaturesAlive == 10000; }},
+      {"births of 10^9 in an hour", R"({"totalPlayTime": 3600, "totalCreaturesBorn": 1000000000})",
+       "worlds[0].totalCreaturesBorn",
+       [](auto& w, auto&) { return w.totalCreaturesBorn == 10000 * 61; }},
+      {"100,000 creatures in a 10x10 world", R"({"creatures": [)" + creatures100k + "]}",
+       "worlds[0].creatures", [](auto& w, auto&) { return w.creatures.size() == 10000u; }},
+      {"a species level of 2147483647", R"({"redAttackLevel": 2147483647})",
+       "worlds[0].redAttackLevel",
+       [](auto& w, auto&) { return w.Levels(CreatureType::Red).attackLevel == kMaxLevel; }},
+      {"a skill level of 2147483647",
+       R"({"redSkillTreeData": {"skillLevelsList": [{"skillId": "a", "level": 2147483647}]}})",
+       "worlds[0].redSkillTreeData.skillLevelsList[0].level",
+       [](auto& w, auto&) {
+         return w.SkillTree(CreatureType::Red)->skillLevelsList[0].level == kMaxLevel;
+       }},
+      {"29 February of a common year", R"({"createdTime": "2023-02-29T10:00:00"})",
+       "worlds[0].createdTime", [](auto& w, auto&) { return w.createdTime.month != 2; }},
+      {"29 February of 1900", R"({"lastPlayTime": "1900-02-29T10:00:00"})",
+       "worlds[0].lastPlayTime", [](auto& w, auto&) { return w.lastPlayTime.year != 1900; }},
+      {"29 February of a leap year",
+       R"({"createdTime": "2000-02-29T10:00:00", "lastPlayTime": "2024-02-29T10:00:00"})", "",
+       [](auto& w, auto&) { return w.createdTime.day == 29 && w.lastPlayTime.day == 29; }},
+      {"created after the last play",
+       R"({"createdTime": "2025-03-01T00:00:00", "lastPlayTime": "2025-02-28T23:59:59"})",
+       "worlds[0].createdTime",
+       [](auto& w, auto&) { return w.createdTime == w.lastPlayTime; }},
+      {"a name one character too long", R"({"worldName": ")" + longName + R"("})",
+       "worlds[0].worldName", [longestName](auto& w, auto&) { return w.worldName == longestName; }},
+      {"the longest name", R"({"worldName": ")" + longestName + R"("})", "",
+       [longestName](auto& w, auto&) { return w.worldName == longestName; }},
+      {"an id of 65 bytes", R"({"worldId": ")" + std::string(65, 'a') + R"("})",
+       "worlds[0].worldId", [](auto& w, auto&) { return w.worldId.size() == 36u; }},
+      {"2147483647 diamonds", R"({"diamondCount": 2147483647})", "diamondCount",
+       [](auto&, auto& g) { return g.diamondCount == kMaxCurrency; }, true},
+      {"an account level of 2147483647", R"({"redCreature": {"attackLevel": 2147483647}})",
+       "redCreature.attackLevel",
+       [](auto&, auto& g) { return g.Attributes(CreatureType::Red).attackLevel == kMaxLevel; },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadIssues issues;
+    WorldManagerData m;
+    GameData g;
+    if (c.account) {
+      g = GameDataFromJson(ParseJson(c.world).value(), issues);
+    } else {
+      std::string world = c.world.find("worldId") == std::string::npos
+                              ? R"({"worldId": "w", )" + c.world.substr(1)
+                              : c.world;
+      m = WorldManagerDataFromJson(ParseJson(R"({"worlds": [)" + world + "]}").value(), issues);
+      ASSERT_EQ(m.worlds.size(), 1u);
+    }
+    EXPECT_TRUE(c.holds(c.account ? WorldSaveData() : m.worlds[0], g));
+    if (*c.field) {
+      ASSERT_EQ(issues.warnings.size(), 1u) << ::testing::PrintToString(issues.warnings);
+      EXPECT_EQ(issues.warnings[0].rfind(std::string(c.field) + ": ", 0), 0u)
+          << issues.warnings[0];
+    } else {
+      EXPECT_EQ(issues.warnings, std::vector<std::string>{});
+    }
+    // What was brought back is a value the rules accept.
+    LoadIssues again;
+    if (c.account)
+      GameDataFromJson(ToJson(g), again);
+    else
+      WorldManagerDataFromJson(ToJson(m), again);
+    EXPECT_EQ(again.warnings, std::vector<std::string>{});
+  }
+}
+
+TEST(SaveRecords, DiamondsAndDnaAddWithSaturation) {
+  struct Case {
+    int32_t start;
+    int64_t amount;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {500, 100, 600},
+      {kMaxCurrency - 50, 100, kMaxCurrency},
+      {kMaxCurrency, std::numeric_limits<int32_t>::max(), kMaxCurrency},
+      {10, std::numeric_limits<int64_t>::max(), kMaxCurrency},
+      {10, -300, 0},
+      {10, std::numeric_limits<int64_t>::min(), 0},
+  };
+  for (const Case& c : cases) {
+    GameData g;
+    g.diamondCount = g.dnaCount = c.start;
+    g.AddDiamonds(c.amount);
+    g.AddDna(c.amount);
+    EXPECT_EQ(g.diamondCount, c.result) << c.start << " + " << c.amount;
+    EXPECT_EQ(g.dnaCount, c.result) << c.start << " + " << c.amount;
+  }
+  EXPECT_EQ(SaturatingAdd(kMaxWorldDna, 1e30), kMaxWorldDna);
+  EXPECT_EQ(SaturatingAdd(5.0f, -1e30), 0.0f);
+  EXPECT_EQ(SaturatingAdd(5.0f, std::nan("")), 5.0f);
+  EXPECT_EQ(SaturatingAdd(5.0f, 2.5), 7.5f);
 }
 
 TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
@@ -215,7 +372,7 @@ TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
         "worlds[0].yellowSkillTreeData.skillLevelsList[0].level: -1 小于 0",
         "worlds[0].yellowSkillTreeData.skillLevelsList[1]: 缺少技能ID，已跳过",
         "worlds[1].worldSize: 与尺寸表不符，已按尺寸表更正",
-        "worlds[1].worldId: 为空或重复，已分配新ID"}},
+        "worlds[1].worldId: 为空、过长或重复，已分配新ID"}},
   };
   for (const Case& c : cases) {
     LoadIssues issues;
@@ -230,24 +387,25 @@ TEST(SaveRecords, EveryIssueNamesItsFieldByTheFullPath) {
 
 TEST(SaveRecords, EachSpeciesLevelsAndTreeAreFiledUnderItsOwnKeys) {
   // Every species' group gets distinct values, so a loop that filed one
-  // species under another's keys shows up as a swapped number.
+  // species under another's keys shows up as a swapped number (all of them
+  // levels a world can reach).
   WorldSaveData w;
   for (CreatureType s : kAllCreatureTypes) {
-    int32_t base = 10 * (SpeciesIndex(s) + 1);
+    int32_t base = 3 * SpeciesIndex(s);
     w.Levels(s) = {base + 1, base + 2, base + 3};
     SkillTreeSaveData t;
     t.creatureType = s;
-    t.skillLevelsList = {{"s", base}};
+    t.skillLevelsList = {{"s", base + 1}};
     w.SkillTree(s) = t;
   }
   Json j = ToJson(w);
-  EXPECT_EQ(j["redAttackLevel"], 11);
-  EXPECT_EQ(j["redSpeedLevel"], 13);
-  EXPECT_EQ(j["greenDefenseLevel"], 22);
-  EXPECT_EQ(j["yellowAttackLevel"], 31);
-  EXPECT_EQ(j["yellowSpeedLevel"], 33);
+  EXPECT_EQ(j["redAttackLevel"], 1);
+  EXPECT_EQ(j["redSpeedLevel"], 3);
+  EXPECT_EQ(j["greenDefenseLevel"], 5);
+  EXPECT_EQ(j["yellowAttackLevel"], 7);
+  EXPECT_EQ(j["yellowSpeedLevel"], 9);
   EXPECT_EQ(j["greenSkillTreeData"]["creatureType"], 1);
-  EXPECT_EQ(j["yellowSkillTreeData"]["skillLevelsList"][0]["level"], 30);
+  EXPECT_EQ(j["yellowSkillTreeData"]["skillLevelsList"][0]["level"], 7);
   GameData g;
   for (CreatureType s : kAllCreatureTypes) g.Attributes(s).movementLevel = SpeciesIndex(s) + 5;
   Json a = ToJson(g);

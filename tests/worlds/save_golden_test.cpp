@@ -1,6 +1,7 @@
 // The save files' exact bytes. Every record, filled with values unlike its
-// defaults (and a world of edge values: extreme floats, negative zero,
-// control characters, the largest levels), is written and compared with a
+// defaults (and a world of edge values: extreme floats where the rules allow
+// them, negative zero, control characters, values at the rules' bounds), is
+// written and compared with a
 // file kept under tests/worlds/golden/; each file is then read and written
 // again and must come back byte for byte without a complaint. A change of
 // key, order, number form or nesting shows up here as a changed file, which
@@ -25,22 +26,26 @@ WorldSaveData EdgeWorld() {
   w.createdTime = {1, 1, 1, 0, 0, 0};
   w.lastPlayTime = {9999, 12, 31, 23, 59, 60};
   w.totalPlayTime = -0.0f;
+  const Vector2 corner = PositionBounds(w.worldSize);
   w.creatures = {{CreatureType::Red,
                   {-0.0f, 0.1f},
-                  std::numeric_limits<float>::max(),
+                  CreatureBounds::Of(CreatureType::Red).maxHealth,
                   std::numeric_limits<float>::denorm_min(),
                   100,
                   false},
-                 {CreatureType::Yellow, {1e-30f, -3.4e38f}, -0.0f, 1e30f, 0, true}};
-  w.trees = {{{0, 0}, 0}, {{-7.125f, 1e7f}, 123456.789f}};
+                 {CreatureType::Yellow, {1e-30f, -corner.y}, -0.0f,
+                  CreatureBounds::Of(CreatureType::Yellow).maxHunger, 100, true}};
+  w.trees = {{{0, 0}, 0},
+             {{-corner.x, corner.y}, 123456.789f},
+             {{7e-45f, 0.5f}, std::numeric_limits<float>::max()}};
   w.eggs = {{0.2f, 0.3f}, {-0.2f, -0.3f}};
-  w.maxCreaturesAlive = std::numeric_limits<int32_t>::max();
+  w.maxCreaturesAlive = PopulationCap(w.worldSize);
   w.currentDNA = 0.1f;
-  w.Levels(CreatureType::Green).speedLevel = std::numeric_limits<int32_t>::max();
+  w.Levels(CreatureType::Green).speedLevel = kMaxLevel;
   SkillTreeSaveData green;
   green.creatureType = CreatureType::Green;
   green.unlockedSkillsList = {{"", false}, {"冲刺 🏃", true}};
-  green.skillLevelsList = {{"冲刺 🏃", std::numeric_limits<int32_t>::max()}};
+  green.skillLevelsList = {{"冲刺 🏃", kMaxLevel}};
   w.SkillTree(CreatureType::Green) = green;
   return w;
 }

@@ -30,11 +30,6 @@ class SaveManagerTest : public test::EngineTest {
     return out;
   }
   SaveManager* Launch() { return SaveManager::GetOrCreate(); }
-  // Quits the app and starts it again on the same data folder.
-  SaveManager* Relaunch() {
-    ResetAllState();
-    return Launch();
-  }
 };
 
 TEST_F(SaveManagerTest, FirstLaunchWritesTheDefaultRecordToSlotOne) {
@@ -51,8 +46,9 @@ TEST_F(SaveManagerTest, FirstLaunchWritesTheDefaultRecordToSlotOne) {
 
 TEST_F(SaveManagerTest, ChangesSurviveARelaunch) {
   Launch()->gameData = test::SampleGameData();
-  LogCapture log;
-  SaveManager* again = Relaunch();
+  StartFresh();
+  LogCapture log;  // the relaunch drops every sink of the last run
+  SaveManager* again = Launch();
   EXPECT_TRUE(log.Contains("游戏已从存档槽 1 加载！"));
   EXPECT_EQ(again->gameData, test::SampleGameData());
 }
@@ -105,7 +101,7 @@ TEST_F(SaveManagerTest, DamagedSlotFilesAreKeptAsideAndDefaultsUsed) {
   };
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
-    ResetAllState();
+    StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", text));
     LogCapture log;
@@ -119,10 +115,47 @@ TEST_F(SaveManagerTest, DamagedSlotFilesAreKeptAsideAndDefaultsUsed) {
   }
 }
 
+TEST_F(SaveManagerTest, ASlotFileThatLoadsWithRepairsIsKeptBeforeItIsFirstWrittenOver) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t diamonds;   // loaded
+    const char* named;  // in the warning; none: nothing was repaired
+  };
+  const std::vector<Case> cases = {
+      {"diamondCount misspelt", R"({"diamondCuont": 7000, "dnaCount": 3})", 500, "diamondCuont"},
+      {"diamondCount repeated", R"({"diamondCount": 7000, "diamondCount": "x"})", 7000,
+       "diamondCount: 重复的键"},
+      {"diamonds no player can own", R"({"diamondCount": 2147483647})", kMaxCurrency,
+       "diamondCount: 2147483647 大于"},
+      {"a valid file", DumpJson(ToJson(test::SampleGameData())), 1234, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", c.text));
+    LogCapture log;
+    SaveManager* sm = Launch();
+    EXPECT_EQ(sm->gameData.diamondCount, c.diamonds);
+    auto kept = KeptCopies(dir_.path() + "/SaveSlots", "savefile_slot1.json");
+    if (c.named) {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(Storage::ReadText(kept[0]).value(), c.text);
+      EXPECT_TRUE(log.Contains(LogLevel::Warning, c.named));
+    } else {
+      EXPECT_TRUE(kept.empty());
+    }
+    ASSERT_TRUE(sm->Save());
+    EXPECT_EQ(OnDisk(), sm->gameData);
+    EXPECT_EQ(KeptCopies(dir_.path() + "/SaveSlots", "savefile_slot1.json").size(), kept.size());
+  }
+}
+
 TEST_F(SaveManagerTest, ASecondCorruptionInTheSameSecondGetsItsOwnCopy) {
   ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", "{"));
   Launch();
-  ResetAllState();
+  StartFresh();
   ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", "}"));
   Launch();
   EXPECT_EQ(KeptCopies(dir_.path() + "/SaveSlots", "savefile_slot1.json").size(), 2u);
@@ -156,7 +189,7 @@ TEST_F(SaveManagerTest, PauseFocusLossAndQuitWriteTheAccount) {
   Engine::NotifyFocus(false);
   EXPECT_EQ(OnDisk().diamondCount, 2);
   sm->gameData.diamondCount = 3;
-  ResetAllState();
+  StartFresh();
   EXPECT_EQ(OnDisk().diamondCount, 3);
 }
 

@@ -1,11 +1,14 @@
 // Damaged save files fed to both loaders: thousands of seeded corruptions of
 // valid files must each load (or be kept aside) without a crash, and what
-// loads must be a record the game can use and write back unchanged.
+// loads must be a record the game can use and write back unchanged. Whatever
+// a load drops or changes it reports, and on disk no file is ever lost or
+// written over without a copy of it as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
+#include "loader_checks.h"
 #include "save_samples.h"
 #include "test_support.h"
 #include "worlds/save_file.h"
@@ -102,14 +105,21 @@ TEST(SaveMutation, ThousandsOfCorruptionsLoadSafelyIntoUsableRecords) {
     if (!j || !j->is_object()) continue;  // the file layer keeps these aside
     ++parsed;
     LoadIssues issues;
+    Json written;
     if (world) {
       WorldManagerData m = WorldManagerDataFromJson(*j, issues);
       ExpectUsableAndStable(
           m, [](const Json& x, LoadIssues& is) { return WorldManagerDataFromJson(x, is); });
+      written = ToJson(m);
     } else {
       GameData g = GameDataFromJson(*j, issues);
       ExpectUsableAndStable(g,
                             [](const Json& x, LoadIssues& is) { return GameDataFromJson(x, is); });
+      written = ToJson(g);
+    }
+    // A load that kept less than the file said has said so.
+    if (issues.warnings.empty()) {
+      EXPECT_EQ(fuzz::LostInLoad(*j, written), "") << "dropped without a warning";
     }
     if (::testing::Test::HasFailure()) {
       ADD_FAILURE() << "mutation " << i << ":\n" << text;
@@ -126,10 +136,11 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
   const std::string registry = DumpJson(ToJson(test::SampleRegistry()));
   const std::string account = DumpJson(ToJson(test::SampleGameData()));
   std::mt19937 rng(7);
+  int launches = 0, keptCopies = 0;
   Log::SetConsoleLevel(LogLevel::Exception);
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    ResetAllState();
+    StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     std::string worlds = Mutate(registry, rng), slot = Mutate(account, rng);
     ASSERT_TRUE(Storage::WriteText("worlds.json", worlds));
@@ -139,6 +150,7 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
     test::ExpectSane(sm->gameData);
     test::ExpectSane(wm->managerData());
     EXPECT_FALSE(wm->GetAllWorlds().empty());
+    ++launches;
     // Enter and save every world: a bad record must not derail a visit.
     for (size_t k = 0; k < wm->GetAllWorlds().size(); ++k) {
       wm->GetAllWorlds()[k].hasBeenInitialized = true;
@@ -157,15 +169,43 @@ TEST_F(SaveMutationOnDisk, ManagersStartFromAnyDamagedFileAndNeverLoseIt) {
       auto j = ParseJson(t);
       return j && j->is_object();
     };
-    if (!usable(worlds)) {
-      EXPECT_EQ(keptCopy(dir_.path(), "worlds.json"), worlds);
-    }
-    if (!usable(slot)) {
-      EXPECT_EQ(keptCopy(dir_.path() + "/SaveSlots", "savefile_slot1.json"), slot);
+    // A file that parsed but whose load dropped or changed anything, its
+    // repeated keys included, is kept as it was before it is written over.
+    auto lossy = [](const std::string& t, auto read) {
+      JsonParse parsed = ParseJsonReport(t);
+      LoadIssues ignored;
+      return !parsed.duplicates.empty() ||
+             !fuzz::LostInLoad(*parsed.value, ToJson(read(*parsed.value, ignored))).empty();
+    };
+    struct File {
+      std::string folder, name, text;
+      bool lossy;
+    };
+    const File files[] = {
+        {dir_.path(), "worlds.json", worlds,
+         !usable(worlds) ||
+             lossy(worlds, [](const Json& x, LoadIssues& is) {
+               return WorldManagerDataFromJson(x, is);
+             })},
+        {dir_.path() + "/SaveSlots", "savefile_slot1.json", slot,
+         !usable(slot) ||
+             lossy(slot, [](const Json& x, LoadIssues& is) { return GameDataFromJson(x, is); })},
+    };
+    for (const File& f : files) {
+      SCOPED_TRACE(f.name);
+      std::optional<std::string> now = Storage::ReadText(f.folder + "/" + f.name);
+      ASSERT_TRUE(now) << "the file itself is gone";
+      EXPECT_TRUE(usable(*now)) << "what is written is whole";
+      if (f.lossy) {
+        EXPECT_EQ(keptCopy(f.folder, f.name), f.text) << "rewritten without a copy";
+        keptCopies += 1;
+      }
     }
     if (HasFailure()) return;
   }
   Log::SetConsoleLevel(LogLevel::Error);
+  EXPECT_EQ(launches, 300);
+  EXPECT_GT(keptCopies, 100) << "enough of the mutations must need a copy to test it";
 }
 
 }  // namespace

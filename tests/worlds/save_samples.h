@@ -38,8 +38,8 @@ inline WorldSaveData SampleWorld() {
   w.totalCreaturesDied = 12;
   w.maxCreaturesAlive = 13;
   w.currentDNA = 4567.5f;
-  w.Levels(CreatureType::Red) = {1, 2, 3};
-  w.Levels(CreatureType::Green) = {4, 5, 6};
+  w.Levels(CreatureType::Red) = {1, 2, 3, 10};
+  w.Levels(CreatureType::Green) = {4, 5, 6, 2};
   w.Levels(CreatureType::Yellow) = {7, 8, 9};
   SkillTreeSaveData red;
   red.creatureType = CreatureType::Red;

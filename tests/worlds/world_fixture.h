@@ -60,6 +60,12 @@ class WorldManagerTest : public EngineTest {
     log.reset();
     EngineTest::TearDown();
   }
+  // A relaunch drops every log sink of the last run; the test's capture
+  // goes on listening, with what the last run said to its end.
+  void StartFresh() {
+    EngineTest::StartFresh();
+    log->Resume();
+  }
 
   GameObject* MakeTagged(const char* tag, Vector2 p) {
     GameObject* go = GameObject::Create(std::string(tag) + "Thing");

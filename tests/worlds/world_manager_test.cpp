@@ -44,7 +44,7 @@ TEST_F(WorldManagerTest, FirstLaunchCreatesExactlyOneDefaultWorld) {
   EXPECT_EQ(GameObject::Find("WorldManager"), wm->gameObject());
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   // A relaunch keeps it and adds none.
-  ResetAllState();
+  StartFresh();
   EXPECT_EQ(Launch()->GetAllWorlds().size(), 1u);
 }
 
@@ -52,7 +52,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
   EXPECT_EQ(OnDisk().currentWorldId, id);
-  ResetAllState();
+  StartFresh();
   wm = Launch();
   EXPECT_EQ(wm->GetCurrentWorld(), nullptr);
   wm->DeleteWorld("no such id");
@@ -60,7 +60,7 @@ TEST_F(WorldManagerTest, StoredCurrentWorldIsNotReenteredAndDeletingAllBringsThe
   wm->DeleteWorld(id);
   EXPECT_TRUE(OnDisk().worlds.empty());
   EXPECT_FALSE(OnDisk().currentWorldId);
-  ResetAllState();
+  StartFresh();
   wm = Launch();
   ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
   EXPECT_NE(wm->GetAllWorlds()[0].worldId, id);
@@ -105,10 +105,10 @@ TEST_F(WorldManagerTest, CreateWorldChargesTheSizeCostOnlyWhenAffordable) {
       EXPECT_TRUE(log.Contains(fmt::format("钻石不足！需要 {0} 个钻石",
                                            AvailableWorldSizes()[size_t(c.size)].diamondCost)));
     }
-    ResetAllState();
+    StartFresh();
     // The account file already holds the payment.
     EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, c.left);
-    ResetAllState();
+    StartFresh();
     fs::remove_all(dir_.path() + "/SaveSlots");
   }
 }
@@ -173,7 +173,7 @@ TEST_F(WorldManagerTest, EveryStartGivesTheOneMainCameraTheStartingView) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetAllState();
+    StartFresh();
     rigCamera = nullptr;
     Camera* before = nullptr;
     if (c.mainCamera) {
@@ -290,7 +290,7 @@ TEST_F(WorldManagerTest, APlayedWorldStartsWithThreeOfEachWhateverItsRecordLists
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetAllState();
+    StartFresh();
     WorldManager* wm = Launch();
     WorldSaveData& w = wm->GetAllWorlds()[0];
     w.creatures = c.creatures;
@@ -332,7 +332,7 @@ TEST_F(WorldManagerTest, StartOverridesReplaceOnlyTheirCountsOnEveryKindOfStart)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(&c - cases));
-    ResetAllState();
+    StartFresh();
     WorldManager* wm = Launch();
     wm->startOverrides = c.overrides;
     WorldSaveData& w = wm->GetAllWorlds()[0];
@@ -384,7 +384,7 @@ TEST_F(WorldManagerTest, SavesOnPauseFocusLossAndDestructionOnlyWithACurrentWorl
   Engine::NotifyPause(true);
   EXPECT_TRUE(log->Contains("世界数据已在应用暂停时保存"));
   Frames(60);
-  ResetAllState();
+  StartFresh();
   EXPECT_TRUE(log->Contains("世界数据已在WorldManager销毁时保存"));
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 1, 0.05);
 }
@@ -398,7 +398,7 @@ TEST_F(WorldManagerTest, QuittingKeepsTheWholePopulationAndDoesNotKillTheWorld) 
   // The teardown may take the creatures before the registry and the manager.
   for (Creature* c : FindObjectsOfType<Creature>()) Destroy(c->gameObject());
   Frames(1);
-  ResetAllState();
+  StartFresh();
   WorldSaveData w = DiskWorld(id);
   EXPECT_FALSE(w.isExtinct);
   EXPECT_EQ(static_cast<int>(w.creatures.size()), alive);
@@ -496,7 +496,7 @@ TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
       {"empty", ""}, {"truncated", valid.substr(0, valid.size() - 40)}, {"number", "17"}};
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
-    ResetAllState();
+    StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("worlds.json", text));
     LogCapture log;
@@ -531,22 +531,49 @@ TEST_F(WorldManagerTest, ARegistryThatCannotBeReadIsKeptAsideToo) {
 
 TEST_F(WorldManagerTest, FailedRegistryWriteIsLoggedKeptInMemoryAndRetried) {
   WorldManager* wm = Launch();
+  ASSERT_TRUE(wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative));
   ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("worlds.json")));
   LogCapture log;
   Time::SetTimeScale(0);  // the retry does not wait for the game clock
-  auto id = wm->CreateWorld("重试", AvailableWorldSizes()[0], GameMode::Creative);
-  ASSERT_TRUE(id);
+  wm->DeleteWorld(wm->GetAllWorlds()[0].worldId);
   EXPECT_GE(log.Count(LogLevel::Error), 1);
   EXPECT_FALSE(wm->registrySaved());
-  EXPECT_EQ(OnDisk().worlds.size(), 1u);
+  EXPECT_EQ(OnDisk().worlds.size(), 2u);
   Seconds(3);
-  EXPECT_EQ(wm->GetAllWorlds().size(), 2u);
+  EXPECT_EQ(wm->GetAllWorlds().size(), 1u);
   fs::remove_all(Storage::TempPathFor("worlds.json"));
   Seconds(2.1);
   EXPECT_TRUE(wm->registrySaved());
-  EXPECT_EQ(OnDisk().worlds.size(), 2u);
-  EXPECT_EQ(OnDisk().worlds[1].worldName, "重试");
+  ASSERT_EQ(OnDisk().worlds.size(), 1u);
+  EXPECT_EQ(OnDisk().worlds[0].worldName, "重试");
   Time::SetTimeScale(1);
+}
+
+TEST_F(WorldManagerTest, AWorldWhoseRegistryCannotBeWrittenIsNeitherCreatedNorPaidFor) {
+  for (size_t size : {0, 1, 3}) {
+    SCOPED_TRACE(AvailableWorldSizes()[size].name);
+    WorldManager* wm = Launch();
+    SaveManager::Instance()->gameData.diamondCount = 1000;
+    ASSERT_TRUE(SaveManager::Instance()->Save());
+    const WorldManagerData diskBefore = OnDisk();
+    ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("worlds.json")));  // the write fails
+    LogCapture log;
+    EXPECT_FALSE(wm->CreateWorld("买不到", AvailableWorldSizes()[size], GameMode::Normal));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "创建世界 '买不到' 失败"));
+    EXPECT_FALSE(log.Contains("成功创建世界"));
+    EXPECT_EQ(SaveManager::Instance()->gameData.diamondCount, 1000);
+    EXPECT_EQ(wm->managerData(), diskBefore);
+    fs::remove_all(Storage::TempPathFor("worlds.json"));
+    // Neither the retry of the registry nor the account's next save brings
+    // the world or the payment back.
+    Seconds(2.5);
+    EXPECT_EQ(OnDisk(), diskBefore);
+    StartFresh();
+    EXPECT_EQ(SaveManager::GetOrCreate()->gameData.diamondCount, 1000);
+    StartFresh();
+    fs::remove_all(dir_.path() + "/SaveSlots");
+    fs::remove(dir_.path() + "/worlds.json");
+  }
 }
 
 }  // namespace

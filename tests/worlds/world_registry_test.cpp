@@ -167,6 +167,67 @@ TEST_F(WorldRegistryTest, ADamagedFileIsKeptAsideAndTheRegistryStartsEmpty) {
   }
 }
 
+TEST_F(WorldRegistryTest, AFileThatLoadsWithRepairsIsKeptBeforeItIsFirstWrittenOver) {
+  const std::string world = DumpJson(ToJson(test::SampleWorld()));
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t worlds;       // loaded
+    const char* named;   // in the warning; none: nothing was repaired
+  };
+  const std::vector<Case> cases = {
+      {"the worlds key renamed", R"({"wrolds": [)" + world + "]}", 0, "wrolds"},
+      {"an unknown key in a world",
+       R"({"worlds": [{"worldId": "a", "colour": "blue"}]})", 1, "worlds[0].colour"},
+      {"a repeated key", R"({"worlds": [{"worldId": "a"}], "worlds": []})", 1, "worlds: 重复的键"},
+      {"a level no rule reaches", R"({"worlds": [{"worldId": "a", "redSpeedLevel": 99}]})", 1,
+       "worlds[0].redSpeedLevel"},
+      {"a valid file", DumpJson(ToJson(test::SampleRegistry())), 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    ASSERT_TRUE(Storage::WriteText(File(), c.text));
+    LogCapture log;
+    WorldRegistry r = Loaded(File());
+    EXPECT_EQ(r.data.worlds.size(), c.worlds);
+    EXPECT_EQ(Storage::ReadText(File()).value(), c.text) << "loading writes nothing";
+    EXPECT_EQ(KeptAside(), c.named ? 1 : 0);
+    if (c.named) {
+      EXPECT_TRUE(log.Contains(LogLevel::Warning, "有 ")) << "the warning says how many";
+      EXPECT_TRUE(log.Contains(LogLevel::Warning, c.named));
+    } else {
+      EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    }
+    r.AddDefaultWorldIfEmpty();
+    ASSERT_TRUE(r.Save());
+    EXPECT_EQ(OnDisk(), r.data);
+    // The copy is the file as it was, byte for byte, and stays the only one.
+    for (auto& e : fs::directory_iterator(dir_.path())) {
+      if (e.path().filename().string().rfind("worlds.json.corrupt-", 0) == 0) {
+        EXPECT_EQ(Storage::ReadText(e.path().string()).value(), c.text);
+      }
+    }
+    ASSERT_TRUE(r.Save());
+    EXPECT_EQ(KeptAside(), c.named ? 1 : 0);
+  }
+}
+
+TEST_F(WorldRegistryTest, AFileWhoseCopyCannotBeMadeIsNotWrittenOver) {
+  // The copy's name would be longer than a file name may be.
+  std::string path = dir_.path() + "/" + std::string(240, 'w');
+  const std::string text = R"({"worlds": [{"worldId": "a", "futureKey": 1}]})";
+  ASSERT_TRUE(Storage::WriteText(path, text));
+  WorldRegistry r = Loaded(path);
+  ASSERT_EQ(r.data.worlds.size(), 1u);
+  r.data.worlds[0].worldName = "changed";
+  LogCapture log;
+  EXPECT_FALSE(r.Save());
+  EXPECT_TRUE(r.writePending());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "无法另存"));
+  EXPECT_EQ(Storage::ReadText(path).value(), text);
+}
+
 TEST_F(WorldRegistryTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver) {
   // The kept name would be longer than a file name may be, so the move fails.
   std::string path = dir_.path() + "/" + std::string(240, 'w');

@@ -48,7 +48,7 @@ TEST_F(WorldSessionTest, OneFrameAfterTheStartTheCameraFramesTheCreaturesPresent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetAllState();
+    StartFresh();
     log->Clear();
     WorldManager* wm = Launch();
     wm->GetAllWorlds()[0].worldSize = AvailableWorldSizes()[c.worldRow];
@@ -115,6 +115,33 @@ TEST_F(WorldSessionTest, PeriodicSaveEveryTwoSecondsOfScaledTimeAndNoneWhilePaus
   Time::SetTimeScale(1);
 }
 
+TEST_F(WorldSessionTest, WhatASaveWritesLoadsAgainWithoutARepair) {
+  WorldManager* wm = Launch();
+  std::string id = EnterPlayedWorld(wm);
+  Frames(30);  // past the DNA restore
+  ClearPopulation();
+  Engine::FlushDestroyed();
+  Creature* c = GeometryCreator::CreateCreature(CreatureType::Red, {50, -50, 0})
+                    ->GetComponent<Creature>();
+  c->health = 1e9f;
+  c->hunger = 1e9f;
+  dnaManager = true;
+  dna = 5e9f;
+  dnaLevels = {{{99, 2, 3}, {4, 5, 6}, {7, 8, -1}}};
+  wm->SaveCurrentWorld();
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, "超出范围的值已修正"));
+  const WorldSaveData w = DiskWorld(id);  // read back without a single warning
+  ASSERT_EQ(w.creatures.size(), 1u);
+  const CreatureBounds b = CreatureBounds::Of(CreatureType::Red);
+  EXPECT_EQ(w.creatures[0].position, (Vector2{5.8f, -5.8f}));
+  EXPECT_EQ(w.creatures[0].health, b.maxHealth);
+  EXPECT_EQ(w.creatures[0].hunger, b.maxHunger);
+  EXPECT_EQ(w.currentDNA, kMaxWorldDna);
+  EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, kMaxLevel);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 0);
+  EXPECT_EQ(w.Levels(CreatureType::Green), (SpeciesLevels{4, 5, 6}));
+}
+
 TEST_F(WorldSessionTest, PlayTimeCountsRealTimeWhileRunningAndNothingWhilePaused) {
   WorldManager* wm = Launch();
   std::string id = EnterPlayedWorld(wm);
@@ -152,7 +179,7 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   Frames(30);  // past the DNA restore
   dnaManager = true;
   dna = 12.5f;
-  dnaLevels = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+  dnaLevels = {{{1, 2, 3, 4}, {4, 5, 6, 0}, {7, 8, 9, 10}}};
   Time::SetTimeScale(0);
   Seconds(30);  // paused time is not play time
   Time::SetTimeScale(1);
@@ -183,6 +210,8 @@ TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {
   EXPECT_EQ(w.Levels(CreatureType::Red).attackLevel, 1);
   EXPECT_EQ(w.Levels(CreatureType::Green).speedLevel, 6);
   EXPECT_EQ(w.Levels(CreatureType::Yellow).speedLevel, 9);
+  EXPECT_EQ(w.Levels(CreatureType::Red).reproductionLevel, 4);
+  EXPECT_EQ(w.Levels(CreatureType::Yellow).reproductionLevel, 10);
   EXPECT_NEAR(w.totalPlayTime, 0.5f, 0.02f);
   // maxCreaturesAlive only grows.
   ClearPopulation();
@@ -268,7 +297,7 @@ TEST_F(WorldSessionTest, DelayedStepsRunAfterTheStartAndEndWithTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetAllState();
+    StartFresh();
     log->Clear();
     restored = tutorialsStarted = 0;
     WorldManager* wm = Launch();
@@ -304,7 +333,7 @@ class SaveDraws : public WorldManagerTest {
     std::vector<bool> sexes;  // of every save, in order
   };
   Run Play(uint64_t seed, int saveEvery) {
-    ResetAllState();
+    StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     Random::InitState(seed);
     WorldManager* wm = Launch();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/game_object.h"
+#include "platform/engine_context_internal.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "platform/ui/canvas_scaler.h"
@@ -13,17 +14,8 @@
 
 namespace vd {
 namespace {
-struct Registry {
-  std::vector<Canvas*> enabled;
-  std::vector<Canvas*> sorted;
-  int drawer = -1;
-  uint64_t nextSerial = 0;
-  std::vector<UIQuad> quads, scratch;
-};
-Registry& R() {
-  static Registry r;
-  return r;
-}
+using Registry = engine_detail::CanvasRegistry;
+Registry& R() { return engine_detail::Ctx().canvases; }
 
 void DrawCanvas(Canvas* canvas) {
   Registry& r = R();

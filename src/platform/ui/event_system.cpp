@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/engine_context_internal.h"
 #include "platform/input.h"
 #include "platform/time.h"
 #include "platform/ui/canvas.h"
@@ -11,10 +12,7 @@
 
 namespace vd {
 namespace {
-std::vector<Ref<EventSystem>>& Systems() {
-  static std::vector<Ref<EventSystem>> s;
-  return s;
-}
+std::vector<Ref<EventSystem>>& Systems() { return engine_detail::Ctx().eventSystems; }
 }  // namespace
 
 EventSystem* EventSystem::current() {

@@ -25,11 +25,6 @@ class CanvasDrawTest : public test::UITest {
     cam->transform().SetPosition({0, 0, -10});
     cam->AddComponent<Camera>()->backgroundColor = Color::black();
   }
-  void TearDown() override {
-    Engine::Reset();
-    Display::Close();
-    UITest::TearDown();
-  }
   Color32 At(int x, int y) {
     if (pixels.empty()) {
       int w = 0, h = 0;

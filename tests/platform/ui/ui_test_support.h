@@ -20,19 +20,10 @@ class UITest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Input::Reset();
     Engine::AddPreFrameHook(Input::BeginFrame);
-    Screen::SetSize(1920, 1080);
     UI::EnsureEventSystem();
     canvas = UI::CreateCanvas("Canvas", 0, 0.5f);
   }
-  void TearDown() override {
-    Engine::Reset();
-    Input::Reset();
-    Screen::SetSize(1920, 1080);
-    EngineTest::TearDown();
-  }
-
   GameObject* Box(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos,
                   Vector2 size, Color c = Color::white()) {
     GameObject* go = UI::CreateObject(name, parent);

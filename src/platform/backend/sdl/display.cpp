@@ -15,13 +15,15 @@
 #include "platform/backend/sdl/input_events.h"
 #include "platform/backend/sdl/renderer.h"
 #include "platform/engine.h"
+#include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 
 namespace vd {
 namespace {
 
-struct DisplayState {
+// Kept on the engine context, made on first use.
+struct DisplayState : engine_detail::SourcePart {
   bool open = false;
   bool headless = false;
   SDL_Window* window = nullptr;
@@ -36,11 +38,12 @@ struct DisplayState {
   bool vsync = false;
   double refreshInterval = 1.0 / 60.0;
   uint64_t pumps = 0;
+
+  void BeforeReset() override { Display::Close(); }
 };
 
 DisplayState& D() {
-  static DisplayState d;
-  return d;
+  return engine_detail::PartOf<DisplayState>(engine_detail::Ctx().display);
 }
 
 void SetTextInput(bool active) {
