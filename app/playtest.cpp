@@ -6,11 +6,13 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "platform/application.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
+#include "simulation/creature.h"
 #include "ui/game_scene.h"
 
 namespace vd {
@@ -49,8 +52,15 @@ constexpr Spec kSpecs[] = {
     {"dump-ui", 0, false, false},       {"log", 0, false, true},
     {"quit", 0, false, false},          {"expect-missing", 0, true, false},
     {"wait-for", 1, true, false},       {"expect-url", 0, false, true},
-    {"open-panel", 0, false, true},
+    {"open-panel", 0, false, true},     {"mark-camera", 0, false, false},
+    {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
+    {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
 };
+
+// Commands whose numbers may be negative.
+bool TakesNegatives(const std::string& name) {
+  return name == "tap" || name == "drag" || name == "expect-camera-moved";
+}
 
 // The main scene's panels by root name, for open-panel: a panel that no
 // button on screen opens is still reached the way its button would.
@@ -133,7 +143,7 @@ bool ParseLine(std::string_view line, int number, Command& cmd, std::string& err
   for (int i = 0; i < spec->numbers; ++i) {
     std::string w = NextWord(rest);
     float v;
-    if (!ParseFloat(w, v) || (v < 0 && cmd.name != "tap" && cmd.name != "drag")) {
+    if (!ParseFloat(w, v) || (v < 0 && !TakesNegatives(cmd.name))) {
       error = fmt::format("'{}' needs {} numbers", cmd.name, spec->numbers);
       return false;
     }
@@ -181,6 +191,7 @@ struct Runner {
   int hook = -1;
   bool active = false;
   RecordingUrlOpener urls;
+  Vector3 markedCamera;  // mark-camera
 };
 Runner& R() {
   static Runner r;
@@ -245,6 +256,22 @@ GameObject* FindBelow(Transform& t, std::string_view first, std::string_view res
   for (Transform* c : t.children())
     if (GameObject* g = FindBelow(*c, first, rest)) return g;
   return nullptr;
+}
+
+// The screen point of the living creature nearest the screen's centre.
+std::optional<Vector2> CreatureOnScreen() {
+  Camera* cam = Camera::main();
+  if (!cam) return std::nullopt;
+  const Vector2 centre{Screen::width() / 2.0f, Screen::height() / 2.0f};
+  std::optional<Vector2> best;
+  for (Creature* c : FindObjectsOfType<Creature>()) {
+    if (c->isDead() || !c->gameObject()->activeInHierarchy()) continue;
+    const Vector3 s = cam->WorldToScreenPoint(c->transform().position());
+    const Vector2 p{s.x, s.y};
+    if (p.x < 0 || p.y < 0 || p.x > Screen::width() || p.y > Screen::height()) continue;
+    if (!best || Vector2::Distance(p, centre) < Vector2::Distance(*best, centre)) best = p;
+  }
+  return best;
 }
 
 // Runs one command; false when it needs more frames (steps or a wait).
@@ -366,6 +393,31 @@ bool Execute(const Command& c) {
     for (const PanelOperation& op : kPanelOperations)
       if (c.args[0] == op.name) return (scene->*op.open)(), true;
     return Fail(c, fmt::format("no panel '{}'", c.args[0])), false;
+  }
+  if (n == "mark-camera" || n == "expect-camera-moved" || n == "expect-zoom") {
+    Camera* cam = Camera::main();
+    if (!cam) return Fail(c, "there is no main camera"), false;
+    const Vector3 at = cam->transform().position();
+    if (n == "mark-camera") {
+      r.markedCamera = at;
+      return true;
+    }
+    if (n == "expect-zoom") {
+      const float size = cam->orthographicSize;
+      if (size < num(0) || size > num(1))
+        return Fail(c, fmt::format("the camera's size is {:.3f}", size)), false;
+      return true;
+    }
+    const Vector3 moved = at - r.markedCamera;
+    if (std::fabs(moved.x - num(0)) > num(2) || std::fabs(moved.y - num(1)) > num(2))
+      return Fail(c, fmt::format("the camera moved by ({:.3f}, {:.3f})", moved.x, moved.y)), false;
+    return true;
+  }
+  if (n == "tap-creature" || n == "longpress-creature") {
+    std::optional<Vector2> p = CreatureOnScreen();
+    if (!p) return Fail(c, "no living creature on the screen"), false;
+    QueueFingers({*p}, {*p}, n == "tap-creature" ? 0 : static_cast<int>(std::lround(num(0) * 60)));
+    return false;
   }
   if (n == "quit") {
     PlaytestScript::Stop();

@@ -34,6 +34,13 @@
 //                                them; no browser opens)
 //   open-panel NAME              the main scene's open operation of the panel
 //                                whose root is NAME ("RandomEventsPanel")
+//   mark-camera                  remembers the camera's position
+//   expect-camera-moved DX DY TOLERANCE
+//                                the camera moved by (DX, DY) world units
+//                                since mark-camera, within TOLERANCE
+//   expect-zoom MIN MAX          the camera's orthographic size is in range
+//   tap-creature                 a tap on the living creature nearest the
+//   longpress-creature SECONDS   screen's centre (fails when none is shown)
 //   log TEXT
 //   quit
 //

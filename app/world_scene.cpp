@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "interaction/camera_rig.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
@@ -85,6 +86,7 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   if (options.saveEveryFrame) StartSaveStressDriver();
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
+  if (!Service<WorldCameraRig>::Get()) CameraRig::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;

@@ -17,7 +17,7 @@ namespace {
 
 // What each factory shows: texture sizes in pixels, colours, sorting orders
 // (higher drawn on top) and where a tree's parts sit on it.
-constexpr int kCreatureTextureSize = 64;
+constexpr int kCreatureTextureSize = GeometryCreator::kCreatureTextureSize;
 constexpr int kEggTextureWidth = 32;
 constexpr int kEggTextureHeight = 40;
 constexpr int kTrunkTextureWidth = 12;

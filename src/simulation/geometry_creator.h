@@ -21,6 +21,8 @@ namespace vd {
 class GeometryCreator {
  public:
   static constexpr float kPixelsPerUnit = 100;
+  // A creature's sprite is a circle this many pixels across.
+  static constexpr int kCreatureTextureSize = 64;
 
   // The scale each kind of object is built with; the pool puts fruit and
   // eggs back to it when it hands them out again, and a fruit's hop ends on it.

@@ -83,8 +83,10 @@ void TimeSpeedController::Update() {
   if (Input::GetKeyDown(KeyCode::Space)) SetSpeed(currentSpeedIndex != 0 ? 0 : 1);
   constexpr KeyCode kMainRow[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3};
   constexpr KeyCode kKeypad[] = {KeyCode::Keypad1, KeyCode::Keypad2, KeyCode::Keypad3};
+  // Shift with a main-row digit is the camera's zoom snap.
+  const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
   for (int32_t i = 0; i < 3; ++i) {
-    if (Input::GetKeyDown(kMainRow[i]) || Input::GetKeyDown(kKeypad[i])) {
+    if ((!shift && Input::GetKeyDown(kMainRow[i])) || Input::GetKeyDown(kKeypad[i])) {
       SetSpeed(i + 1);
       break;
     }

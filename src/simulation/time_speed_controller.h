@@ -6,7 +6,7 @@
 // hands it the speed button and its label; from then on the controller owns
 // the button's clicks and keeps the label in step with the speed. The keys
 // (desktop): Space toggles between pause and 1x, 1/2/3 (main row or keypad)
-// choose 1x, 2x, 4x; of several digits pressed in one frame only the lowest
+// choose 1x, 2x, 4x (Shift with a main-row digit is left to the zoom); of several digits pressed in one frame only the lowest
 // counts.
 //
 // The system pause (game over) holds the world at scale 0: a speed chosen

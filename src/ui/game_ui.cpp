@@ -8,6 +8,8 @@
 #include <exception>
 
 #include "audio/audio_manager.h"
+#include "interaction/camera_rig.h"
+#include "interaction/unified_camera_controller.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -321,7 +323,13 @@ void GameUI::CreateDnaDisplay() {
 }
 
 void GameUI::CenterCamera() {
-  if (Camera* cam = Camera::main()) cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  if (auto* controller = cam->GetComponent<UnifiedCameraController>()) {
+    controller->ResetToDefault();
+  } else {
+    cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
+  }
 }
 
 void GameUI::OpenSkillTree() {
@@ -384,6 +392,7 @@ void GameUI::ExitWorld() {
   if (CreatureManager* registry = CreatureManager::Instance()) Destroy(registry->gameObject());
   CleanUpWorldSystems();
   if (WorldCameraRig* rig = Service<WorldCameraRig>::Get()) rig->ClearTrackingState();
+  CameraRig::RemoveController();
   for (const SpeciesTraits& s : kSpecies)
     for (GameObject* go : GameObject::FindGameObjectsWithTag(s.name)) Destroy(go);
   for (const char* tag : kWorldThingTags)

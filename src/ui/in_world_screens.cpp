@@ -1,5 +1,6 @@
 #include "ui/in_world_screens.h"
 
+#include "interaction/camera_rig.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
@@ -42,6 +43,7 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 }
 
 void InWorldScreens::CreateMissingManagers() {
+  CameraRig::CreateMissingManagers();
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
   if (!PopulationSkillManager::Instance()) {
     GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();

@@ -123,9 +123,11 @@ TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
   };
   WorldManager* worlds = Launch();
   const std::map<std::string, int> before = ObjectsByName();
-  // The DNA manager made by the first visit serves every later one.
+  // The DNA manager made by the first visit serves every later one, and the
+  // surroundings generator made by the first camera controller stays.
   std::map<std::string, int> after = before;
   after["DNAManager"] = 1;
+  after["InfiniteWorldGenerator"] = 1;
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     Enter(worlds);

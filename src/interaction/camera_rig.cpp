@@ -1,0 +1,51 @@
+#include "interaction/camera_rig.h"
+
+#include "interaction/creature_selector.h"
+#include "interaction/interaction_manager.h"
+#include "interaction/mobile_input_handler.h"
+#include "interaction/unified_camera_controller.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "worlds/infinite_world_generator.h"
+
+namespace vd {
+
+void CameraRig::Awake() { Service<WorldCameraRig>::Provide(this, this); }
+void CameraRig::OnDestroy() { Service<WorldCameraRig>::Withdraw(this); }
+
+CameraRig* CameraRig::CreateInScene() {
+  GameObject* go = GameObject::Create("CameraRig");
+  DontDestroyOnLoad(go);
+  return go->AddComponent<CameraRig>();
+}
+
+void CameraRig::SetUpController(Camera& camera) {
+  // A world starts: the generated surroundings go before its population comes.
+  if (auto* generator = FindObjectOfType<InfiniteWorldGenerator>()) generator->RemoveAll();
+  if (!camera.GetComponent<UnifiedCameraController>())
+    camera.gameObject()->AddComponent<UnifiedCameraController>();
+}
+
+void CameraRig::ClearTrackingState() {
+  if (CreatureSelector* selector = CreatureSelector::Instance()) selector->ClearAllStates();
+  if (Camera* cam = Camera::main())
+    if (auto* controller = cam->GetComponent<UnifiedCameraController>())
+      controller->SetTrackingTarget(nullptr);
+}
+
+void CameraRig::CreateMissingManagers() {
+  if (!InteractionManager::Instance())
+    GameObject::Create("InteractionManager")->AddComponent<InteractionManager>();
+  if (!CreatureSelector::Instance())
+    GameObject::Create("CreatureSelector")->AddComponent<CreatureSelector>();
+  if (!MobileInputHandler::Instance())
+    GameObject::Create("MobileInputHandler")->AddComponent<MobileInputHandler>();
+}
+
+void CameraRig::RemoveController() {
+  if (Camera* cam = Camera::main())
+    if (auto* controller = cam->GetComponent<UnifiedCameraController>()) Destroy(controller);
+}
+
+}  // namespace vd

@@ -1,0 +1,32 @@
+// CameraRig: what a world visit builds of the interaction layer, on one
+// long-lived object "CameraRig" of the main scene.
+//
+// It gives the main camera its UnifiedCameraController when a world starts
+// (which brings the zoom and movement components, and removes what the
+// surroundings generator made), creates the in-world
+// interaction managers (the info panel's "InteractionManager", the
+// "CreatureSelector" and the "MobileInputHandler") and clears the tracking
+// and selection when the world manager asks.
+#pragma once
+
+#include "platform/component.h"
+#include "worlds/world_services.h"
+
+namespace vd {
+
+class CameraRig : public Component, public WorldCameraRig {
+ public:
+  void Awake() override;
+  void OnDestroy() override;
+
+  void SetUpController(Camera& camera) override;
+  void ClearTrackingState() override;
+  // The in-world managers of this layer that are missing, in their order.
+  static void CreateMissingManagers();
+  // The HUD's exit: the controller goes, the zoom and movement stay.
+  static void RemoveController();
+
+  static CameraRig* CreateInScene();
+};
+
+}  // namespace vd

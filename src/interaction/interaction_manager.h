@@ -1,0 +1,58 @@
+// InteractionManager: the selected creature's ring and info panel.
+//
+// The creature selector owns the tap that selects (so the status bar, the
+// disc, the ring and this panel always name the same creature) and hands
+// every selection and deselection on to this manager. The ring (yellow,
+// turning 90 degrees a second) shows at once; its radius is 1.5 and its line
+// 0.1 wide in the creature's own scale, so it hugs the creature at every
+// zoom instead of filling a zoomed-in screen; the centred info panel opens on a long press
+// (ShowDetailedCreatureInfo) or on Space, because on a plain tap the camera
+// centres the creature and a panel at the screen's centre would cover it.
+// The panel's text is a snapshot, refreshed only when it is shown again;
+// its "×" hides the panel and keeps the selection.
+//
+// Created per world visit on "InteractionManager"; the newest instance is
+// Instance(). The panel lives on the in-world canvas.
+#pragma once
+
+#include "platform/object.h"
+#include "platform/singleton.h"
+
+namespace vd {
+
+class Camera;
+class Creature;
+class GameObject;
+class Text;
+
+class InteractionManager : public Manager<InteractionManager, true> {
+ public:
+  static constexpr float kRingRadius = 1.5f;
+  static constexpr float kRingWidth = 0.1f;
+  static constexpr float kRingTurnDegreesPerSecond = 90;
+
+  Ref<Camera> mainCamera;
+  Ref<Creature> selectedCreature;
+  Ref<GameObject> selectionIndicator;
+  Ref<GameObject> infoPanel;
+  Ref<Text> infoTitle;
+  Ref<Text> infoText;
+
+  void SelectCreature(Creature* creature);
+  void DeselectCreature();
+  void ShowDetailedCreatureInfo(Creature* creature);
+  // Opens the panel with the selected creature's values now.
+  void ShowCreatureInfo();
+  void HideInfoPanel();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void BuildRing();
+  void BuildPanel();
+};
+
+}  // namespace vd

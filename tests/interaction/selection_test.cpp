@@ -1,0 +1,323 @@
+// Picking, selecting and the touch gestures: one creature under a finger,
+// the same one for the status bar and the info panel; taps, drags, pinches
+// and long presses as real fingers make them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "camera_fixture.h"
+#include "interaction/creature_picker.h"
+#include "platform/random.h"
+#include "platform/ui/text.h"
+#include "simulation/object_cache.h"
+
+namespace vd {
+namespace {
+
+using test::CameraControlTest;
+using test::MotionTrace;
+using SelectionTest = CameraControlTest;
+
+GameObject* StatusBar() { return CreatureSelector::Instance()->statusBar.Get(); }
+
+// Places the camera over `c` at `size`, settled.
+void Over(const Creature& c, float size) {
+  Vector3 p = c.transform().position();
+  Camera* cam = Camera::main();
+  cam->GetComponent<AdaptiveMovement>()->SetPosition({p.x, p.y, WorldCamera::kDepth}, true);
+  cam->GetComponent<LogarithmicZoom>()->SetZoomLevel(std::log10(size), true);
+}
+
+TEST_F(SelectionTest, APickTakesTheNearestLivingCreatureWithinReachAsTheScanDoes) {
+  Camera& cam = MakeLiveWorld(60);
+  std::vector<Creature*> all = FindObjectsOfType<Creature>();
+  for (size_t i = 0; i < all.size(); i += 7) all[i]->Die();
+  Frames(1);
+  RandomStream draws(7);
+  const auto range = [&](float lo, float hi) { return lo + (hi - lo) * draws.value(); };
+  int found = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vector2 p{range(-20, 20), range(-15, 15)};
+    const float reach = range(0.01f, 2);
+    Creature* fast = CreaturePicker::PickAt(p, reach);
+    Creature* scan = CreaturePicker::PickByScan(p, reach);
+    ASSERT_EQ(fast, scan) << "at (" << p.x << ", " << p.y << ") reach " << reach;
+    if (fast) {
+      ++found;
+      EXPECT_FALSE(fast->isDead());
+    }
+  }
+  EXPECT_GT(found, 300) << "the rules were exercised";
+  EXPECT_LT(found, 2900);
+  (void)cam;
+}
+
+TEST_F(SelectionTest, TheHitShapeIsTheSpriteWidenedByAFingertipAtTheCurrentZoom) {
+  MakeLiveWorld(1);
+  Creature* c = FindObjectsOfType<Creature>().front();
+  const float sprite = CreaturePicker::SpriteRadius(*c);
+  EXPECT_NEAR(sprite, 0.32f * 0.4f, 1e-5f);
+  const struct {
+    float size;
+    float offsetInFingertips;  // from the sprite's edge
+    bool picked;
+  } cases[] = {{1, 0.9f, true}, {1, 1.1f, false}, {15, 0.9f, true}, {15, 1.1f, false},
+               {100, 0.5f, true}};
+  for (auto k : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << k.size << " offset " << k.offsetInFingertips);
+    Over(*c, k.size);
+    const float reach = CreaturePicker::FingertipReach(*Camera::main());
+    EXPECT_NEAR(reach, 40 * 2 * k.size / 1080, 1e-4f);
+    const Vector3 at = c->transform().position();
+    const Vector2 p{at.x + sprite + k.offsetInFingertips * reach, at.y};
+    EXPECT_EQ(CreaturePicker::PickAt(p, reach) == c, k.picked);
+  }
+}
+
+TEST_F(SelectionTest, ATapSelectsShowsTheBarAndDiscAndAgreesWithTheInfoPanel) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[4];
+  Over(*c, 5);
+  Frames(1);
+  TapAt(OnScreen(*c));
+  CreatureSelector& s = *CreatureSelector::Instance();
+  ASSERT_EQ(s.selectedCreature.Get(), c);
+  EXPECT_EQ(InteractionManager::Instance()->selectedCreature.Get(), c);
+  EXPECT_TRUE(StatusBar()->activeSelf());
+  EXPECT_TRUE(s.selectionIndicator.Get()->activeSelf());
+  EXPECT_TRUE(InteractionManager::Instance()->selectionIndicator.Get()->activeSelf());
+  EXPECT_FALSE(InteractionManager::Instance()->infoPanel.Get()->activeSelf())
+      << "a tap leaves the centred panel shut: the creature is in the centre";
+  EXPECT_EQ(s.creatureNameText.Get()->text, std::string(c->creatureType == CreatureType::Red
+                                                            ? "红色生物"
+                                                        : c->creatureType == CreatureType::Green
+                                                            ? "绿色生物"
+                                                            : "黄色生物"));
+  EXPECT_TRUE(Controller().isTracking);
+  Seconds(1);
+  EXPECT_NEAR(Camera::main()->orthographicSize,
+              CreatureSelector::TrackingSize(*c, Screen::aspect()), 0.05f)
+      << "the zoom glided to the creature's size";
+
+  // Tapping it again changes nothing; tapping empty ground deselects.
+  TapAt(OnScreen(*c));
+  EXPECT_EQ(s.selectedCreature.Get(), c);
+  TapAt({1900, 540});
+  EXPECT_FALSE(s.hasSelection());
+  EXPECT_FALSE(StatusBar()->activeSelf());
+  EXPECT_EQ(InteractionManager::Instance()->selectedCreature.Get(), nullptr);
+  EXPECT_FALSE(Controller().isTracking);
+}
+
+TEST_F(SelectionTest, PressesThatAreNoTapSelectNothing) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[2];
+  struct Case {
+    const char* name;
+    Vector2 move;
+    int frames;
+  } cases[] = {{"held 0.6 s, drifting 8 px (no long press either)", {8, 0}, 36},
+               {"moved 12 px", {12, 0}, 6}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CreatureSelector::Instance()->DeselectCreature();
+    Over(*c, 5);
+    Frames(1);
+    const Vector2 p = OnScreen(*c);
+    Finger(p, p + k.move, k.frames);
+    EXPECT_FALSE(CreatureSelector::Instance()->hasSelection());
+  }
+  // A second finger during the press makes it a pinch, never a tap.
+  CreatureSelector::Instance()->DeselectCreature();
+  Over(*c, 5);
+  Frames(1);
+  const Vector2 p = OnScreen(*c);
+  Input::FeedTouch(0, TouchPhase::Began, p);
+  Frames(1);
+  Input::FeedTouch(0, TouchPhase::Stationary, p);
+  Input::FeedTouch(1, TouchPhase::Began, p + Vector2{300, 0});
+  Frames(1);
+  Input::FeedTouch(1, TouchPhase::Ended, p + Vector2{300, 0});
+  Input::FeedTouch(0, TouchPhase::Stationary, p);
+  Frames(1);
+  Input::FeedTouch(0, TouchPhase::Ended, p);
+  Frames(2);
+  EXPECT_FALSE(CreatureSelector::Instance()->hasSelection());
+}
+
+TEST_F(SelectionTest, TheSelectedCreaturesDeathEndsTheSelection) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[1];
+  CreatureSelector::Instance()->SelectCreature(c);
+  Frames(1);
+  c->Die();
+  Frames(2);
+  EXPECT_FALSE(CreatureSelector::Instance()->hasSelection());
+  EXPECT_FALSE(StatusBar()->activeSelf());
+  EXPECT_FALSE(Controller().isTracking);
+}
+
+TEST_F(SelectionTest, ALongPressOpensTheInfoPanelWithTheCreaturesValues) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[3];
+  c->health = 42;
+  Over(*c, 5);
+  Frames(1);
+  const Vector2 p = OnScreen(*c);
+  Finger(p, p, 40);
+  InteractionManager& info = *InteractionManager::Instance();
+  ASSERT_TRUE(info.infoPanel.Get()->activeSelf());
+  EXPECT_EQ(info.selectedCreature.Get(), c);
+  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c);
+  EXPECT_EQ(info.infoText.Get()->text.rfind("生命值: 42/100\n", 0), 0u) << info.infoText.Get()->text;
+  // "×" shuts the panel and keeps the selection; Space opens it again.
+  info.HideInfoPanel();
+  Key(KeyCode::Space);
+  EXPECT_TRUE(info.infoPanel.Get()->activeSelf());
+  EXPECT_EQ(info.selectedCreature.Get(), c);
+}
+
+TEST_F(SelectionTest, TouchesThatStartOnTheUiMoveAndSelectNothing) {
+  Camera& cam = MakeLiveWorld(3);
+  Movement().enableAutoFocus = false;
+  GameObject* button = UI::CreateObject("Button", GameObject::Find(GameUI::kCanvasName));
+  UI::SetAnchored(button, {0, 0}, {100, 100}, {200, 200});
+  UI::AddImage(button, {1, 1, 1, 1});
+  Creature* c = FindObjectsOfType<Creature>()[0];
+  Over(*c, 5);
+  Frames(1);
+  const Vector3 before = cam.transform().position();
+  // A drag from the button onto the creature: no pan, no tap.
+  Finger({100, 100}, OnScreen(*c), 20);
+  Seconds(0.5);
+  EXPECT_EQ(cam.transform().position(), before);
+  EXPECT_FALSE(CreatureSelector::Instance()->hasSelection());
+}
+
+struct PinchCase {
+  const char* name;
+  float from, to;
+  float size;
+};
+
+TEST_F(SelectionTest, APinchAsksForTheSizeItsFingersSpan) {
+  const PinchCase cases[] = {{"400 to 200 at 10", 400, 200, 12},
+                             {"200 to 600 at 10", 200, 600, 6},
+                             {"crossing fingers, 400 to -400 at 10", 400, -400, 10},
+                             {"far apart to nothing", 3000, 0, 40}};
+  Camera& cam = MakeLiveWorld(1);
+  for (const PinchCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    Zoom().SetZoomLevel(1, true);
+    const Vector2 c{960, 540};
+    Input::FeedTouch(0, TouchPhase::Began, c - Vector2{k.from / 2, 0});
+    Input::FeedTouch(1, TouchPhase::Began, c + Vector2{k.from / 2, 0});
+    Frames(1);
+    for (int f = 1; f <= 10; ++f) {
+      const float d = k.from + (k.to - k.from) * static_cast<float>(f) / 10;
+      Input::FeedTouch(0, TouchPhase::Moved, c - Vector2{d / 2, 0});
+      Input::FeedTouch(1, TouchPhase::Moved, c + Vector2{d / 2, 0});
+      Frames(1);
+    }
+    Input::FeedTouch(0, TouchPhase::Ended, c - Vector2{k.to / 2, 0});
+    Input::FeedTouch(1, TouchPhase::Ended, c + Vector2{k.to / 2, 0});
+    Frames(1);
+    EXPECT_NEAR(std::pow(10.0f, Zoom().targetZoomLevel), std::min(k.size, 100.0f), 1e-3f);
+    Seconds(1);
+    EXPECT_LE(cam.orthographicSize, 100.001f);
+  }
+}
+
+TEST_F(SelectionTest, FingersLiftingOneAtATimeOrAThirdFingerNeverJumpTheCamera) {
+  Camera& cam = MakeLiveWorld(1);
+  Movement().enableAutoFocus = false;
+  Frames(1);
+  const Vector3 before = cam.transform().position();
+  MotionTrace trace;
+  // Two fingers pinch; a third comes and goes; then one lifts and the other
+  // wanders on alone before lifting.
+  Input::FeedTouch(0, TouchPhase::Began, {800, 540});
+  Input::FeedTouch(1, TouchPhase::Began, {1100, 540});
+  Frames(1);
+  for (int f = 1; f <= 10; ++f) {
+    Input::FeedTouch(0, TouchPhase::Moved, {800.0f - 10 * f, 540});
+    Input::FeedTouch(1, TouchPhase::Moved, {1100.0f + 10 * f, 540});
+    if (f == 4) Input::FeedTouch(2, TouchPhase::Began, {300, 300});
+    if (f == 6) Input::FeedTouch(2, TouchPhase::Ended, {300, 300});
+    trace.Sample();
+    Frames(1);
+  }
+  Input::FeedTouch(1, TouchPhase::Ended, {1200, 540});
+  Input::FeedTouch(0, TouchPhase::Stationary, {700, 540});
+  Frames(1);
+  for (int f = 1; f <= 20; ++f) {
+    Input::FeedTouch(0, TouchPhase::Moved, {700.0f + 30 * f, 540});
+    trace.Sample();
+    Frames(1);
+  }
+  Input::FeedTouch(0, TouchPhase::Ended, {1300, 540});
+  for (int i = 0; i < 60; ++i) trace.Sample(), Frames(1);
+  EXPECT_EQ(cam.transform().position(), before) << "the lone finger of a pinch pans nothing";
+  EXPECT_LT(trace.WorstLevelStepChange(), 0.1f);
+  EXPECT_FALSE(CreatureSelector::Instance()->hasSelection());
+}
+
+TEST_F(SelectionTest, TapsDragsAndDoubleTapsAsTheTouchHandlerCountsThem) {
+  MakeLiveWorld(1);
+  MobileInputHandler& h = *MobileInputHandler::Instance();
+  Movement().enableAutoFocus = false;
+  // 4 pixels within 0.2 s is a tap; 6 pixels is a drag whose first step past
+  // the dead zone only arms it.
+  const Vector3 before = Camera::main()->transform().position();
+  Finger({1500, 300}, {1504, 300}, 2);
+  EXPECT_GE(h.lastTapTime, 0) << "a tap";
+  h.lastTapTime = -1;
+  Finger({1500, 300}, {1506, 300}, 1);
+  EXPECT_LT(h.lastTapTime, 0) << "a drag";
+  EXPECT_EQ(Camera::main()->transform().position(), before) << "its only step armed it";
+  // Two taps 0.25 s and 30 pixels apart: the second is swallowed; a third
+  // right after is a single tap again.
+  TapAt({1500, 300});
+  const double first = h.lastTapTime;
+  ASSERT_GE(first, 0);
+  Frames(12);
+  TapAt({1530, 300});
+  EXPECT_LT(h.lastTapTime, 0) << "swallowed as a double tap";
+  TapAt({1530, 300});
+  EXPECT_GT(h.lastTapTime, first);
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST_F(SelectionTest, PanningByHandEndsTheFollowingAndATapOnTheCreatureResumesIt) {
+  MakeLiveWorld(3);
+  Movement().enableAutoFocus = false;
+  Creature* c = FindObjectsOfType<Creature>()[5];
+  CreatureSelector::Instance()->SelectCreature(c);
+  Seconds(1);
+  ASSERT_TRUE(Controller().isTracking);
+  const float size = Camera::main()->orthographicSize;
+  Finger({600, 300}, {900, 300}, 10);
+  EXPECT_FALSE(Controller().isTracking);
+  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c) << "the selection stays";
+  Seconds(1);
+  const Vector2 away = CameraXY();
+  Seconds(0.5);
+  EXPECT_NEAR((CameraXY() - away).magnitude(), 0, 0.01f) << "the camera stays where it was left";
+  TapAt(OnScreen(*c));
+  EXPECT_TRUE(Controller().isTracking);
+  EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, size) << "no new zoom";
+  // Keys take over the same way.
+  Input::FeedKey(KeyCode::A, true);
+  Frames(3);
+  Input::FeedKey(KeyCode::A, false);
+  Frames(1);
+  EXPECT_FALSE(Controller().isTracking);
+}
+
+}  // namespace
+}  // namespace vd
