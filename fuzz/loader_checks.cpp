@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -218,6 +219,20 @@ std::string CheckSettings(std::string_view bytes) {
   for (const std::string& k : keys)
     before.push_back(fmt::format("{}|{}|{}|{}", Settings::HasKey(k), Settings::GetInt(k, -7),
                                  Settings::GetFloat(k, -7.5f), Settings::GetString(k, "-")));
+  // A file the settings cannot use is kept aside unchanged; a usable one stays.
+  const std::optional<Json> parsed = ParseJson(bytes);
+  const bool usable = parsed && parsed->is_object();
+  int kept = 0;
+  bool keptSame = true;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Storage::DataDir(), ec)) {
+    if (e.path().filename().string().rfind("settings.json.corrupt-", 0) != 0) continue;
+    ++kept;
+    keptSame = keptSame && ReadAll(e.path()) == bytes;
+    fs::remove(e.path(), ec);
+  }
+  if (kept != (usable ? 0 : 1)) return usable ? "a usable settings file was moved" : "a damaged settings file was not kept";
+  if (!keptSame) return "the kept settings file differs from what was there";
   Settings::SetInt("fuzz.written", 7);
   if (!Settings::Save()) return "the settings could not be saved";
   Settings::Reload();

@@ -1,5 +1,9 @@
 #include "platform/settings.h"
 
+#include <fmt/format.h>
+
+#include <ctime>
+
 #include "platform/engine_context_internal.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -10,6 +14,21 @@ namespace {
 
 constexpr const char* kFile = "settings.json";
 
+// A damaged settings file is kept beside itself as
+// "settings.json.corrupt-<yyyy-MM-dd_HH-mm-ss>", as the save files are, so
+// the next save of the defaults does not destroy what the player chose.
+void KeepDamagedFile() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const std::string base =
+      fmt::format("{0}.corrupt-{1:04}-{2:02}-{3:02}_{4:02}-{5:02}-{6:02}", kFile,
+                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  std::string name = base;
+  for (int n = 2; Storage::Exists(name); ++n) name = fmt::format("{0}-{1}", base, n);
+  if (Storage::Rename(kFile, name)) Log::Warning("损坏的设置文件已保留为 {0}", Storage::PathFor(name));
+}
+
 engine_detail::SettingsState& S() {
   auto& s = engine_detail::Ctx().settings;
   if (!s.loaded) {
@@ -19,8 +38,10 @@ engine_detail::SettingsState& S() {
       auto parsed = ParseJson(*text);
       if (parsed && parsed->is_object())
         s.values = *parsed;
-      else
+      else {
         Log::Error("设置文件无法读取，使用默认设置: {0}", Storage::PathFor(kFile));
+        KeepDamagedFile();
+      }
     }
   }
   return s;
@@ -58,6 +79,6 @@ bool Settings::HasKey(std::string_view key) { return Lookup(key) != nullptr; }
 void Settings::DeleteKey(std::string_view key) { S().values.erase(std::string(key)); }
 void Settings::DeleteAll() { S().values = Json::object(); }
 bool Settings::Save() { return Storage::WriteText(kFile, DumpJson(S().values)); }
-void Settings::Reload() { S().loaded = false; }
+void Settings::Reload() { engine_detail::Ctx().settings.loaded = false; }
 
 }  // namespace vd

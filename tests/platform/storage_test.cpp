@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/json.h"
 #include "platform/sha256.h"
 #include "test_support.h"
@@ -63,6 +65,21 @@ TEST_F(EngineTest, CorruptSettingsFileFallsBackToDefaults) {
   LogCapture capture;
   EXPECT_EQ(Settings::GetInt("TutorialCompleted", 0), 0);
   EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+  // The damaged file is kept aside byte for byte before the defaults are
+  // saved over its name.
+  EXPECT_FALSE(Storage::Exists("settings.json"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "损坏的设置文件已保留为"));
+  int kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Storage::DataDir())) {
+    if (e.path().filename().string().rfind("settings.json.corrupt-", 0) != 0) continue;
+    ++kept;
+    EXPECT_EQ(Storage::ReadText(e.path().filename().string()), "{\"TutorialCompleted\": 1,");
+  }
+  EXPECT_EQ(kept, 1);
+  Settings::SetInt("TutorialCompleted", 1);
+  ASSERT_TRUE(Settings::Save());
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetInt("TutorialCompleted", 0), 1);
 }
 
 TEST(Json, KeepsFieldOrderAndChineseAndSurvivesBadBytes) {
