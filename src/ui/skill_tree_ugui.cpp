@@ -257,8 +257,9 @@ void SkillTreeUGUI::UpdateSkillNodes() {
   // Layers in the order they first appear, node-table order inside each.
   std::vector<std::pair<int, std::vector<const SkillNode*>>> layers;
   for (const auto& [id, node] : skills) {
+    const int layer = node.layer;  // a lambda may not capture a structured binding (clang 14)
     auto it = std::find_if(layers.begin(), layers.end(),
-                           [&](const auto& l) { return l.first == node.layer; });
+                           [layer](const auto& l) { return l.first == layer; });
     if (it == layers.end()) it = layers.insert(layers.end(), {node.layer, {}});
     it->second.push_back(&node);
   }
