@@ -15,6 +15,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/tree.h"
 #include "startup/startup_sequence.h"
+#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/game_ui.h"
 #include "worlds/save_manager.h"
@@ -42,16 +43,7 @@ class WorldScene : public test::EngineTest {
     StartupSequence::AfterFirstSceneLoad(options.EntersFirstWorld());
     Frames(1);
   }
-  static void Tap(const char* path) {
-    GameObject* go = GameObject::Find(path);
-    ASSERT_NE(go, nullptr) << path;
-    Canvas::ForceUpdateCanvases();
-    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
+  static void Tap(const std::string& path) { test::TapObject(path); }
 };
 
 TEST_F(WorldScene, APlainLaunchStaysOnTheMainScreen) {

@@ -21,6 +21,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/game_config.h"
 #include "startup/startup_sequence.h"
+#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/attribute_panel.h"
 #include "ui/world_settings_panel.h"
@@ -29,6 +30,9 @@
 
 namespace vd {
 namespace {
+
+using test::TextOf;
+using test::TapAt;
 
 namespace fs = std::filesystem;
 
@@ -58,27 +62,7 @@ class DnaTest : public test::EngineTest {
     Frames(20);
     return worlds;
   }
-  static void TapAt(Vector2 p) {
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
-  static void Tap(const std::string& path) {
-    GameObject* go = GameObject::Find(path);
-    ASSERT_NE(go, nullptr) << path;
-    Canvas::ForceUpdateCanvases();
-    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
-  static std::string TextOf(const std::string& path) {
-    GameObject* go = GameObject::Find(path);
-    Text* t = go ? go->GetComponent<Text>() : nullptr;
-    return t ? t->text : "<missing " + path + ">";
-  }
+  static void Tap(const std::string& path) { test::TapObject(path); }
   WorldSaveData OnDisk() const {
     LoadIssues issues;
     auto text = Storage::ReadText(dir_.path() + "/worlds.json");

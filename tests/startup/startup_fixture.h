@@ -16,6 +16,7 @@
 #include "startup/device_id_manager.h"
 #include "startup/privacy_config.h"
 #include "startup/startup_sequence.h"
+#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/game_scene.h"
 #include "ui/ui_common.h"
@@ -66,12 +67,7 @@ class StartupTest : public EngineTest {
     Canvas::ForceUpdateCanvases();
     return go->GetComponent<RectTransform>()->screenRect().center();
   }
-  static void TapAt(Vector2 p) {
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
+  static void TapAt(Vector2 p) { test::TapAt(p); }
   static void Tap(const char* path) { TapAt(CentreOf(path)); }
 };
 

@@ -26,6 +26,7 @@
 #include "simulation/food_chain_stats.h"
 #include "simulation/tree.h"
 #include "startup/startup_sequence.h"
+#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/message_display.h"
 #include "ui/world_settings_panel.h"
@@ -65,16 +66,7 @@ class GameUITest : public test::EngineTest {
     Frames(2);
   }
   static GameUI* Hud() { return FindObjectOfType<GameUI>(); }
-  static void Tap(const char* path) {
-    GameObject* go = GameObject::Find(path);
-    ASSERT_NE(go, nullptr) << path;
-    Canvas::ForceUpdateCanvases();
-    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
+  static void Tap(const std::string& path) { test::TapObject(path); }
   // Every object by name, with how many of each.
   static std::map<std::string, int> ObjectsByName() {
     std::map<std::string, int> names;

@@ -15,11 +15,14 @@
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
 #include "progression/population_skill_manager.h"
+#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/skill_tree_ugui.h"
 
 namespace vd {
 namespace {
+
+using test::TextOf;
 
 constexpr const char* kContent = "SkillTreeCanvas/SkillTreePanel/ContentPanel/";
 constexpr const char* kDetail =
@@ -49,21 +52,7 @@ class SkillScreenTest : public test::EngineTest {
     while (skills->GetSkillLevel(type, id) < level)
       ASSERT_TRUE(skills->TryUpgradeSkill(type, id)) << id;
   }
-  static void Tap(const std::string& path) {
-    GameObject* go = GameObject::Find(path);
-    ASSERT_NE(go, nullptr) << path;
-    Canvas::ForceUpdateCanvases();
-    Vector2 p = go->GetComponent<RectTransform>()->screenRect().center();
-    Input::FeedTouch(0, TouchPhase::Began, p);
-    Frames(1);
-    Input::FeedTouch(0, TouchPhase::Ended, p);
-    Frames(1);
-  }
-  static std::string TextOf(const std::string& path) {
-    GameObject* go = GameObject::Find(path);
-    Text* t = go ? go->GetComponent<Text>() : nullptr;
-    return t ? t->text : "<missing " + path + ">";
-  }
+  static void Tap(const std::string& path) { test::TapObject(path); }
   static bool Enabled() {
     GameObject* go = GameObject::Find(std::string(kDetail) + "UpgradeButton");
     return go && go->GetComponent<Button>()->interactable();
