@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "groups/group_layer.h"
 #include "interaction/camera_rig.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
@@ -87,6 +88,7 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
   if (!Service<WorldCameraRig>::Get()) CameraRig::CreateInScene();
+  if (!Service<GroupBehaviorInstaller>::Get()) GroupLayer::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;

@@ -74,6 +74,13 @@ int PopulationSkillManager::GetSkillLevel(CreatureType type, const std::string& 
   return tree ? tree->GetSkillLevel(skillId) : 0;
 }
 
+uint64_t PopulationSkillManager::UnlockStateVersion() const {
+  uint64_t v = 1;
+  for (const auto& tree : trees_)
+    if (tree) v += tree->unlockStateVersion();
+  return v;
+}
+
 bool PopulationSkillManager::IsSkillUnlocked(CreatureType type, std::string_view skillId) const {
   PopulationSkillTree* tree = GetSkillTree(type);
   return tree && tree->IsSkillUnlocked(std::string(skillId));

@@ -27,6 +27,8 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   const SkillNode* GetSkillInfo(CreatureType type, const std::string& skillId) const;
   int GetSkillLevel(CreatureType type, const std::string& skillId) const;
   bool IsSkillUnlocked(CreatureType type, std::string_view skillId) const override;
+  // One more than the sum of the trees' versions.
+  uint64_t UnlockStateVersion() const override;
   // -1 without the tree or the skill, or at the maximum level.
   float GetUpgradeCost(CreatureType type, const std::string& skillId) const;
 

@@ -14,6 +14,7 @@
 // nothing. The effect strengths live only in memory; a load rebuilds them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ class PopulationSkillTree {
   int GetSkillLevel(const std::string& id) const;
   bool IsSkillUnlocked(const std::string& id) const;
   const OrderedMap<SkillNode>& GetAllSkills() const { return skills_; }
+  // Moves on with every unlock, level-up and load, before its effect runs.
+  uint64_t unlockStateVersion() const { return unlockStateVersion_; }
   SkillTreeSaveData GetSaveData() const;
   void LoadSaveData(const std::optional<SkillTreeSaveData>& record);
 
@@ -99,6 +102,7 @@ class PopulationSkillTree {
   OrderedMap<SkillNode> skills_;
   OrderedMap<bool> unlockedSkills_;
   OrderedMap<int> skillLevels_;
+  uint64_t unlockStateVersion_ = 0;
 };
 
 }  // namespace vd

@@ -2,6 +2,8 @@
 #include "progression/species_skill_trees.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -21,8 +23,15 @@ void ForEachCreature(CreatureType type, F&& f) {
 }
 
 // A creature that has no group coordinator gets one with its species'
-// group behaviour, where the group layer exists.
-void EnsureGroup(Creature& c) { c.InstallGroupBehavior(); }
+// group behaviour, where the group layer exists; then its behaviour `name`,
+// when registered, has its weight multiplied by `factor` (kept within 0..1).
+void EnsureGroupAndScale(Creature& c, std::string_view name, float factor) {
+  c.InstallGroupBehavior();
+  GroupTuning* tuning = c.groupTuning();
+  if (!tuning) return;
+  if (std::optional<float> w = tuning->BehaviorWeight(name))
+    tuning->SetBehaviorWeight(name, *w * factor);
+}
 
 }  // namespace
 
@@ -130,11 +139,16 @@ void GreenPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int leve
     foragingEfficiency = 0.06f * L;
     Log::Info("觅食效率提升: +{0}%", 100 * foragingEfficiency);
   } else if (id == "herd_mentality") {
-    Log::Info("群体保护效果: {0}x", 1 + 0.04f * L);
-    ForEachCreature(creatureType, EnsureGroup);
+    const float factor = 1 + 0.04f * L;
+    Log::Info("群体保护效果: {0}x", factor);
+    ForEachCreature(creatureType,
+                    [&](Creature& c) { EnsureGroupAndScale(c, "cohesion", factor); });
   } else if (id == "vigilance_network") {
     alertSystemRange = 15 + 15 * 0.08f * L;
     Log::Info("警戒范围: {0}", alertSystemRange);
+    ForEachCreature(creatureType, [&](Creature& c) {
+      if (GroupTuning* tuning = c.groupTuning()) tuning->SetDetectionRadius(alertSystemRange);
+    });
   } else if (id == "digestive_adaptation") {
     Log::Info("饥饿速度降低到: {0}x", 1 - 0.05f * L);
   } else if (id == "stampede") {
@@ -193,8 +207,10 @@ void YellowPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int lev
     scavengingEfficiency = 0.07f * L;
     Log::Info("觅食范围提升: +{0}%", 100 * scavengingEfficiency);
   } else if (id == "swarm_intelligence") {
-    Log::Info("集群智能效率: {0}x", 1 + 0.05f * L);
-    ForEachCreature(creatureType, EnsureGroup);
+    const float factor = 1 + 0.05f * L;
+    Log::Info("集群智能效率: {0}x", factor);
+    ForEachCreature(creatureType,
+                    [&](Creature& c) { EnsureGroupAndScale(c, "alignment", factor); });
   } else if (id == "adaptive_metabolism") {
     adaptability = 0.06f * L;
     Log::Info("环境适应能力: +{0}%", 100 * adaptability);

@@ -48,11 +48,6 @@ constexpr float kHungerDamageRate = kGameConfigDefaults.hungerDamageRate;
 constexpr float kEscapeMemoryTime = kGameConfigDefaults.escapeMemoryTime;
 constexpr float kHurtHunterHealth = 50;
 
-bool SkillUnlocked(CreatureType type, std::string_view skill) {
-  const SkillTreeSource* skills = Service<SkillTreeSource>::Get();
-  return skills && skills->IsSkillUnlocked(type, skill);
-}
-
 }  // namespace
 
 void Creature::Initialize() {
@@ -87,11 +82,12 @@ void Creature::InstallGroupBehavior() {
   // At birth, and for the living when the group skill is unlocked.
   GroupBehaviorInstaller* installer = Service<GroupBehaviorInstaller>::Get();
   if (groupCoordinator.Get() || !installer) return;
-  if (!SkillUnlocked(creatureType, Species(creatureType).groupSkill)) return;
+  if (!SkillUnlockedNow(creatureType, Species(creatureType).groupSkill)) return;
   GroupBehaviorInstaller::Installed installed = installer->Install(*this);
   groupCoordinator = installed.coordinator;
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
   groupSignals_ = installed.coordinator ? installed.signals : nullptr;
+  groupTuning_ = installed.coordinator ? installed.tuning : nullptr;
 }
 
 void Creature::ChooseNewDirection() {
@@ -130,7 +126,7 @@ float Creature::GroupInfluenceWeight() const {
   if (s.engagement == GroupEngagement::WhileChasing) engaged = currentTarget.Get() != nullptr;
   float w = s.calmWeight;
   if (engaged)
-    w = !s.engagedSkill.empty() && SkillUnlocked(creatureType, s.engagedSkill)
+    w = !s.engagedSkill.empty() && SkillUnlockedNow(creatureType, s.engagedSkill)
             ? s.engagedSkillWeight
             : s.engagedWeight;
   if (const GroupSteering* g = groupSteering(); g && g->GroupSize() < kSmallGroup)

@@ -71,6 +71,8 @@ class Creature final : public Component {
   GroupSignalSender* groupSignals() const {
     return groupCoordinator.Get() ? groupSignals_ : nullptr;
   }
+  // The tuning view of the group coordinator, while it exists.
+  GroupTuning* groupTuning() const { return groupCoordinator.Get() ? groupTuning_ : nullptr; }
   void SetCurrentTarget(Creature* target);
   void SetCurrentAttacker(Creature* attacker);
   // True from death on (the object then sits in the pool or is destroyed).
@@ -162,6 +164,7 @@ class Creature final : public Component {
   bool dead_ = false;
   GroupSteering* groupSteering_ = nullptr;
   GroupSignalSender* groupSignals_ = nullptr;
+  GroupTuning* groupTuning_ = nullptr;
   // Hunter counts (CreatureTally): the tally epoch in which this red creature
   // is listed and the target it is counted for; the hunters counted on this
   // creature and the epoch of that count.

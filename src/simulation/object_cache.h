@@ -86,6 +86,12 @@ class ObjectCache : public Manager<ObjectCache> {
   template <typename Accept>
   int FindNearestCreature(Vector3 from, float maxDistance, Accept&& accept,
                           unsigned kinds = kAllKinds);
+  // Of the accepted creatures at most `radius` from `from`, the `k` nearest
+  // (ties to the first), as snapshot indices in ascending order in `out`;
+  // the same answer as NearestUpToByScan over GetCreatures().
+  template <typename Accept>
+  void FindCreaturesNear(Vector3 from, float radius, size_t k, Accept&& accept,
+                         std::vector<int>& out, unsigned kinds = kAllKinds);
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
   // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
@@ -117,6 +123,10 @@ class ObjectCache : public Manager<ObjectCache> {
   // Whether `c` is an entry of the current creature snapshot (it may have
   // died since; a destroyed one is no entry).
   bool IsListed(const Creature& c) const { return cachedCreatures.Lists(c.transform()); }
+  // Its index in the current creature snapshot, -1 when not listed.
+  int SnapshotIndexOf(const Creature& c) const {
+    return IsListed(c) ? cachedCreatures.EntryOf(c.transform().trackedPlace()) : -1;
+  }
 
  private:
   static SearchState& Shared() { return SimulationContext::Current().search; }
@@ -145,6 +155,13 @@ int ObjectCache::FindNearestCreature(Vector3 from, float maxDistance, Accept&& a
                                      unsigned kinds) {
   GetCreatures();
   return cachedCreatures.Nearest(from, maxDistance, accept, kinds);
+}
+
+template <typename Accept>
+void ObjectCache::FindCreaturesNear(Vector3 from, float radius, size_t k, Accept&& accept,
+                                    std::vector<int>& out, unsigned kinds) {
+  GetCreatures();
+  cachedCreatures.NearestUpTo(from, radius, k, accept, out, kinds);
 }
 
 template <typename Accept>

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/object.h"
@@ -52,6 +53,19 @@ struct CreatureTallyState {
   uint64_t cacheVersion = 0;
   uint64_t epoch = 0;  // grows with every sync that rebuilt
   std::array<std::vector<int>, kAllCreatureTypes.size()> species;
+};
+
+// The skill answers remembered for one skill source at one version of its
+// unlock state (simulation_services.h, SkillUnlockedNow).
+struct SkillAnswers {
+  struct Answer {
+    CreatureType type;
+    std::string skillId;
+    bool unlocked;
+  };
+  Handle source;
+  uint64_t version = 0;
+  std::vector<Answer> answers;
 };
 
 // A Service<I> provider: the component it is tied to and its interface.
@@ -95,6 +109,7 @@ struct SimulationContext {
   CreatureTallyState tally;
   FoodChainCounts foodChain;
   GameSettings settings;
+  SkillAnswers skillAnswers;
   std::array<ServiceSlot, kServiceSlots> services{};
   std::array<ReferenceSlot, kReferenceSlots> references{};
   // The higher layers' records, by type (ContextState).

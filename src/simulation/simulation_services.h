@@ -41,6 +41,8 @@ class Service {
     const ServiceSlot& slot = Slot();
     return ObjectTable::Resolve(slot.owner) ? static_cast<I*>(slot.impl) : nullptr;
   }
+  // The component the current provider is tied to (none without one).
+  static Handle Owner() { return Get() ? Slot().owner : Handle{}; }
 
  private:
   static ServiceSlot& Slot() { return SimulationContext::Current().services[ServiceIds::Of<I>()]; }
@@ -75,7 +77,34 @@ class SkillTreeSource {
  public:
   virtual ~SkillTreeSource() = default;
   virtual bool IsSkillUnlocked(CreatureType type, std::string_view skillId) const = 0;
+  // Moves on (never back, never to 0) with every change of any tree's unlock
+  // state. 0: the source does not follow its changes, and every question
+  // goes to it.
+  virtual uint64_t UnlockStateVersion() const { return 0; }
 };
+
+// The unlock question that the creature and group rules ask every frame:
+// the current skill source's answer (locked without one). A source that
+// follows its changes is asked once per skill and version; the answers are
+// the simulation context's.
+inline bool SkillUnlockedNow(CreatureType type, std::string_view skillId) {
+  const SkillTreeSource* skills = Service<SkillTreeSource>::Get();
+  if (!skills) return false;
+  const uint64_t version = skills->UnlockStateVersion();
+  if (version == 0) return skills->IsSkillUnlocked(type, skillId);
+  SkillAnswers& memo = SimulationContext::Current().skillAnswers;
+  const Handle source = Service<SkillTreeSource>::Owner();
+  if (memo.source != source || memo.version != version) {
+    memo.source = source;
+    memo.version = version;
+    memo.answers.clear();
+  }
+  for (const SkillAnswers::Answer& a : memo.answers)
+    if (a.type == type && a.skillId == skillId) return a.unlocked;
+  const bool unlocked = skills->IsSkillUnlocked(type, skillId);
+  memo.answers.push_back({type, std::string(skillId), unlocked});
+  return unlocked;
+}
 
 // The random event system: the strength of the active event of that type,
 // nullopt when another event or none is active.
@@ -125,6 +154,19 @@ class WorldExitSource {
   virtual void ExitWorld() = 0;
 };
 
+// A creature's group coordinator, as the skill effects tune it.
+class GroupTuning {
+ public:
+  virtual ~GroupTuning() = default;
+  // The weight of the behaviour registered under `name`; nullopt when there
+  // is none (yet: the species behaviour registers its own on its first frame).
+  virtual std::optional<float> BehaviorWeight(std::string_view name) const = 0;
+  // Stores `weight` clamped to [0, 1]; false when there is no such behaviour.
+  virtual bool SetBehaviorWeight(std::string_view name, float weight) = 0;
+  // The radius of the coordinator's nearby list.
+  virtual void SetDetectionRadius(float radius) = 0;
+};
+
 // One creature's group behaviour, as movement sees it.
 class GroupSteering {
  public:
@@ -156,6 +198,7 @@ class GroupBehaviorInstaller {
     Component* coordinator = nullptr;
     GroupSteering* steering = nullptr;
     GroupSignalSender* signals = nullptr;
+    GroupTuning* tuning = nullptr;
   };
   virtual Installed Install(Creature& creature) = 0;
 };

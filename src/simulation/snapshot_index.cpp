@@ -219,6 +219,19 @@ void SnapshotIndex::Renumber(int from, int to) {
   slotOf_[f] = -1;
 }
 
+void SnapshotIndex::KeepNearest(std::vector<Found>& heap, size_t k, Found f) {
+  if (k == 0) return;
+  if (heap.size() < k) {
+    heap.push_back(f);
+    std::push_heap(heap.begin(), heap.end());
+    return;
+  }
+  if (!(f < heap.front())) return;
+  std::pop_heap(heap.begin(), heap.end());
+  heap.back() = f;
+  std::push_heap(heap.begin(), heap.end());
+}
+
 float SnapshotIndex::RingLowerBound(Vector2 o, int qx, int qy, int r) const {
   constexpr float inf = std::numeric_limits<float>::infinity();
   float lb = inf;

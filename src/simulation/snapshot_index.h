@@ -72,6 +72,26 @@ class SnapshotIndex {
   int Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
               float* bestDistance = nullptr, uint32_t kinds = ~0u) const;
 
+  // An entry found by a neighbourhood search and its distance; the nearer
+  // comes first, ties to the lower entry (the scan's order).
+  struct Found {
+    float distance;
+    int entry;
+    friend bool operator<(const Found& a, const Found& b) {
+      return a.distance < b.distance || (a.distance == b.distance && a.entry < b.entry);
+    }
+  };
+  // Keeps in `heap` (a max-heap by that order) the at most `k` nearest of
+  // the entries offered to it.
+  static void KeepNearest(std::vector<Found>& heap, size_t k, Found f);
+  // Adds to `heap` (through KeepNearest) every entry whose distance is at
+  // most `radius`, keeping the `k` nearest of them; with the entries already
+  // in `heap`, the k nearest of the union. The same rules as Nearest for
+  // `slack`, `distanceOf` and `kinds`.
+  template <typename DistanceOf>
+  void NearestUpTo(Vector2 origin, float radius, size_t k, float slack, DistanceOf&& distanceOf,
+                   std::vector<Found>& heap, uint32_t kinds = ~0u) const;
+
  private:
   static int KindIndex(uint32_t kind);
   // The grid of the entries of kind bit `k` alone, current with this one.
@@ -184,6 +204,61 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
   }
   if (bestDistance) *bestDistance = bestD;
   return best;
+}
+
+template <typename DistanceOf>
+void SnapshotIndex::NearestUpTo(Vector2 origin, float radius, size_t k, float slack,
+                                DistanceOf&& distanceOf, std::vector<Found>& heap,
+                                uint32_t kinds) const {
+  if (filed_ == 0 || k == 0) return;
+  size_t wanted = 0;
+  uint32_t present = 0;
+  for (int kind = 0; kind < kKinds; ++kind)
+    if ((kinds >> kind & 1u) && kindCount_[static_cast<size_t>(kind)] > 0) {
+      wanted += static_cast<size_t>(kindCount_[static_cast<size_t>(kind)]);
+      present |= 1u << kind;
+    }
+  if (wanted == 0) return;
+  if (wanted * 8 < filed_) {
+    // The heap keeps the nearest of the union, whichever grid offers them.
+    for (int kind = 0; kind < kKinds; ++kind)
+      if (present >> kind & 1u)
+        OfKind(kind).NearestUpTo(origin, radius, k, slack, distanceOf, heap, kinds);
+    return;
+  }
+  // The farthest distance an entry may have and still be kept.
+  auto limit = [&] { return heap.size() >= k ? std::min(heap.front().distance, radius) : radius; };
+  const int qx = CellX(origin.x), qy = CellY(origin.y);
+  auto visitCell = [&](int cx, int cy) {
+    const int c = cy * nx_ + cx;
+    const float l = limit();
+    const float t = l + slack + 1e-4f * (1 + std::fabs(l));
+    const float passOver = t * t;
+    for (int s = cellStart_[c], end = s + cellCount_[c]; s < end; ++s) {
+      const Slot& slot = slots_[static_cast<size_t>(s)];
+      const float dx = slot.x - origin.x, dy = slot.y - origin.y;
+      if (dx * dx + dy * dy > passOver || !(kinds_[static_cast<size_t>(s)] & kinds)) continue;
+      const float d = distanceOf(slot.entry);
+      if (d <= radius) KeepNearest(heap, k, {d, slot.entry});
+    }
+  };
+  for (int r = 0;; ++r) {
+    if (r > 0) {
+      float lb = RingLowerBound(origin, qx, qy, r);
+      if (std::isinf(lb)) break;
+      lb = lb - slack - 1e-4f * (1 + std::fabs(lb));
+      if (lb > limit()) break;
+    }
+    const int x0 = qx - r, x1 = qx + r, y0 = qy - r, y1 = qy + r;
+    for (int cy = std::max(y0, 0); cy <= std::min(y1, ny_ - 1); ++cy) {
+      if (cy == y0 || cy == y1) {
+        for (int cx = std::max(x0, 0); cx <= std::min(x1, nx_ - 1); ++cx) visitCell(cx, cy);
+      } else {
+        if (x0 >= 0) visitCell(x0, cy);
+        if (x1 <= nx_ - 1 && r > 0) visitCell(x1, cy);
+      }
+    }
+  }
 }
 
 }  // namespace vd

@@ -25,6 +25,12 @@ enum class Diet : int32_t { None = 0, Prey = 1, Fruit = 2, Eggs = 3 };
 // When group steering counts as engaged, giving the engaged weight.
 enum class GroupEngagement : int32_t { Always = 0, WhileAttacked = 1, WhileChasing = 2 };
 
+// A flocking rule of a species' group: its radius and starting weight.
+struct FlockingRule {
+  float radius = 0;
+  float weight = 0;
+};
+
 struct SpeciesTraits {
   CreatureType type = CreatureType::Red;
   // The text form: object tag, "{0}Creature" and "{0}Egg" object names, log lines.
@@ -57,6 +63,9 @@ struct SpeciesTraits {
   GroupState drivenState = GroupState::Wandering;
   float drivenWeight = 0;
   float drivenSpeedFactor = 1;
+  // The group's flocking rules: keeping apart, holding together, heading
+  // the same way.
+  FlockingRule separation, cohesion, alignment;
 };
 
 inline constexpr std::array<SpeciesTraits, 3> kSpecies = {{
@@ -78,7 +87,10 @@ inline constexpr std::array<SpeciesTraits, 3> kSpecies = {{
      .hasDrivenState = true,
      .drivenState = GroupState::Hunting,
      .drivenWeight = 0.7f,
-     .drivenSpeedFactor = 1.3f},
+     .drivenSpeedFactor = 1.3f,
+     .separation = {2, 1.5f},
+     .cohesion = {8, 1},
+     .alignment = {5, 1}},
     {.type = CreatureType::Green,
      .name = "Green",
      .displayName = "绿色",
@@ -93,7 +105,10 @@ inline constexpr std::array<SpeciesTraits, 3> kSpecies = {{
      .engagedWeight = 0.7f,
      .engagedSkill = "vigilance_network",
      .engagedSkillWeight = 0.85f,
-     .calmWeight = 0.4f},
+     .calmWeight = 0.4f,
+     .separation = {1.5f, 0.8f},
+     .cohesion = {10, 1},
+     .alignment = {6, 1}},
     {.type = CreatureType::Yellow,
      .name = "Yellow",
      .displayName = "黄色",
@@ -110,7 +125,10 @@ inline constexpr std::array<SpeciesTraits, 3> kSpecies = {{
      .engagedSkillWeight = 0.8f,
      .hasDrivenState = true,
      .drivenState = GroupState::Foraging,
-     .drivenWeight = 0.4f},
+     .drivenWeight = 0.4f,
+     .separation = {2.5f, 1},
+     .cohesion = {7, 1},
+     .alignment = {8, 1}},
 }};
 
 inline constexpr SpeciesTraits kOtherSpecies = {

@@ -36,6 +36,7 @@
 // searches.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +66,29 @@ int NearestByScan(const std::vector<Ref<T>>& list, Vector3 from, float maxDistan
     }
   }
   return best;
+}
+
+// The reference neighbourhood: of the accepted entries of `list` whose
+// distance is at most `radius`, the `k` nearest (ties to the first), as
+// indices in ascending order, in `out` (emptied first). `found` is a buffer.
+template <typename T, typename Accept>
+void NearestUpToByScan(const std::vector<Ref<T>>& list, Vector3 from, float radius, size_t k,
+                       Accept&& accept, std::vector<SnapshotIndex::Found>& found,
+                       std::vector<int>& out) {
+  found.clear();
+  for (size_t i = 0; i < list.size(); ++i) {
+    T* t = list[i].Get();
+    if (!t || !accept(*t)) continue;
+    const float d = Vector3::Distance(from, t->transform().position());
+    if (d <= radius) found.push_back({d, static_cast<int>(i)});
+  }
+  if (found.size() > k) {
+    std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k), found.end());
+    found.resize(k);
+  }
+  out.clear();
+  for (const SnapshotIndex::Found& f : found) out.push_back(f.entry);
+  std::sort(out.begin(), out.end());
 }
 
 // The places, positions and grid of a snapshot, whatever it lists.
@@ -123,6 +147,11 @@ class TrackedPlaces : public PositionTracker {
   template <typename DistanceOf>
   int NearestPlace(Vector2 from, float maxDistance, DistanceOf&& distanceOf, uint32_t kinds,
                    float* bestDistance) const;
+  // The grid's k nearest places within `radius` (with the jumped ones), as
+  // entry indices in ascending order in `out`.
+  template <typename DistanceOf>
+  void NearestPlacesUpTo(Vector2 from, float radius, size_t k, DistanceOf&& distanceOf,
+                         uint32_t kinds, std::vector<int>& out);
   // The filing's invariants, given each place's object position (false for
   // a destroyed object).
   template <typename PositionAt>
@@ -143,6 +172,7 @@ class TrackedPlaces : public PositionTracker {
   std::vector<uint8_t> isExcluded_, isJumped_;
   std::vector<int> excluded_;  // ascending
   std::vector<int> jumped_;
+  std::vector<SnapshotIndex::Found> found_;  // the neighbourhood searches' buffer
   SnapshotIndex grid_;
   bool gridLive_ = false;  // the grid files the list as it stands
   int64_t builtFrame_ = -1;
@@ -188,6 +218,13 @@ class TrackedSnapshot : public TrackedPlaces {
   // anything (checked builds call it again for the scan).
   template <typename Accept>
   int Nearest(Vector3 from, float maxDistance, Accept&& accept, uint32_t kinds = ~0u);
+  // Of the accepted entries within `radius` (distance at most `radius`), the
+  // `k` nearest, ties to the first, as entry indices in ascending order in
+  // `out`: what NearestUpToByScan(Entries(), ...) gives. The same rules for
+  // `kinds` and `accept` as Nearest.
+  template <typename Accept>
+  void NearestUpTo(Vector3 from, float radius, size_t k, Accept&& accept, std::vector<int>& out,
+                   uint32_t kinds = ~0u);
   // Whether the grid answers this search as the plain scan does and the
   // filing agrees with the objects.
   template <typename Accept>
@@ -230,6 +267,24 @@ int TrackedPlaces::NearestPlace(Vector2 from, float maxDistance, DistanceOf&& di
   }
   if (bestDistance) *bestDistance = bestD;
   return best;
+}
+
+template <typename DistanceOf>
+void TrackedPlaces::NearestPlacesUpTo(Vector2 from, float radius, size_t k,
+                                      DistanceOf&& distanceOf, uint32_t kinds,
+                                      std::vector<int>& out) {
+  found_.clear();
+  grid_.NearestUpTo(from, radius, k, std::sqrt(slackSq_), distanceOf, found_, kinds);
+  for (int p : jumped_) {
+    if (!(fileAs_[static_cast<size_t>(p)] & kinds)) continue;
+    const float d = distanceOf(p);
+    if (d <= radius) SnapshotIndex::KeepNearest(found_, k, {d, p});
+  }
+  // Places and entries keep one order.
+  out.clear();
+  for (const SnapshotIndex::Found& f : found_) out.push_back(f.entry);
+  std::sort(out.begin(), out.end());
+  for (int& e : out) e = EntryOf(e);
 }
 
 template <typename PositionAt>
@@ -342,6 +397,29 @@ int TrackedSnapshot<T>::Nearest(Vector3 from, float maxDistance, Accept&& accept
   }
 #endif
   return found;
+}
+
+template <typename T>
+template <typename Accept>
+void TrackedSnapshot<T>::NearestUpTo(Vector3 from, float radius, size_t k, Accept&& accept,
+                                     std::vector<int>& out, uint32_t kinds) {
+  Refresh();
+  auto distanceOf = [&](int p) {
+    T* t = stored_[static_cast<size_t>(p)].Get();
+    if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, t->transform().position());
+  };
+  NearestPlacesUpTo(from.xy(), radius, k, distanceOf, kinds, out);
+#ifndef NDEBUG
+  if (++searches_ % kValidateEvery == 0) {
+    std::vector<SnapshotIndex::Found> found;
+    std::vector<int> scanned;
+    NearestUpToByScan(Entries(), from, radius, k, accept, found, scanned);
+    assert(scanned == out &&
+           "the grid and the plain scan disagree: a kind mask that accept does not honour?");
+    assert(Holds() && "a listed object stands away from its filing: did its parent move?");
+  }
+#endif
 }
 
 template <typename T>

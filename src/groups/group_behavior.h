@@ -1,0 +1,99 @@
+// Group behaviours: the named steering rules that a creature's group
+// coordinator weighs into one group influence, and the three flocking rules
+// every species shares.
+//
+// A behaviour is asked for its influence once a frame with the creature and
+// the coordinator's view of its neighbours: the living creatures of its
+// nearby list as they stood when the coordinator looked this frame (a dead
+// one is never in it). Influences are unit vectors or zero, except where a
+// behaviour scales its own (the stampede's is of length 2); the coordinator
+// normalises the weighted sum.
+#pragma once
+
+#include <algorithm>
+#include <span>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "simulation/game_enums.h"
+
+namespace vd {
+
+class Creature;
+class GroupBehaviorCoordinator;
+
+// One living neighbour of the coordinator's creature, as seen this frame.
+struct GroupNeighbor {
+  Creature* creature = nullptr;
+  Ref<GroupBehaviorCoordinator> coordinator;  // its own, when it has one
+  Vector3 position;
+  Vector3 moveDirection;
+  float distance = 0;  // from the coordinator's creature
+  CreatureType type = CreatureType::Red;
+  int order = 0;  // its place in the creature snapshot when it was listed
+};
+using NearbyView = std::span<const GroupNeighbor>;
+
+class IGroupBehavior {
+ public:
+  virtual ~IGroupBehavior() = default;
+  virtual Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) = 0;
+  virtual float GetWeight() const = 0;
+  virtual bool IsEnabled() const = 0;
+  // After the influence was used this frame, with the scaled frame time.
+  virtual void UpdateBehavior(float deltaTime) = 0;
+};
+
+class BaseGroupBehavior : public IGroupBehavior {
+ public:
+  // A behaviour's own starting weight may exceed 1; SetWeight keeps 0..1.
+  float weight = 1;
+  bool enabled = true;
+
+  float GetWeight() const override { return weight; }
+  bool IsEnabled() const override { return enabled; }
+  void UpdateBehavior(float) override {}
+  void SetWeight(float newWeight) { weight = std::clamp(newWeight, 0.0f, 1.0f); }
+  void SetEnabled(bool isEnabled) { enabled = isEnabled; }
+};
+
+// A flocking rule's radius is at least this.
+inline constexpr float kMinFlockingRadius = 0.1f;
+
+// Away from the neighbours closer than the radius, the nearer the harder.
+class SeparationBehavior final : public BaseGroupBehavior {
+ public:
+  explicit SeparationBehavior(float radius, float startWeight = 1.5f) {
+    SetSeparationRadius(radius);
+    weight = startWeight;
+  }
+  float separationRadius = 0;
+  void SetSeparationRadius(float r) { separationRadius = std::max(r, kMinFlockingRadius); }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+};
+
+// Towards the mean position of the neighbours closer than the radius.
+class CohesionBehavior final : public BaseGroupBehavior {
+ public:
+  explicit CohesionBehavior(float radius, float startWeight = 1) {
+    SetCohesionRadius(radius);
+    weight = startWeight;
+  }
+  float cohesionRadius = 0;
+  void SetCohesionRadius(float r) { cohesionRadius = std::max(r, kMinFlockingRadius); }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+};
+
+// Along the mean heading of the neighbours closer than the radius.
+class AlignmentBehavior final : public BaseGroupBehavior {
+ public:
+  explicit AlignmentBehavior(float radius, float startWeight = 1) {
+    SetAlignmentRadius(radius);
+    weight = startWeight;
+  }
+  float alignmentRadius = 0;
+  void SetAlignmentRadius(float r) { alignmentRadius = std::max(r, kMinFlockingRadius); }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+};
+
+}  // namespace vd

@@ -1,0 +1,144 @@
+// GroupBehaviorCoordinator: a creature's part in group behaviour. It keeps
+// the list of creatures near it, weighs the named group behaviours into one
+// total group influence (which the creature's movement blends into its
+// direction), runs its species' tactic and carries group signals to the
+// creatures of its species nearby.
+//
+// Every updateInterval it lists afresh the creatures of the creature
+// snapshot within detectionRadius: of every species, the creature itself
+// and the dead left out, the kMaxNearby nearest (ties to snapshot order),
+// kept in snapshot order; its group (the state manager's members) follows
+// that list. Every frame it looks at the living ones once, into the view
+// that the species tactic and every behaviour read. A neighbour seen dead
+// leaves the list and the group at once, so no rule reads it again,
+// whatever the time since the refresh. The neighbourhood queries go
+// through the snapshot's grid, or through the plain scans in the reference
+// search mode; both give the same lists.
+//
+// Signals: a Hunt signal makes red receivers hunt, Food gives yellow ones
+// a food memory, Danger sets green herds running (a stampede, see
+// species_group_behaviors.h). A signal reaches the living creatures of the
+// sender's species within the radius of the sender that carry a
+// coordinator, in snapshot order. A signal that no receiver of the species
+// could act on is not sent. Relays sent while a signal is being delivered
+// are delivered after it, within the same call.
+//
+// The coordinator stands still while the game is paused.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "groups/group_behavior.h"
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "simulation/simulation_services.h"
+
+namespace vd {
+
+class Creature;
+class GroupStateManager;
+class SpeciesGroupBehavior;
+struct HerdDanger;
+
+class GroupBehaviorCoordinator final : public Component,
+                                       public GroupSteering,
+                                       public GroupSignalSender,
+                                       public GroupTuning {
+ public:
+  // The most neighbours a creature attends to: its nearest within the
+  // detection radius. In a crowd the rules weigh these, not everyone within
+  // reach, so a frame's group work per creature stays bounded.
+  static constexpr size_t kMaxNearby = 16;
+
+  float detectionRadius = 10;
+  float updateInterval = 0.5f;
+  double lastUpdateTime = 0;
+  Vector3 totalGroupInfluence;
+
+  void Awake() override;
+  void Update() override;
+
+  // Behaviours by name, in the order they were first added; adding a name
+  // again replaces that behaviour in place.
+  void AddBehavior(const std::string& name, std::unique_ptr<IGroupBehavior> behavior);
+  void RemoveBehavior(std::string_view name);
+  IGroupBehavior* GetBehavior(std::string_view name) const;
+  template <typename B>
+  B* GetBehaviorAs(std::string_view name) const {
+    return dynamic_cast<B*>(GetBehavior(name));
+  }
+
+  Vector3 GetTotalGroupInfluence() const { return totalGroupInfluence; }
+  // The living creatures of the nearby list.
+  std::vector<Creature*> GetNearbyCreatures() const;
+  GroupStateManager* GetStateManager() const;
+  Creature* creature() const;
+  SpeciesGroupBehavior* speciesBehavior() const;
+  void SetSpeciesBehavior(SpeciesGroupBehavior* behavior);
+
+  void SendGroupSignal(GroupSignalType signalType, Vector3 signalSource, float radius) override;
+  void ReceiveGroupSignal(GroupSignalType signalType, Vector3 signalSource);
+  // The same, for a signal about a danger that some herd is running from
+  // already (null: a danger of its own).
+  void ReceiveGroupSignal(GroupSignalType signalType, Vector3 signalSource,
+                          const std::shared_ptr<HerdDanger>& danger);
+  // Sends to the receivers as SendGroupSignal does, without the sender's
+  // own part (a stampede's relay).
+  void Deliver(GroupSignalType signalType, Vector3 signalSource, float radius,
+               std::shared_ptr<HerdDanger> danger);
+
+  // GroupSteering.
+  Vector3 TotalGroupInfluence() const override { return totalGroupInfluence; }
+  GroupState CurrentGroupState() const override;
+  void SetGroupState(GroupState state) override;
+  int GroupSize() const override;
+  // GroupTuning.
+  std::optional<float> BehaviorWeight(std::string_view name) const override;
+  bool SetBehaviorWeight(std::string_view name, float weight) override;
+  void SetDetectionRadius(float radius) override { detectionRadius = radius; }
+
+  // Steps of the frame, public for the tests.
+  void RefreshNearby();
+  // Looks at the listed neighbours now; the dead leave.
+  void LookAround();
+  NearbyView nearby() const { return view_; }
+  void CalculateTotalInfluence(float deltaTime);
+  // Where the creature stood in the creature snapshot at the last refresh
+  // (-1: it was not listed yet).
+  int snapshotOrder() const { return order_; }
+
+ private:
+  // What the group state adjusts in a behaviour's weight.
+  enum class Role { Other, Separation, Cohesion, Alignment, Hunting, Vigilance };
+  struct Named {
+    std::string name;
+    Role role;
+    std::unique_ptr<IGroupBehavior> behavior;
+  };
+  static Role RoleOf(std::string_view name);
+  static float StateFactor(GroupState state, Role role);
+  void DeliverNow(GroupSignalType signalType, Vector3 signalSource, float radius,
+                  const std::shared_ptr<HerdDanger>& danger);
+
+  Ref<Creature> creature_;
+  Ref<GroupStateManager> state_;
+  Ref<SpeciesGroupBehavior> species_;
+  std::vector<Named> behaviors_;
+  struct Listed {
+    Ref<Creature> creature;
+    Ref<GroupBehaviorCoordinator> coordinator;
+    int order;
+  };
+  std::vector<Listed> nearby_;
+  std::vector<GroupNeighbor> view_;
+  int order_ = -1;
+};
+
+}  // namespace vd

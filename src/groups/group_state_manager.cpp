@@ -1,0 +1,94 @@
+#include "groups/group_state_manager.h"
+
+#include <algorithm>
+
+#include "platform/game_object.h"
+#include "platform/time.h"
+#include "simulation/creature.h"
+
+namespace vd {
+namespace {
+
+// The state a group takes from its members: fleeing when more than this share
+// is attacked, foraging when more than this share is hungrier than
+// kHungryMember, flocking when larger than kFlockSize and tighter than
+// kFlockCohesion.
+constexpr float kFleeingShare = 0.3f;
+constexpr float kForagingShare = 0.5f;
+constexpr float kHungryMember = 50;
+constexpr int kFlockSize = 5;
+constexpr float kFlockCohesion = 0.7f;
+
+bool Gone(const Ref<Creature>& ref) {
+  const Creature* c = ref.Get();
+  return !c || c->isDead() || !c->gameObject()->activeInHierarchy();
+}
+
+}  // namespace
+
+void GroupStateManager::AddMember(Creature* creature) {
+  if (!creature || creature->isDead() || members_.size() >= kMaxMembers) return;
+  for (const Ref<Creature>& m : members_)
+    if (m == creature) return;
+  members_.emplace_back(creature);
+}
+
+void GroupStateManager::RemoveMember(Creature* creature) {
+  std::erase_if(members_, [&](const Ref<Creature>& m) { return m == creature; });
+}
+
+std::vector<Creature*> GroupStateManager::GetMembers() const {
+  std::vector<Creature*> out;
+  for (const Ref<Creature>& m : members_)
+    if (Creature* c = m.Get()) out.push_back(c);
+  return out;
+}
+
+void GroupStateManager::ReplaceMembers(Creature& self, NearbyView neighbors) {
+  members_.clear();
+  AddMember(&self);
+  for (const GroupNeighbor& n : neighbors)
+    if (n.type == self.creatureType) AddMember(n.creature);
+}
+
+void GroupStateManager::DropDead() { std::erase_if(members_, Gone); }
+
+void GroupStateManager::Update() {
+  if (Time::deltaTime() <= 0) return;
+  const double now = Time::timeAsDouble();
+  if (now - lastStateUpdate > stateUpdateInterval) {
+    UpdateGroup();
+    lastStateUpdate = now;
+  }
+}
+
+void GroupStateManager::UpdateGroup() {
+  DropDead();
+  if (members_.empty()) return;
+  const auto n = static_cast<float>(members_.size());
+  Vector3 sum, heading;
+  for (const Ref<Creature>& m : members_) {
+    sum += m->transform().position();
+    heading += m->moveDirection;
+  }
+  groupCenter = sum / n;
+  groupDirection = heading.normalized();
+  float spread = 0;
+  int attacked = 0, hungry = 0;
+  for (const Ref<Creature>& m : members_) {
+    spread += Vector3::Distance(m->transform().position(), groupCenter);
+    if (m->CurrentAttacker()) ++attacked;
+    if (m->hunger > kHungryMember) ++hungry;
+  }
+  groupCohesion = 1 - std::min(spread / n / kSpreadDistance, 1.0f);
+  if (static_cast<float>(attacked) > kFleeingShare * n)
+    currentState = GroupState::Fleeing;
+  else if (static_cast<float>(hungry) > kForagingShare * n)
+    currentState = GroupState::Foraging;
+  else if (members_.size() > static_cast<size_t>(kFlockSize) && groupCohesion > kFlockCohesion)
+    currentState = GroupState::Flocking;
+  else
+    currentState = GroupState::Wandering;
+}
+
+}  // namespace vd

@@ -1,0 +1,225 @@
+// The species' group behaviours: each registers five named behaviours with
+// its creature's coordinator on its first frame (separation, cohesion and
+// alignment with the species' radii and weights, and two of its own) and
+// runs its species' tactic every frame, from the coordinator's view of the
+// neighbours:
+//   red packs name a common prey (with "coordinated_attack"), and each
+//     member takes a place on a ring around it (the hunting formation);
+//   green herds watch for predators (with "vigilance_network" they raise
+//     the alarm) and run together (with "stampede");
+//   yellow swarms share their memories (with "swarm_intelligence") and
+//     decide together whether to flee, forage or wander
+//     (with "collective_decision").
+//
+// One danger, one stampede. A stampede belongs to a danger (HerdDanger),
+// which a Danger signal reaching a calm green creature opens: that creature
+// starts running, joins the danger and tells the greens within 15 of it
+// (the relay), and every calm one reached joins the same danger and relays
+// in turn. A creature already running does not relay: being told again only
+// renews its danger. A running creature that sees a predator, or flees from
+// one, renews its danger instead of raising the alarm again, and a calm one
+// that raises the alarm joins the stampede it starts. A danger ends 5 s
+// after it was last renewed, and all its creatures calm down together. So
+// a herd stampedes once per danger, however often its members see the
+// predator, and calms down 5 s after the last of them lost sight of it.
+//
+// Rules act only on living creatures: every neighbour read comes from the
+// coordinator's view of the living, a prey or member that has died since is
+// passed over, and a dead creature's own components no longer run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "groups/group_behavior.h"
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "simulation/game_enums.h"
+
+namespace vd {
+
+class Creature;
+class GroupBehaviorCoordinator;
+class GroupMemorySystem;
+
+// What the group tactics did since the simulation context was reset.
+struct GroupEventCounts {
+  int64_t preyShared = 0;      // a red named a prey to at least one pack member
+  int64_t packMembersTold = 0;  // members given that prey
+  int64_t watches = 0;         // frames a vigilant green saw a predator and raised the alarm
+  int64_t dangers = 0;         // dangers opened
+  int64_t stampedes = 0;       // greens that started running
+  int64_t memoriesShared = 0;  // places given to a neighbour's memory
+  int64_t decisions = 0;       // collective decisions taken
+  int64_t signals = 0;         // signals received
+};
+GroupEventCounts& GroupEvents();
+
+// What a herd runs from: a stampede lasts until 5 s after its danger was
+// last renewed.
+struct HerdDanger {
+  double endTime = 0;
+};
+
+// The part every species' behaviour shares.
+class SpeciesGroupBehavior : public Component {
+ public:
+  void Awake() override;
+  void Start() override;
+  // Registered its behaviours (its first frame has come).
+  bool started() const { return started_; }
+  Creature* creature() const;
+  GroupBehaviorCoordinator* coordinator() const;
+
+  // The tactic of one frame, run by the coordinator with its view.
+  virtual void Tactic(NearbyView nearby) = 0;
+  // The creature's own Danger signal at `source`: true when this behaviour
+  // answered it (it is then not sent as a plain signal).
+  virtual bool RaiseDanger(Vector3 source, float radius);
+  // Told of a danger by another creature (null: a danger of its own).
+  virtual void OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger);
+
+ protected:
+  virtual void RegisterBehaviors() = 0;
+  bool SkillUnlocked(std::string_view skillId) const;
+  void SetState(GroupState state) const;
+
+ private:
+  Ref<Creature> creature_;
+  Ref<GroupBehaviorCoordinator> coordinator_;
+  bool started_ = false;
+};
+
+class RedGroupBehavior final : public SpeciesGroupBehavior {
+ public:
+  float huntingFormationSpacing = 3;
+  float coordinatedAttackRange = 10;
+
+  // Makes `prey` this creature's pack prey and its state Hunting (a living
+  // prey only).
+  void SetHuntingTarget(Creature* prey);
+  Creature* GetCurrentPrey() const;
+  std::vector<Creature*> GetPackMembers() const;
+  // The red neighbours of this frame, and this creature's place among them
+  // on the formation ring: how many of them were listed before it.
+  NearbyView pack() const { return pack_; }
+  int formationSlot() const { return slot_; }
+
+  void Tactic(NearbyView nearby) override;
+
+ protected:
+  void RegisterBehaviors() override;
+
+ private:
+  Ref<Creature> currentPrey_;
+  std::vector<GroupNeighbor> pack_;
+  int slot_ = 0;
+};
+
+class GreenGroupBehavior final : public SpeciesGroupBehavior {
+ public:
+  static constexpr float kStampedeDuration = 5;
+  float vigilanceRadius = 15;
+  float stampedeSpeed = 2;
+
+  void TriggerStampede(Vector3 dangerSource);
+  std::vector<Creature*> GetNearbyPredators() const;
+  NearbyView predators() const { return predators_; }
+  bool IsInStampede() const { return isInStampede_; }
+  // When the stampede ends unless renewed (0 when not running).
+  double stampedeEndTime() const { return danger_ ? danger_->endTime : 0; }
+  const HerdDanger* danger() const { return danger_.get(); }
+
+  void Tactic(NearbyView nearby) override;
+  bool RaiseDanger(Vector3 source, float radius) override;
+  void OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger) override;
+
+ protected:
+  void RegisterBehaviors() override;
+
+ private:
+  // Runs from `danger` (a new one when null), or renews its own when running.
+  void Stampede(Vector3 source, std::shared_ptr<HerdDanger> danger, float radius);
+  std::vector<GroupNeighbor> predators_;
+  bool isInStampede_ = false;
+  std::shared_ptr<HerdDanger> danger_;
+};
+
+class YellowGroupBehavior final : public SpeciesGroupBehavior {
+ public:
+  float memoryShareRadius = 10;
+
+  GroupMemorySystem* GetMemorySystem() const;
+  void Tactic(NearbyView nearby) override;
+
+ protected:
+  void RegisterBehaviors() override;
+
+ private:
+  Ref<GroupMemorySystem> memory_;
+};
+
+// The species' own behaviours.
+class HuntingFormationBehavior final : public BaseGroupBehavior {
+ public:
+  explicit HuntingFormationBehavior(RedGroupBehavior* red) : red_(red) { weight = 1.5f; }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+
+ private:
+  Ref<RedGroupBehavior> red_;
+};
+
+class PackLeaderBehavior final : public BaseGroupBehavior {
+ public:
+  explicit PackLeaderBehavior(RedGroupBehavior* red) : red_(red) { weight = 0.5f; }
+  // Always zero: the pack has no leader yet, but its weight still damps.
+  Vector3 CalculateGroupInfluence(const Creature&, NearbyView) override { return {}; }
+
+ private:
+  Ref<RedGroupBehavior> red_;
+};
+
+class VigilanceBehavior final : public BaseGroupBehavior {
+ public:
+  explicit VigilanceBehavior(GreenGroupBehavior* green) : green_(green) { weight = 1.5f; }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+
+ private:
+  Ref<GreenGroupBehavior> green_;
+};
+
+class StampedeBehavior final : public BaseGroupBehavior {
+ public:
+  explicit StampedeBehavior(GreenGroupBehavior* green) : green_(green) { weight = 2; }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+
+ private:
+  Ref<GreenGroupBehavior> green_;
+};
+
+class SwarmIntelligenceBehavior final : public BaseGroupBehavior {
+ public:
+  explicit SwarmIntelligenceBehavior(YellowGroupBehavior* yellow) : yellow_(yellow) {
+    weight = 1.8f;
+  }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+
+ private:
+  Ref<YellowGroupBehavior> yellow_;
+};
+
+class MemoryNavigationBehavior final : public BaseGroupBehavior {
+ public:
+  explicit MemoryNavigationBehavior(YellowGroupBehavior* yellow) : yellow_(yellow) {
+    weight = 1.2f;
+  }
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+
+ private:
+  Ref<YellowGroupBehavior> yellow_;
+};
+
+}  // namespace vd
