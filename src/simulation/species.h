@@ -65,7 +65,7 @@ struct SpeciesTraits {
   float drivenSpeedFactor = 1;
   // The group's flocking rules: keeping apart, holding together, heading
   // the same way.
-  FlockingRule separation, cohesion, alignment;
+  FlockingRule separation{}, cohesion{}, alignment{};
 };
 
 inline constexpr std::array<SpeciesTraits, 3> kSpecies = {{

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "food_fixture.h"
+#include "groups/group_coordinator.h"
+#include "groups/group_digest.h"
+#include "groups/group_layer.h"
+#include "groups/species_group_behaviors.h"
 #include "platform/random.h"
 #include "simulation/creature_manager.h"
 #include "simulation/object_pool.h"
@@ -22,14 +26,23 @@ class SearchModes : public FoodTest {
     uint64_t digest;
     FoodChainCounts counts;
     int alive;
+    uint64_t groups = 0;
+    GroupEventCounts tactics;
   };
 
   // 300 creatures, hungry enough to hunt, seek fruit and eggs, some short
-  // lived; trees full of fruit and eggs incubating.
-  Outcome Run(SearchMode first, SearchMode second, int switchAt, int frames) {
+  // lived; trees full of fruit and eggs incubating. With `groups`, every
+  // skill is unlocked and the group layer is there from the start, and a
+  // few yellows are told of food (what their swarms then share).
+  Outcome Run(SearchMode first, SearchMode second, int switchAt, int frames,
+              bool groups = false) {
     StartFresh();
     Random::InitState(777);
     MakeWorld(30, 30);
+    if (groups) {
+      GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
+      GameObject::Create("Skills")->AddComponent<test::AllSkills>();
+    }
     CreatureManager* registry = MakeRegistry();
     registry->SpawnInitialCreatures(100, 100, 100, 12);
     for (const Ref<Creature>& ref : registry->allCreatures()) {
@@ -46,8 +59,20 @@ class SearchModes : public FoodTest {
     for (int i = 0; i < frames; ++i) {
       if (i == switchAt) ObjectCache::SetSearchMode(second);
       Engine::Step();
+      if (groups && i == 1) {
+        int told = 0;
+        for (const Ref<Creature>& ref : registry->allCreatures())
+          if (ref->creatureType == CreatureType::Yellow && told++ < 5)
+            static_cast<GroupBehaviorCoordinator*>(ref->groupCoordinator.Get())
+                ->SendGroupSignal(GroupSignalType::Food, ref->transform().position(), 15);
+      }
     }
-    return {WorldDigest::Compute(), FoodChainStats::Counts(), registry->GetTotalCreatureCount()};
+    Outcome out{WorldDigest::Compute(), FoodChainStats::Counts(), registry->GetTotalCreatureCount()};
+    if (groups) {
+      out.groups = GroupDigest::Compute();
+      out.tactics = GroupEvents();
+    }
+    return out;
   }
 };
 
@@ -71,6 +96,30 @@ TEST_F(SearchModes, AMinuteOfTheBusyWorldEndsTheSameEitherWay) {
   EXPECT_EQ(switched.digest, straight.digest);
   // And the digest sees the world: a shorter run differs.
   EXPECT_NE(Run(SearchMode::Fast, SearchMode::Fast, -1, 1199).digest, straight.digest);
+}
+
+TEST_F(SearchModes, TheGroupRulesEndTheSameEitherWay) {
+  // Half a minute with every group tactic running: neighbours, members and
+  // signals come from the grid in one run and from the plain scans in the
+  // other.
+  constexpr int kHalfMinute = 1800;
+  const Outcome fast = Run(SearchMode::Fast, SearchMode::Fast, -1, kHalfMinute, true);
+  const Outcome reference = Run(SearchMode::Reference, SearchMode::Reference, -1, kHalfMinute, true);
+  EXPECT_EQ(fast.digest, reference.digest) << std::hex << fast.digest << " " << reference.digest;
+  EXPECT_EQ(fast.groups, reference.groups);
+  EXPECT_EQ(fast.alive, reference.alive);
+  EXPECT_EQ(fast.tactics.signals, reference.tactics.signals);
+  EXPECT_EQ(fast.tactics.stampedes, reference.tactics.stampedes);
+  // Every group rule had its say.
+  EXPECT_GT(fast.tactics.preyShared, 100);
+  EXPECT_GT(fast.tactics.watches, 100);
+  EXPECT_GT(fast.tactics.stampedes, 10);
+  EXPECT_GT(fast.tactics.memoriesShared, 10);
+  EXPECT_GT(fast.tactics.decisions, 100);
+  EXPECT_GT(fast.tactics.signals, 1000);
+  EXPECT_GT(fast.counts.kills, 20);
+  // The groups steer: without them the same world ends elsewhere.
+  EXPECT_NE(fast.digest, Run(SearchMode::Fast, SearchMode::Fast, -1, kHalfMinute).digest);
 }
 
 TEST_F(SearchModes, DeathClearsOnlyTheReferencesOfListedCreatures) {
