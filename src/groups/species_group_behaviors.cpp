@@ -185,6 +185,11 @@ void GreenGroupBehavior::Tactic(NearbyView nearby) {
   if (isInStampede_) SetState(GroupState::Fleeing);
 }
 
+void GreenGroupBehavior::OnDisable() {
+  isInStampede_ = false;
+  danger_.reset();
+}
+
 void GreenGroupBehavior::Stampede(Vector3 source, std::shared_ptr<HerdDanger> danger,
                                   float radius) {
   const Creature* self = creature();

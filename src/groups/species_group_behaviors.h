@@ -134,6 +134,8 @@ class GreenGroupBehavior final : public SpeciesGroupBehavior {
   const HerdDanger* danger() const { return danger_.get(); }
 
   void Tactic(NearbyView nearby) override;
+  // A creature taken out of the world (death) runs from nothing.
+  void OnDisable() override;
   bool RaiseDanger(Vector3 source, float radius) override;
   void OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger) override;
 

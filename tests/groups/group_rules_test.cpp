@@ -33,13 +33,14 @@ class GroupRules : public GroupTest {
     Creature* c = Frozen(CreatureType::Red, at);
     return c->gameObject()->AddComponent<GroupBehaviorCoordinator>();
   }
-  static GroupNeighbor Near(Creature* c, Vector3 at, Vector3 dir = {}) {
+  // `other` seen from `self` as standing at `at`.
+  static GroupNeighbor Near(const Creature* self, Creature* other, Vector3 at, Vector3 dir = {}) {
     GroupNeighbor n;
-    n.creature = c;
+    n.creature = other;
     n.position = at;
     n.moveDirection = dir;
-    n.distance = Vector3::Distance(c->transform().position(), at);
-    n.type = c->creatureType;
+    n.distance = Vector3::Distance(self->transform().position(), at);
+    n.type = other->creatureType;
     return n;
   }
 };
@@ -128,8 +129,8 @@ TEST_F(GroupRules, TheStateComesFromTheMembersAttacksHungerAndCohesion) {
       {"5 members are no flock", 5, 0, 0, 5, false, GroupState::Wandering, 0.75f},
       {"a spread group", 8, 0, 0, 7, false, GroupState::Wandering, 0.65f},
       {"far apart", 8, 0, 0, 30, false, GroupState::Wandering, 0},
-      // 7 members, of which one dies before the update: 6 left, a flock.
-      {"the dead do not count", 7, 0, 0, 5, true, GroupState::Flocking, 0.75f},
+      // A seventh member in the middle dies before the update: 6 left, a flock.
+      {"the dead do not count", 6, 0, 0, 5, true, GroupState::Flocking, 0.75f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,16 +143,18 @@ TEST_F(GroupRules, TheStateComesFromTheMembersAttacksHungerAndCohesion) {
       if (i >= c.members - c.hungry) m->hunger = 60;
       members.push_back(m);
     }
+    Creature* dying = c.oneDead ? Frozen(CreatureType::Green, {}) : nullptr;
     auto* state = members[0]->gameObject()->AddComponent<GroupStateManager>();
     for (Creature* m : members) state->AddMember(m);
     state->AddMember(members[0]);
-    EXPECT_EQ(state->GetGroupSize(), c.members) << "a member is listed once";
-    if (c.oneDead) members.back()->Die();
+    state->AddMember(dying);
+    EXPECT_EQ(state->GetGroupSize(), c.members + (dying ? 1 : 0)) << "a member is listed once";
+    if (dying) dying->Die();
     state->UpdateGroup();
     EXPECT_EQ(state->currentState, c.state);
     EXPECT_NEAR(state->groupCohesion, c.cohesion, 1e-4f);
-    EXPECT_NEAR(state->groupCenter.magnitude(), 0, c.oneDead ? c.spread : 1e-4f);
-    EXPECT_EQ(state->GetGroupSize(), c.members - (c.oneDead ? 1 : 0));
+    EXPECT_NEAR(state->groupCenter.magnitude(), 0, 1e-4f);
+    EXPECT_EQ(state->GetGroupSize(), c.members);
   }
 }
 
@@ -162,6 +165,7 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   Creature* far = Frozen(CreatureType::Yellow, {0, -15.5f, 0});
   Creature* red = Frozen(CreatureType::Red, {0, 14, 0});
   Frames(2);  // the species behaviours start, the yellows get their memories
+  test::RefreshSnapshots();
   const Vector3 source{0, 30, 0};  // 30 from the sender, 33 from `near`
   CoordinatorOf(sender)->SendGroupSignal(GroupSignalType::Food, source, 15);
   ASSERT_EQ(BehaviorOf<GroupMemorySystem>(near)->GetFoodMemory().size(), 1u);
@@ -172,6 +176,8 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
 
   // A red creature told of a hunt hunts until its next state update.
   Creature* hunter = Frozen(CreatureType::Red, {0, 20, 0});
+  Frames(1);
+  RefreshAllNext();
   Frames(1);
   CoordinatorOf(red)->SendGroupSignal(GroupSignalType::Hunt, {}, 15);
   EXPECT_EQ(StateOf(hunter)->currentState, GroupState::Hunting);
@@ -222,14 +228,14 @@ TEST_F(GroupRules, FlockingRulesReadTheNeighboursWithinTheirRadius) {
   SeparationBehavior separation(1.5f, 0.8f);
   CohesionBehavior cohesion(10);
   AlignmentBehavior alignment(6);
-  std::vector<GroupNeighbor> view = {Near(other, {1, 0, 0}, {0, 1, 0})};
+  std::vector<GroupNeighbor> view = {Near(self, other, {1, 0, 0}, {0, 1, 0})};
   Vector3 away = separation.CalculateGroupInfluence(*self, view);
   EXPECT_NEAR(away.x, -1, 1e-6f);
   EXPECT_NEAR(away.magnitude(), 1, 1e-6f);
-  view = {Near(other, {1.5f, 0, 0})};
+  view = {Near(self, other, {1.5f, 0, 0})};
   EXPECT_EQ(separation.CalculateGroupInfluence(*self, view), Vector3{}) << "1.5 is outside 1.5";
-  view = {Near(other, {0, 4, 0}, {1, 0, 0}), Near(other, {0, 8, 0}, {0, 1, 0}),
-          Near(other, {0, -12, 0}, {-1, 0, 0})};
+  view = {Near(self, other, {0, 4, 0}, {1, 0, 0}), Near(self, other, {0, 8, 0}, {0, 1, 0}),
+          Near(self, other, {0, -12, 0}, {-1, 0, 0})};
   EXPECT_EQ(cohesion.CalculateGroupInfluence(*self, view), Vector3(0, 1, 0));
   const Vector3 heading = alignment.CalculateGroupInfluence(*self, view);
   EXPECT_NEAR(heading.x, 1, 1e-6f) << "only the one within 6 counts";

@@ -3,6 +3,9 @@
 // vigilance_network widens what a herd watches, pack_hunting speeds up packs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "group_fixture.h"
 #include "progression/population_skill_manager.h"
 #include "progression/species_skill_trees.h"
@@ -62,18 +65,24 @@ TEST_F(GroupSkills, VigilanceNetworkWidensTheHerdsWatchAndPackHuntingSpeedsUpPac
   // but the groups it gave stay.
   for (Creature* c : {before, watcher})
     EXPECT_FLOAT_EQ(CoordinatorOf(c)->detectionRadius, 21);  // 15 + 15 x 0.08 x 5
-  // A predator 18 away is now in sight and counted.
-  Creature* predator = Frozen(CreatureType::Red, {19, 0, 0});
+  // A predator 13 and 14 away, beyond the old 10, is now in sight; one 18
+  // away is listed but farther than a herd watches.
+  Creature* predator = Frozen(CreatureType::Red, {14, 0, 0});
+  Creature* distant = Frozen(CreatureType::Red, {-18, 0, 0});
   Frames(1);
   RefreshAllNext();
   Frames(1);
-  EXPECT_EQ(BehaviorOf<GreenGroupBehavior>(watcher)->GetNearbyPredators(),
-            std::vector<Creature*>{predator});
+  for (Creature* c : {before, watcher}) {
+    EXPECT_EQ(BehaviorOf<GreenGroupBehavior>(c)->GetNearbyPredators(),
+              std::vector<Creature*>{predator});
+    const std::vector<Creature*> listed = CoordinatorOf(c)->GetNearbyCreatures();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), distant), 1);
+  }
 
   // Pack hunting: speed from the base speed, by the group up to five.
   std::vector<Creature*> pack;
   ASSERT_TRUE(manager->GetSkillTree(CreatureType::Red)->UnlockSkill("pack_hunting"));
-  for (int i = 0; i < 7; ++i) pack.push_back(Frozen(CreatureType::Red, {-20, static_cast<float>(i), 0}));
+  for (int i = 0; i < 7; ++i) pack.push_back(Frozen(CreatureType::Red, {-20, 20 + static_cast<float>(i), 0}));
   Creature* alone = Frozen(CreatureType::Red, {20, 20, 0});
   Frames(1);
   RefreshAllNext();

@@ -34,6 +34,29 @@ class GroupWorld : public GroupTest {
     }
     return herd;
   }
+  // A busy 30 by 30 world, every skill unlocked, some yellows told where food
+  // is; run for `seconds`, with `perFrame` after each frame.
+  template <typename F>
+  static void RunBusyWorld(double seconds, F&& perFrame) {
+    Random::InitState(4242);
+    CreatureManager::Instance()->SpawnInitialCreatures(100, 100, 100, 12);
+    for (const Ref<Creature>& ref : CreatureManager::Instance()->allCreatures()) {
+      Creature* c = ref.Get();
+      c->hunger = Random::Range(c->creatureType == CreatureType::Red ? 15.0f : 25.0f, 95.0f);
+    }
+    // The creature snapshot is first made half a second in.
+    for (int i = 0; i < 40; ++i) Engine::Step();
+    int told = 0;
+    for (const Ref<Creature>& ref : CreatureManager::Instance()->allCreatures())
+      if (ref->creatureType == CreatureType::Yellow && told++ < 5)
+        CoordinatorOf(ref.Get())
+            ->SendGroupSignal(GroupSignalType::Food, ref->transform().position(), 15);
+    const int frames = static_cast<int>(seconds * 60);
+    for (int i = 0; i < frames; ++i) {
+      Engine::Step();
+      perFrame();
+    }
+  }
   // The greens running now.
   static int Running(const std::vector<Creature*>& herd) {
     int n = 0;
@@ -63,7 +86,9 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     EXPECT_EQ(GroupEvents().dangers, danger);
     EXPECT_GT(GroupEvents().watches, 240) << "seen every frame, alarm repeated";
     // Every creature relayed once, to the 199 others within reach.
-    if (danger == 1) EXPECT_EQ(GroupEvents().signals, 200 * 199);
+    if (danger == 1) {
+      EXPECT_EQ(GroupEvents().signals, 200 * 199);
+    }
     EXPECT_LE(GroupEvents().signals, 200 * 199 * danger);
     EXPECT_EQ(Running(herd), 200) << "still running while it is seen";
     Destroy(predator->gameObject());
@@ -76,29 +101,6 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     for (Creature* c : herd) EXPECT_NE(StateOf(c)->currentState, GroupState::Fleeing);
     EXPECT_EQ(GroupEvents().stampedes, 200 * danger) << "calm, nobody started again";
     Seconds(1);
-  }
-}
-
-// A busy 30 by 30 world, every skill unlocked, some yellows told where food
-// is; run for `seconds`, with `perFrame` after each frame.
-template <typename F>
-void RunBusyWorld(double seconds, F&& perFrame) {
-  Random::InitState(4242);
-  CreatureManager::Instance()->SpawnInitialCreatures(100, 100, 100, 12);
-  for (const Ref<Creature>& ref : CreatureManager::Instance()->allCreatures()) {
-    Creature* c = ref.Get();
-    c->hunger = Random::Range(c->creatureType == CreatureType::Red ? 15.0f : 25.0f, 95.0f);
-  }
-  Engine::Step();
-  int told = 0;
-  for (const Ref<Creature>& ref : CreatureManager::Instance()->allCreatures())
-    if (ref->creatureType == CreatureType::Yellow && told++ < 5)
-      test::GroupTest::CoordinatorOf(ref.Get())
-          ->SendGroupSignal(GroupSignalType::Food, ref->transform().position(), 15);
-  const int frames = static_cast<int>(seconds * 60);
-  for (int i = 0; i < frames; ++i) {
-    Engine::Step();
-    perFrame();
   }
 }
 
@@ -249,6 +251,7 @@ TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists)
     for (Creature* victim : {crowd[21], crowd[22], crowd[23]}) {  // red, green, yellow
       SCOPED_TRACE(ToString(victim->creatureType));
       const GroupState stateAtDeath = StateOf(victim)->currentState;
+      auto* victimGreen = BehaviorOf<GreenGroupBehavior>(victim);
       const size_t foodAtDeath = victim->creatureType == CreatureType::Yellow
                                      ? BehaviorOf<GroupMemorySystem>(victim)->GetFoodMemory().size()
                                      : 0;
@@ -281,11 +284,15 @@ TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists)
       for (int f = 0; f < 40; ++f) {
         Engine::Step();
         noneSeesIt();
+        // A dead green has left its herd's danger, and no alarm brings it back.
+        if (victimGreen) {
+          EXPECT_FALSE(victimGreen->IsInStampede());
+        }
       }
       EXPECT_EQ(StateOf(victim)->currentState, stateAtDeath);
-      if (auto* green = BehaviorOf<GreenGroupBehavior>(victim)) EXPECT_FALSE(green->IsInStampede());
-      if (victim->creatureType == CreatureType::Yellow)
+      if (victim->creatureType == CreatureType::Yellow) {
         EXPECT_EQ(BehaviorOf<GroupMemorySystem>(victim)->GetFoodMemory().size(), foodAtDeath);
+      }
     }
     EXPECT_GT(GroupEvents().memoriesShared, 0);
     EXPECT_GT(GroupEvents().stampedes, 0);

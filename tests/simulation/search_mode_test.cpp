@@ -27,7 +27,7 @@ class SearchModes : public FoodTest {
     FoodChainCounts counts;
     int alive;
     uint64_t groups = 0;
-    GroupEventCounts tactics;
+    GroupEventCounts tactics{};
   };
 
   // 300 creatures, hungry enough to hunt, seek fruit and eggs, some short
@@ -59,7 +59,7 @@ class SearchModes : public FoodTest {
     for (int i = 0; i < frames; ++i) {
       if (i == switchAt) ObjectCache::SetSearchMode(second);
       Engine::Step();
-      if (groups && i == 1) {
+      if (groups && i == 40) {  // the creature snapshot is made half a second in
         int told = 0;
         for (const Ref<Creature>& ref : registry->allCreatures())
           if (ref->creatureType == CreatureType::Yellow && told++ < 5)
