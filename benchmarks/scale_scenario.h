@@ -1,7 +1,9 @@
 // The busy world of the scale benchmarks: a 60 x 60 world holding N creatures
 // of the three species, hungry enough to hunt, seek fruit and seek eggs,
-// with trees full of fruit and eggs incubating, all from one seed. Also the
-// timed run of such a world in either search mode.
+// with trees full of fruit and eggs incubating, all from one seed; with
+// groups, every skill of the three trees is at its last level before the
+// population is born, so every creature takes part in its species' group
+// tactics. Also the timed run of such a world in either search mode.
 #pragma once
 
 #include <algorithm>
@@ -10,10 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "groups/group_digest.h"
+#include "groups/group_layer.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "progression/population_skill_manager.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
@@ -34,11 +39,31 @@ class ScaleWorld : public Component, public CurrentWorldSource {
   bool MarkCurrentWorldExtinct() override { return true; }
 };
 
-inline void BuildScaleWorld(int n, uint64_t seed) {
+// Every skill of every tree to its last level, in as many rounds as the
+// prerequisites need (no DNA manager: nothing is charged).
+inline void RaiseEverySkill(PopulationSkillManager& skills) {
+  for (CreatureType type : kAllCreatureTypes) {
+    PopulationSkillTree& tree = *skills.GetSkillTree(type);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [id, node] : tree.GetAllSkills()) {
+        if (!tree.IsSkillUnlocked(id)) changed |= tree.UnlockSkill(id);
+        while (tree.IsSkillUnlocked(id) && tree.UpgradeSkill(id)) changed = true;
+      }
+    }
+  }
+}
+
+inline void BuildScaleWorld(int n, uint64_t seed, bool groups = false) {
   ResetAllState();  // also puts the console back to informational lines
   Log::SetConsoleLevel(LogLevel::Error);
   Random::InitState(seed);
   GameObject::Create("World")->AddComponent<ScaleWorld>();
+  if (groups) {
+    GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
+    RaiseEverySkill(
+        *GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>());
+  }
   CreatureManager* registry = CreatureManager::GetOrCreate();
   const int trees = std::max(10, n / 50);
   registry->SpawnInitialCreatures(n / 3, n / 3, n - 2 * (n / 3), trees);
@@ -60,7 +85,7 @@ inline void BuildScaleWorld(int n, uint64_t seed) {
 
 struct ScaleRun {
   double medianMs = 0;
-  uint64_t digest = 0;    // after warm-up plus `digestAfter` frames
+  uint64_t digest = 0;    // after warm-up plus `digestAfter` frames (with the groups')
   int creaturesAtEnd = 0;
   int64_t kills = 0, eggsLaid = 0;
 };
@@ -68,8 +93,8 @@ struct ScaleRun {
 // Builds the world, runs `warmup` frames in `warmupMode`, then `frames`
 // timed frames in `mode`.
 inline ScaleRun RunScale(int n, uint64_t seed, SearchMode mode, SearchMode warmupMode, int warmup,
-                         int frames, int digestAfter) {
-  BuildScaleWorld(n, seed);
+                         int frames, int digestAfter, bool groups = false) {
+  BuildScaleWorld(n, seed, groups);
   ObjectCache::SetSearchMode(warmupMode);
   for (int i = 0; i < warmup; ++i) Engine::Step();
   ObjectCache::SetSearchMode(mode);
@@ -81,7 +106,8 @@ inline ScaleRun RunScale(int n, uint64_t seed, SearchMode mode, SearchMode warmu
     Engine::Step();
     auto t1 = std::chrono::steady_clock::now();
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    if (i + 1 == digestAfter) run.digest = WorldDigest::Compute();
+    if (i + 1 == digestAfter)
+      run.digest = WorldDigest::Compute() ^ (groups ? GroupDigest::Compute() : 0);
   }
   ObjectCache::SetSearchMode(SearchMode::Fast);
   std::sort(ms.begin(), ms.end());

@@ -26,7 +26,7 @@ struct Measured {
 };
 
 Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
-                 int digestAfter) {
+                 int digestAfter, bool groups = false) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   std::fflush(stdout);
@@ -34,7 +34,7 @@ Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int 
   if (pid < 0) std::abort();
   if (pid == 0) {
     close(fds[0]);
-    ScaleRun run = RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter);
+    ScaleRun run = RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter, groups);
     ssize_t w = write(fds[1], &run, sizeof run);
     _exit(w == static_cast<ssize_t>(sizeof run) ? 0 : 1);
   }
@@ -59,6 +59,7 @@ struct Plan {
   int fastFrames;
   int referenceFrames;
   SearchMode referenceWarmup;  // the plain scans at 50,000 would take minutes
+  bool groups = false;         // every skill unlocked: every creature in a group
 };
 
 int Main() {
@@ -67,13 +68,14 @@ int Main() {
       {1000, 60, 300, 300, SearchMode::Reference},
       {10000, 60, 300, 30, SearchMode::Reference},
       {50000, 60, 100, 3, SearchMode::Fast},
+      {10000, 60, 300, 30, SearchMode::Reference, true},
   };
   std::printf("\nScale: busy 60x60 world, one core, median ms per simulation frame "
               "(fast: the best of %d runs)\n", kRepeats);
-  std::printf("%7s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms",
+  std::printf("%9s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms",
               "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical");
-  double fast10k = 0, ref10k = 0;
-  bool identical10k = false;
+  double fast10k = 0, ref10k = 0, groups10k = 0;
+  bool identical10k = false, identicalGroups = false;
   // The fast runs are repeated, taking turns across the sizes, and each size
   // keeps its quickest median: on a shared machine a neighbour's burst then
   // spoils one repetition, not the comparison between sizes. Every
@@ -85,7 +87,7 @@ int Main() {
     for (size_t i = 0; i < kPlans; ++i) {
       const Plan& p = plans[i];
       Measured m = InChild(p.n, SearchMode::Fast, SearchMode::Fast, p.warmup, p.fastFrames,
-                           p.referenceFrames);
+                           p.referenceFrames, p.groups);
       if (rep == 0) {
         fastRuns[i] = m;
         repeatable[i] = true;
@@ -97,25 +99,30 @@ int Main() {
   // Cost per creature against that at 1,000 creatures: how far from linear.
   double perCreature1k = 0;
   for (size_t i = 0; i < kPlans; ++i)
-    if (plans[i].n == 1000) perCreature1k = fastRuns[i].run.medianMs / plans[i].n;
+    if (plans[i].n == 1000 && !plans[i].groups) perCreature1k = fastRuns[i].run.medianMs / plans[i].n;
   for (size_t i = 0; i < kPlans; ++i) {
     const Plan& p = plans[i];
     const Measured& fast = fastRuns[i];
     const double perCreature = fast.run.medianMs / p.n;
     Measured ref = InChild(p.n, SearchMode::Reference, p.referenceWarmup, p.warmup,
-                           p.referenceFrames, p.referenceFrames);
+                           p.referenceFrames, p.referenceFrames, p.groups);
     const bool same = fast.run.digest == ref.run.digest && repeatable[i];
     const double ratio = ref.run.medianMs / fast.run.medianMs;
-    std::printf("%7d %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s\n", p.n,
+    const std::string label = std::to_string(p.n) + (p.groups ? "+grp" : "");
+    std::printf("%9s %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s\n", label.c_str(),
                 fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
                 perCreature1k > 0 ? perCreature / perCreature1k : 0,
                 static_cast<double>(fast.peakKb) / 1024, static_cast<double>(ref.peakKb) / 1024,
                 p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO");
     std::fflush(stdout);
-    if (p.n == 10000) {
+    if (p.n == 10000 && !p.groups) {
       fast10k = fast.run.medianMs;
       ref10k = ref.run.medianMs;
       identical10k = same;
+    }
+    if (p.n == 10000 && p.groups) {
+      groups10k = fast.run.medianMs;
+      identicalGroups = same;
     }
   }
   // A minute of game time from the first frame, each way.
@@ -129,6 +136,9 @@ int Main() {
               static_cast<unsigned long long>(ref.run.digest), fast.run.creaturesAtEnd,
               static_cast<long long>(fast.run.kills), static_cast<long long>(fast.run.eggsLaid),
               minuteSame ? "yes" : "no");
+  std::printf("groups: N=10000 every skill unlocked %.3f ms, %.2fx the frame without groups "
+              "(target 2x), identical=%s\n",
+              groups10k, groups10k / fast10k, identicalGroups ? "yes" : "no");
   std::printf("scale: N=10000 fast=%.3f reference=%.3f ratio=%.1f identical=%s\n", fast10k, ref10k,
               ref10k / fast10k, identical10k && minuteSame ? "yes" : "no");
   return 0;
@@ -137,16 +147,17 @@ int Main() {
 }  // namespace
 }  // namespace vd::bench
 
-// "scale_report N fast|reference FRAMES": one run in this process (for a
-// profiler), printing its median frame and digest.
+// "scale_report N fast|reference FRAMES [groups]": one run in this process
+// (for a profiler), printing its median frame and digest.
 int main(int argc, char** argv) {
-  if (argc == 4) {
+  if (argc == 4 || argc == 5) {
     using vd::SearchMode;
     const SearchMode mode =
         std::string(argv[2]) == "reference" ? SearchMode::Reference : SearchMode::Fast;
     const int frames = std::atoi(argv[3]);
-    vd::bench::ScaleRun run =
-        vd::bench::RunScale(std::atoi(argv[1]), vd::bench::kSeed, mode, mode, 60, frames, frames);
+    const bool groups = argc == 5 && std::string(argv[4]) == "groups";
+    vd::bench::ScaleRun run = vd::bench::RunScale(std::atoi(argv[1]), vd::bench::kSeed, mode, mode,
+                                                  60, frames, frames, groups);
     std::printf("median %.3f ms, digest %016llx, %d alive, %lld kills\n", run.medianMs,
                 static_cast<unsigned long long>(run.digest), run.creaturesAtEnd,
                 static_cast<long long>(run.kills));
