@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "groups/species_group_behaviors.h"
 #include "scale_scenario.h"
 
 namespace vd::bench {
@@ -161,6 +162,14 @@ int main(int argc, char** argv) {
     std::printf("median %.3f ms, digest %016llx, %d alive, %lld kills\n", run.medianMs,
                 static_cast<unsigned long long>(run.digest), run.creaturesAtEnd,
                 static_cast<long long>(run.kills));
+    if (groups) {
+      const vd::GroupEventCounts& e = vd::GroupEvents();
+      std::printf("groups: %lld prey shared, %lld watches, %lld dangers, %lld stampedes, "
+                  "%lld decisions, %lld signals received\n",
+                  static_cast<long long>(e.preyShared), static_cast<long long>(e.watches),
+                  static_cast<long long>(e.dangers), static_cast<long long>(e.stampedes),
+                  static_cast<long long>(e.decisions), static_cast<long long>(e.signals));
+    }
     return 0;
   }
   return vd::bench::Main();

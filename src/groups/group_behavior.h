@@ -20,17 +20,17 @@
 namespace vd {
 
 class Creature;
-class GroupBehaviorCoordinator;
 
-// One living neighbour of the coordinator's creature, as seen this frame.
+// One living neighbour of the coordinator's creature, as it stood when the
+// coordinator looked; its pointer holds for the frame.
 struct GroupNeighbor {
   Creature* creature = nullptr;
-  Ref<GroupBehaviorCoordinator> coordinator;  // its own, when it has one
   Vector3 position;
   Vector3 moveDirection;
   float distance = 0;  // from the coordinator's creature
+  float hunger = 0;
   CreatureType type = CreatureType::Red;
-  int order = 0;  // its place in the creature snapshot when it was listed
+  int order = 0;  // its place in the creature snapshot
 };
 using NearbyView = std::span<const GroupNeighbor>;
 

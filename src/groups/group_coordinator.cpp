@@ -4,6 +4,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "groups/group_roster.h"
 #include "groups/group_memory.h"
 #include "groups/group_state_manager.h"
 #include "groups/species_group_behaviors.h"
@@ -30,16 +31,54 @@ struct GroupSearchState {
   };
   std::vector<Pending> queue;
   bool delivering = false;
+  uint64_t searches = 0;
 };
 
 GroupSearchState& Search() { return ContextState<GroupSearchState>(); }
 
-// A creature's coordinator, when it is one of these.
-GroupBehaviorCoordinator* CoordinatorOf(const Creature& c) {
-  Component* comp = c.groupCoordinator.Get();
-  return comp && typeid(*comp) == typeid(GroupBehaviorCoordinator)
-             ? static_cast<GroupBehaviorCoordinator*>(comp)
-             : nullptr;
+// The coordinators at work, in the order they came (gaps where one left),
+// and the Hunt calls of the last frames.
+struct GroupTurns {
+  struct Worker {
+    GroupBehaviorCoordinator* coordinator;
+    uint64_t turn;
+  };
+  std::vector<Worker> workers;
+  std::vector<GroupBehaviorCoordinator*> due;  // this frame's turns
+  int64_t working = 0;
+  bool gaps = false;
+  uint64_t nextTurn = 0;
+  struct Call {
+    uint64_t seq;
+    int64_t frame;
+    Handle sender;
+    CreatureType species;
+    Vector3 senderAt;
+    float radius;
+  };
+  std::vector<Call> calls;  // in the order they were made
+  uint64_t nextCall = 1;
+};
+
+GroupTurns& Turns() { return ContextState<GroupTurns>(); }
+
+// Checked builds compare a search through the grid and the frame's table
+// (in Search().found) with the plain scan, one in kCheckEvery.
+template <typename Accept>
+void AssertAsScanned([[maybe_unused]] const std::vector<Ref<Creature>>& snapshot,
+                     [[maybe_unused]] Vector3 at, [[maybe_unused]] float radius,
+                     [[maybe_unused]] size_t k, [[maybe_unused]] Accept&& accept) {
+#ifndef NDEBUG
+  constexpr uint64_t kCheckEvery = 16;
+  static_assert(kCheckEvery > 0);
+  GroupSearchState& search = Search();
+  if (++search.searches % kCheckEvery != 0) return;
+  std::vector<SnapshotIndex::Found> scratch;
+  std::vector<int> scanned;
+  NearestUpToByScan(snapshot, at, radius, k, accept, scratch, scanned);
+  assert(scanned == search.found &&
+         "the group table and the creatures disagree: was a death not told to the group layer?");
+#endif
 }
 
 // Whether any creature of `species` can act on a signal of this type.
@@ -59,15 +98,113 @@ bool AnyoneActsOn(GroupSignalType type, CreatureType species) {
 
 }  // namespace
 
+GroupBehaviorCoordinator* GroupBehaviorCoordinator::Of(const Creature& c) {
+  Component* comp = c.groupCoordinator.Get();
+  return comp && typeid(*comp) == typeid(GroupBehaviorCoordinator)
+             ? static_cast<GroupBehaviorCoordinator*>(comp)
+             : nullptr;
+}
+
 void GroupBehaviorCoordinator::Awake() {
+  GroupTurns& turns = Turns();
+  turn_ = turns.nextTurn++;
+  heardUpTo_ = turns.nextCall;
   creature_ = GetComponent<Creature>();
   GroupStateManager* state = GetComponent<GroupStateManager>();
   if (!state) state = gameObject()->AddComponent<GroupStateManager>();
+  // Paired on one object: whichever goes first unpairs the other.
   state_ = state;
+  state->coordinator_ = this;
+}
+
+void GroupBehaviorCoordinator::OnDestroy() {
+  if (state_) state_->coordinator_ = nullptr;
+  state_ = nullptr;
+}
+
+void GroupBehaviorCoordinator::OnEnable() {
+  if (working_) return;
+  GroupTurns& turns = Turns();
+  turns.workers.push_back({this, turn_});
+  turns.working++;
+  working_ = true;
+}
+
+void GroupBehaviorCoordinator::OnDisable() {
+  if (!working_) return;
+  GroupTurns& turns = Turns();
+  for (GroupTurns::Worker& w : turns.workers)
+    if (w.coordinator == this) w.coordinator = nullptr;
+  std::replace(turns.due.begin(), turns.due.end(), this,
+               static_cast<GroupBehaviorCoordinator*>(nullptr));
+  turns.working--;
+  turns.gaps = true;
+  working_ = false;
+}
+
+int64_t GroupBehaviorCoordinator::TurnLength() {
+  const int64_t working = Turns().working;
+  return std::max<int64_t>(1, (working + kGroupUpdatesPerFrame - 1) / kGroupUpdatesPerFrame);
+}
+
+void GroupBehaviorCoordinator::RunTurns() {
+  if (Time::deltaTime() <= 0) return;
+  GroupTurns& turns = Turns();
+  if (turns.gaps) {
+    std::erase_if(turns.workers, [](const GroupTurns::Worker& w) { return !w.coordinator; });
+    turns.gaps = false;
+  }
+  const auto length = static_cast<uint64_t>(TurnLength());
+  const auto frame = static_cast<uint64_t>(Time::frameCount());
+  std::vector<GroupBehaviorCoordinator*>& due = turns.due;
+  due.clear();
+  for (const GroupTurns::Worker& w : turns.workers)
+    if (w.coordinator && (frame + w.turn) % length == 0) due.push_back(w.coordinator);
+  // A crowd's turns wait on the memory: each asks ahead for the next ones'.
+  // A turn may send others away (a death): their places empty.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0, n = due.size(); i < n; ++i) {
+    if (i + kAhead < n) due[i + kAhead]->AnticipateTurn(0);
+    if (i + kAhead / 2 < n) due[i + kAhead / 2]->AnticipateTurn(1);
+    if (i + kAhead / 4 < n) due[i + kAhead / 4]->AnticipateTurn(2);
+    if (GroupBehaviorCoordinator* c = due[i]) c->Turn();
+  }
+}
+
+void GroupBehaviorCoordinator::AnticipateTurn(int stage) const {
+  const char* self = reinterpret_cast<const char*>(this);
+  switch (stage) {
+    case 0:
+      for (size_t at = 0; at < sizeof *this; at += 64) __builtin_prefetch(self + at);
+      break;
+    case 1:
+      ObjectTable::Prefetch(creature_.handle());
+      if (state_) __builtin_prefetch(state_);
+      ObjectTable::Prefetch(species_.handle());
+      __builtin_prefetch(behaviors_.data());
+      __builtin_prefetch(nearby_.data());
+      __builtin_prefetch(reinterpret_cast<const char*>(nearby_.data()) + 64);
+      __builtin_prefetch(view_.data());
+      break;
+    default: {
+      if (const Creature* c = creature_.Get()) {
+        __builtin_prefetch(c);
+        __builtin_prefetch(&c->transform());
+      }
+      if (const GroupStateManager* s = state_) __builtin_prefetch(s);
+      if (const SpeciesGroupBehavior* s = species_.Get()) __builtin_prefetch(s);
+      for (const Named& b : behaviors_) __builtin_prefetch(b.behavior.get());
+      const GroupRoster& roster = ContextState<GroupRoster>();
+      for (const Listed& l : nearby_)
+        if (const GroupRoster::Row* row = roster.At(l.entry); row && row->alive)
+          __builtin_prefetch(&row->creature->moveDirection);
+      break;
+    }
+  }
 }
 
 Creature* GroupBehaviorCoordinator::creature() const { return creature_.Get(); }
-GroupStateManager* GroupBehaviorCoordinator::GetStateManager() const { return state_.Get(); }
+GroupStateManager* GroupBehaviorCoordinator::GetStateManager() const { return state_; }
 SpeciesGroupBehavior* GroupBehaviorCoordinator::speciesBehavior() const { return species_.Get(); }
 void GroupBehaviorCoordinator::SetSpeciesBehavior(SpeciesGroupBehavior* behavior) {
   species_ = behavior;
@@ -138,17 +275,23 @@ bool GroupBehaviorCoordinator::SetBehaviorWeight(std::string_view name, float we
 
 // ---- State views.
 
+GroupSteering::SteeringState GroupBehaviorCoordinator::SteeringNow() const {
+  const GroupStateManager* s = state_;
+  return {totalGroupInfluence, s ? s->currentState : GroupState::Wandering,
+          s ? s->GetGroupSize() : 0};
+}
+
 GroupState GroupBehaviorCoordinator::CurrentGroupState() const {
-  const GroupStateManager* s = state_.Get();
+  const GroupStateManager* s = state_;
   return s ? s->currentState : GroupState::Wandering;
 }
 
 void GroupBehaviorCoordinator::SetGroupState(GroupState state) {
-  if (GroupStateManager* s = state_.Get()) s->currentState = state;
+  if (GroupStateManager* s = state_) s->currentState = state;
 }
 
 int GroupBehaviorCoordinator::GroupSize() const {
-  const GroupStateManager* s = state_.Get();
+  const GroupStateManager* s = state_;
   return s ? s->GetGroupSize() : 0;
 }
 
@@ -161,11 +304,14 @@ std::vector<Creature*> GroupBehaviorCoordinator::GetNearbyCreatures() const {
 
 // ---- The frame.
 
-void GroupBehaviorCoordinator::Update() {
-  if (Time::deltaTime() <= 0) return;
+void GroupBehaviorCoordinator::Turn() {
   const Creature* self = creature_.Get();
-  if (!self || self->isDead()) return;
+  if (!self || self->isDead() || !isActiveAndEnabled()) return;
   const double now = Time::timeAsDouble();
+  const float sinceLastTurn =
+      lastTurn_ < 0 ? Time::deltaTime() : static_cast<float>(now - lastTurn_);
+  lastTurn_ = now;
+  HearHuntCalls();
   if (now - lastUpdateTime > updateInterval) {
     RefreshNearby();
     lastUpdateTime = now;
@@ -173,7 +319,27 @@ void GroupBehaviorCoordinator::Update() {
     LookAround();
   }
   if (SpeciesGroupBehavior* s = species_.Get(); s && s->started()) s->Tactic(view_);
-  CalculateTotalInfluence(Time::deltaTime());
+  CalculateTotalInfluence(sinceLastTurn);
+  if (GroupStateManager* s = state_) s->Tick();
+}
+
+void GroupBehaviorCoordinator::HearHuntCalls() {
+  GroupTurns& turns = Turns();
+  const Creature* self = creature_.Get();
+  if (!self) return;
+  const uint64_t upTo = turns.nextCall;
+  if (heardUpTo_ >= upTo) return;
+  if (self->creatureType == CreatureType::Red) {
+    // One call heard is as good as many: each only makes it hunt.
+    const Vector3 at = self->transform().position();
+    for (auto it = turns.calls.rbegin(); it != turns.calls.rend() && it->seq >= heardUpTo_; ++it)
+      if (it->species == self->creatureType && it->sender != self->handle() &&
+          (at - it->senderAt).sqrMagnitude() <= it->radius * it->radius) {
+        ReceiveGroupSignal(GroupSignalType::Hunt, it->senderAt);
+        break;
+      }
+  }
+  heardUpTo_ = upTo;
 }
 
 void GroupBehaviorCoordinator::RefreshNearby() {
@@ -182,48 +348,70 @@ void GroupBehaviorCoordinator::RefreshNearby() {
   ObjectCache* cache = ObjectCache::GetOrCreate();
   const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
   const Vector3 at = self->transform().position();
-  auto accept = [self](const Creature& c) { return &c != self && !c.isDead(); };
   GroupSearchState& search = Search();
   if (ObjectCache::referenceSearches()) {
+    auto accept = [self](const Creature& c) { return &c != self && !c.isDead(); };
     NearestUpToByScan(snapshot, at, detectionRadius, kMaxNearby, accept, search.scratch,
                       search.found);
     const auto it = std::find(snapshot.begin(), snapshot.end(), Ref<Creature>(self));
     order_ = it == snapshot.end() ? -1 : static_cast<int>(it - snapshot.begin());
   } else {
-    cache->FindCreaturesNear(at, detectionRadius, kMaxNearby, accept, search.found);
+    // The roster knows who lives: the search reads nothing but the
+    // snapshot's places and the roster.
     order_ = cache->SnapshotIndexOf(*self);
+    const GroupRoster& roster = GroupRoster::Current();
+    const int own = order_;
+    auto accept = [&roster, own](int entry) {
+      const GroupRoster::Row* row = roster.At(entry);
+      return entry != own && row && row->alive;
+    };
+    cache->FindCreatureEntriesNear(at, detectionRadius, kMaxNearby, accept, search.found);
+    AssertAsScanned(snapshot, at, detectionRadius, kMaxNearby,
+                    [self](const Creature& c) { return &c != self && !c.isDead(); });
   }
   nearby_.clear();
-  for (int i : search.found) {
-    Creature* c = snapshot[static_cast<size_t>(i)].Get();
-    nearby_.push_back({c, CoordinatorOf(*c), i});
-  }
+  for (int i : search.found) nearby_.push_back({snapshot[static_cast<size_t>(i)], i});
+  listedIn_ = cache->creatureSnapshotVersion();
   LookAround();
-  if (GroupStateManager* s = state_.Get()) s->ReplaceMembers(*self, view_);
+  if (GroupStateManager* s = state_) s->ReplaceMembers(*self, view_);
+}
+
+void GroupBehaviorCoordinator::Relist(uint64_t version) {
+  ObjectCache* cache = ObjectCache::GetOrCreate();
+  for (Listed& l : nearby_) {
+    const Creature* c = l.creature.Get();
+    l.entry = c ? cache->SnapshotIndexOf(*c) : -1;
+  }
+  if (const Creature* self = creature_.Get()) order_ = cache->SnapshotIndexOf(*self);
+  listedIn_ = version;
 }
 
 void GroupBehaviorCoordinator::LookAround() {
   view_.clear();
   const Creature* self = creature_.Get();
   if (!self) return;
+  const GroupRoster& roster = GroupRoster::Current();
+  if (roster.snapshotVersion() != listedIn_) Relist(roster.snapshotVersion());
+  ObjectCache* cache = ObjectCache::GetOrCreate();
   const Vector3 at = self->transform().position();
   bool lost = false;
   for (const Listed& l : nearby_) {
-    Creature* c = l.creature.Get();
-    if (!c || c->isDead()) {
+    const GroupRoster::Row* row = roster.At(l.entry);
+    if (!row || !row->alive) {
       lost = true;
       continue;
     }
-    const Vector3 p = c->transform().position();
-    view_.push_back({c, l.coordinator, p, c->moveDirection, Vector3::Distance(at, p),
-                     c->creatureType, l.order});
+    const Creature& c = *row->creature;
+    const Vector3 p = cache->CreatureStandingAt(l.entry);
+    view_.push_back({row->creature, p, c.moveDirection, Vector3::Distance(at, p), c.hunger,
+                     row->type, l.entry});
   }
   if (!lost) return;
-  std::erase_if(nearby_, [](const Listed& l) {
-    const Creature* c = l.creature.Get();
-    return !c || c->isDead();
+  std::erase_if(nearby_, [&roster](const Listed& l) {
+    const GroupRoster::Row* row = roster.At(l.entry);
+    return !row || !row->alive;
   });
-  if (GroupStateManager* s = state_.Get()) s->DropDead();
+  if (GroupStateManager* s = state_) s->DropDead();
 }
 
 void GroupBehaviorCoordinator::CalculateTotalInfluence(float deltaTime) {
@@ -256,6 +444,17 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
   if (signalType == GroupSignalType::Danger)
     if (SpeciesGroupBehavior* s = species_.Get(); s && s->RaiseDanger(signalSource, radius))
       return;
+  if (signalType == GroupSignalType::Hunt) {
+    if (!AnyoneActsOn(signalType, self->creatureType)) return;
+    // Heard at the hunters' next turns; a call older than a turn has been.
+    GroupTurns& turns = Turns();
+    const int64_t frame = Time::frameCount();
+    const int64_t keep = TurnLength() + 1;
+    std::erase_if(turns.calls, [&](const GroupTurns::Call& c) { return frame - c.frame > keep; });
+    turns.calls.push_back({turns.nextCall++, frame, self->handle(), self->creatureType,
+                           self->transform().position(), radius});
+    return;
+  }
   Deliver(signalType, signalSource, radius, nullptr);
 }
 
@@ -282,21 +481,30 @@ void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 si
   ObjectCache* cache = ObjectCache::GetOrCreate();
   const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
   const CreatureType species = self->creatureType;
-  auto accept = [self, species](const Creature& c) {
-    return &c != self && c.creatureType == species && !c.isDead() && CoordinatorOf(c);
-  };
   const Vector3 at = self->transform().position();
   GroupSearchState& search = Search();
-  constexpr size_t kEveryone = std::numeric_limits<size_t>::max();
-  if (ObjectCache::referenceSearches())
+  constexpr size_t kEveryone = SnapshotIndex::kEveryone;
+  // Who lacks a coordinator is passed over when delivering.
+  auto accept = [self, species](const Creature& c) {
+    return &c != self && c.creatureType == species && !c.isDead();
+  };
+  if (ObjectCache::referenceSearches()) {
     NearestUpToByScan(snapshot, at, radius, kEveryone, accept, search.scratch, search.found);
-  else
-    cache->FindCreaturesNear(at, radius, kEveryone, accept, search.found,
-                             ObjectCache::KindFor(species));
+  } else {
+    const GroupRoster& roster = GroupRoster::Current();
+    const int own = cache->SnapshotIndexOf(*self);
+    auto acceptEntry = [&roster, own, species](int entry) {
+      const GroupRoster::Row* row = roster.At(entry);
+      return entry != own && row && row->alive && row->type == species;
+    };
+    cache->FindCreatureEntriesNear(at, radius, kEveryone, acceptEntry, search.found,
+                                   ObjectCache::KindFor(species));
+    AssertAsScanned(snapshot, at, radius, kEveryone, accept);
+  }
   // Receivers only queue what they send on, so the list stays as found.
   for (int i : search.found)
     if (Creature* c = snapshot[static_cast<size_t>(i)].Get())
-      if (GroupBehaviorCoordinator* to = CoordinatorOf(*c))
+      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c))
         to->ReceiveGroupSignal(signalType, signalSource, danger);
 }
 

@@ -23,6 +23,21 @@
 // could act on is not sent. Relays sent while a signal is being delivered
 // are delivered after it, within the same call.
 //
+// Turns: the group layer runs the coordinators first thing in each frame,
+// before the creatures move. With up to kGroupUpdatesPerFrame coordinators at work
+// (every world the game starts holds far fewer) each has its turn every
+// frame. A larger crowd takes turns: each coordinator has one on one frame
+// in every ceil(coordinators / kGroupUpdatesPerFrame), in the order they
+// came to work, and its creature moves with its latest influence meanwhile.
+//
+// Hunt calls are heard, not delivered: a bite's Hunt signal is kept for the
+// frames a turn can take, and each red coordinator of the species hears, at
+// its next turn, whether a call was made since its last by a sender that
+// stood within its radius (one is as good as many: a call only makes a red
+// hunt). A bite comes several times a second from every hunter; handing
+// each call at once to every red within reach cost more than the rest of
+// the group work of a crowd.
+//
 // The coordinator stands still while the game is paused.
 #pragma once
 
@@ -55,15 +70,40 @@ class GroupBehaviorCoordinator final : public Component,
   // The most neighbours a creature attends to: its nearest within the
   // detection radius. In a crowd the rules weigh these, not everyone within
   // reach, so a frame's group work per creature stays bounded.
-  static constexpr size_t kMaxNearby = 16;
+  static constexpr size_t kMaxNearby = 8;
+  // The most coordinators that take their turn in one frame.
+  static constexpr int64_t kGroupUpdatesPerFrame = 250;
 
   float detectionRadius = 10;
   float updateInterval = 0.5f;
   double lastUpdateTime = 0;
   Vector3 totalGroupInfluence;
 
+ private:
+  friend class GroupStateManager;
+  // Its state manager on the same object, which tells it when it goes. Kept
+  // beside the influence: a creature's movement reads both every frame.
+  GroupStateManager* state_ = nullptr;
+
+ public:
+
   void Awake() override;
-  void Update() override;
+  void OnDestroy() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  // Runs the turns of this frame, in the order the coordinators came to work
+  // (the group layer calls it first thing in each frame); nothing while the
+  // game is paused.
+  static void RunTurns();
+  // The frames between two turns, for the coordinators at work now.
+  static int64_t TurnLength();
+  // One turn: hears the hunt calls, looks around (listing its neighbours
+  // afresh when due), runs the species tactic, weighs the influence, and
+  // lets the state manager and the memory do their part.
+  void Turn();
+  // Asks the memory ahead of a turn for what it will read: stage 0 this
+  // object, 1 what it points to, 2 what that points to (only prefetches).
+  void AnticipateTurn(int stage) const;
 
   // Behaviours by name, in the order they were first added; adding a name
   // again replaces that behaviour in place.
@@ -74,6 +114,9 @@ class GroupBehaviorCoordinator final : public Component,
   B* GetBehaviorAs(std::string_view name) const {
     return dynamic_cast<B*>(GetBehavior(name));
   }
+
+  // A creature's coordinator, when it is one of these.
+  static GroupBehaviorCoordinator* Of(const Creature& creature);
 
   Vector3 GetTotalGroupInfluence() const { return totalGroupInfluence; }
   // The living creatures of the nearby list.
@@ -96,6 +139,7 @@ class GroupBehaviorCoordinator final : public Component,
 
   // GroupSteering.
   Vector3 TotalGroupInfluence() const override { return totalGroupInfluence; }
+  SteeringState SteeringNow() const override;
   GroupState CurrentGroupState() const override;
   void SetGroupState(GroupState state) override;
   int GroupSize() const override;
@@ -104,14 +148,14 @@ class GroupBehaviorCoordinator final : public Component,
   bool SetBehaviorWeight(std::string_view name, float weight) override;
   void SetDetectionRadius(float radius) override { detectionRadius = radius; }
 
-  // Steps of the frame, public for the tests.
+  // Steps of a turn, public for the tests.
+  void HearHuntCalls();
   void RefreshNearby();
   // Looks at the listed neighbours now; the dead leave.
   void LookAround();
   NearbyView nearby() const { return view_; }
   void CalculateTotalInfluence(float deltaTime);
-  // Where the creature stood in the creature snapshot at the last refresh
-  // (-1: it was not listed yet).
+  // Where the creature stands in the creature snapshot (-1: not listed yet).
   int snapshotOrder() const { return order_; }
 
  private:
@@ -128,17 +172,22 @@ class GroupBehaviorCoordinator final : public Component,
                   const std::shared_ptr<HerdDanger>& danger);
 
   Ref<Creature> creature_;
-  Ref<GroupStateManager> state_;
   Ref<SpeciesGroupBehavior> species_;
   std::vector<Named> behaviors_;
   struct Listed {
     Ref<Creature> creature;
-    Ref<GroupBehaviorCoordinator> coordinator;
-    int order;
+    int entry;  // in the snapshot of version listedIn_
   };
+  // Finds the listed creatures (and this one) in a snapshot rebuilt since.
+  void Relist(uint64_t version);
   std::vector<Listed> nearby_;
+  uint64_t listedIn_ = 0;
   std::vector<GroupNeighbor> view_;
   int order_ = -1;
+  uint64_t turn_ = 0;       // its place in the turns
+  uint64_t heardUpTo_ = 0;  // the Hunt calls before this are heard
+  double lastTurn_ = -1;
+  bool working_ = false;
 };
 
 }  // namespace vd

@@ -1,6 +1,8 @@
 #include "groups/group_layer.h"
 
 #include "groups/group_coordinator.h"
+#include "groups/group_roster.h"
+#include "groups/group_state_manager.h"
 #include "groups/species_group_behaviors.h"
 #include "platform/game_object.h"
 #include "platform/engine.h"
@@ -8,9 +10,19 @@
 
 namespace vd {
 
-void GroupLayer::Awake() { Service<GroupBehaviorInstaller>::Provide(this, this); }
+void GroupLayer::Awake() {
+  Service<GroupBehaviorInstaller>::Provide(this, this);
+  Service<CreatureGoneListener>::Provide(this, this);
+}
 
-void GroupLayer::OnDestroy() { Service<GroupBehaviorInstaller>::Withdraw(this); }
+void GroupLayer::OnDestroy() {
+  Service<GroupBehaviorInstaller>::Withdraw(this);
+  Service<CreatureGoneListener>::Withdraw(this);
+}
+
+void GroupLayer::Update() { GroupBehaviorCoordinator::RunTurns(); }
+
+void GroupLayer::OnCreatureGone(Creature& creature) { GroupRoster::StrikeOff(creature); }
 
 GroupBehaviorInstaller::Installed GroupLayer::Install(Creature& creature) {
   GameObject* go = creature.gameObject();
@@ -26,7 +38,7 @@ GroupBehaviorInstaller::Installed GroupLayer::Install(Creature& creature) {
       go->AddComponent<YellowGroupBehavior>();
       break;
   }
-  return {coordinator, coordinator, coordinator, coordinator};
+  return {coordinator, coordinator, coordinator, coordinator, coordinator->GetStateManager()};
 }
 
 GroupLayer* GroupLayer::CreateInScene() {

@@ -58,15 +58,12 @@ void GroupMemorySystem::ClearAllMemories() {
   danger_.clear();
 }
 
-void GroupMemorySystem::Forget() {
+void GroupMemorySystem::Tick() {
+  if (food_.empty() && danger_.empty()) return;
   const double now = Time::timeAsDouble();
   auto expired = [&](const MemoryEntry& e) { return now - e.timestamp > memoryDuration; };
   std::erase_if(food_, expired);
   std::erase_if(danger_, expired);
-}
-
-void GroupMemorySystem::Update() {
-  if (!food_.empty() || !danger_.empty()) Forget();
 }
 
 }  // namespace vd

@@ -5,7 +5,8 @@
 // Adding a place within the merge radius (strictly) of an entry only renews
 // that entry's time (the entry keeps its place); otherwise the place is
 // appended, and while a list holds more than its limit the oldest entries
-// go. Every frame, entries older than memoryDuration are forgotten. Nothing
+// go. At every turn of the creature's coordinator (each frame, in all but a
+// crowd), entries older than memoryDuration are forgotten. Nothing
 // in play records food or danger by itself: the lists fill from the Food
 // signal and from what neighbours share.
 #pragma once
@@ -42,9 +43,9 @@ class GroupMemorySystem final : public Component {
   const std::vector<MemoryEntry>& foodMemory() const { return food_; }
   const std::vector<MemoryEntry>& dangerMemory() const { return danger_; }
 
-  void Update() override;
-  // Forgets what is older than memoryDuration now.
-  void Forget();
+  // Its part of the coordinator's turn: forgets what is older than
+  // memoryDuration now.
+  void Tick();
 
  private:
   static void Add(std::vector<MemoryEntry>& list, Vector3 location, float mergeRadius, int limit);

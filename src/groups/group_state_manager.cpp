@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "groups/group_coordinator.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature.h"
@@ -45,16 +46,22 @@ std::vector<Creature*> GroupStateManager::GetMembers() const {
 }
 
 void GroupStateManager::ReplaceMembers(Creature& self, NearbyView neighbors) {
+  // The neighbours are living creatures, each listed once, other than self.
   members_.clear();
-  AddMember(&self);
+  members_.emplace_back(&self);
   for (const GroupNeighbor& n : neighbors)
-    if (n.type == self.creatureType) AddMember(n.creature);
+    if (n.type == self.creatureType && members_.size() < kMaxMembers)
+      members_.emplace_back(n.creature);
+}
+
+void GroupStateManager::OnDestroy() {
+  if (coordinator_) coordinator_->state_ = nullptr;
+  coordinator_ = nullptr;
 }
 
 void GroupStateManager::DropDead() { std::erase_if(members_, Gone); }
 
-void GroupStateManager::Update() {
-  if (Time::deltaTime() <= 0) return;
+void GroupStateManager::Tick() {
   const double now = Time::timeAsDouble();
   if (now - lastStateUpdate > stateUpdateInterval) {
     UpdateGroup();

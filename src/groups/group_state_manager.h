@@ -9,8 +9,9 @@
 // half a second, and a group never holds more than kMaxMembers. A member
 // that dies leaves as soon as the coordinator sees it dead, and at the
 // latest at the next group update. Every stateUpdateInterval the group is
-// measured and the state recomputed from it; a state set in between (by a
-// signal, a pack or a stampede) lasts until then.
+// measured and the state recomputed from it (checked at each of the
+// coordinator's turns); a state set in between (by a signal, a pack or a
+// stampede) lasts until then.
 #pragma once
 
 #include <vector>
@@ -24,11 +25,12 @@
 namespace vd {
 
 class Creature;
+class GroupBehaviorCoordinator;
 
 class GroupStateManager final : public Component {
  public:
   // The creature and the neighbours its coordinator attends to.
-  static constexpr size_t kMaxMembers = 17;
+  static constexpr size_t kMaxMembers = 9;
   // A group whose mean distance from its centre reaches this is spread out.
   static constexpr float kSpreadDistance = 20;
 
@@ -50,12 +52,16 @@ class GroupStateManager final : public Component {
   // Lets the members that died go now.
   void DropDead();
 
-  void Update() override;
+  // Its part of the coordinator's turn: the group update, when due.
+  void Tick();
+  void OnDestroy() override;
   // Measures the group and recomputes the state.
   void UpdateGroup();
 
  private:
+  friend class GroupBehaviorCoordinator;
   std::vector<Ref<Creature>> members_;
+  GroupBehaviorCoordinator* coordinator_ = nullptr;  // the one it serves, on its object
 };
 
 }  // namespace vd

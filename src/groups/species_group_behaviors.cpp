@@ -1,6 +1,7 @@
 #include "groups/species_group_behaviors.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "groups/group_coordinator.h"
 #include "groups/group_memory.h"
@@ -62,7 +63,10 @@ GroupEventCounts& GroupEvents() { return ContextState<GroupEventCounts>(); }
 void SpeciesGroupBehavior::Awake() {
   creature_ = GetComponent<Creature>();
   coordinator_ = GetComponent<GroupBehaviorCoordinator>();
-  if (GroupBehaviorCoordinator* c = coordinator_.Get()) c->SetSpeciesBehavior(this);
+  if (GroupBehaviorCoordinator* c = coordinator_.Get()) {
+    c->SetSpeciesBehavior(this);
+    state_ = c->GetStateManager();
+  }
 }
 
 void SpeciesGroupBehavior::Start() {
@@ -83,7 +87,7 @@ bool SpeciesGroupBehavior::SkillUnlocked(std::string_view skillId) const {
 }
 
 void SpeciesGroupBehavior::SetState(GroupState state) const {
-  if (GroupBehaviorCoordinator* c = coordinator()) c->SetGroupState(state);
+  if (GroupStateManager* s = state_.Get()) s->currentState = state;
 }
 
 // ---------------------------------------------------------------- red
@@ -98,6 +102,10 @@ void RedGroupBehavior::RegisterBehaviors() {
 void RedGroupBehavior::SetHuntingTarget(Creature* prey) {
   const Creature* self = creature();
   if (!prey || prey->isDead() || !self || self->isDead()) return;
+  TakePackPrey(prey);
+}
+
+void RedGroupBehavior::TakePackPrey(Creature* prey) {
   currentPrey_ = prey;
   SetState(GroupState::Hunting);
 }
@@ -129,10 +137,10 @@ void RedGroupBehavior::Tactic(NearbyView nearby) {
   currentPrey_ = prey->creature;
   int told = 0;
   for (const GroupNeighbor& member : pack_) {
-    GroupBehaviorCoordinator* c = member.coordinator.Get();
-    auto* red = c ? dynamic_cast<RedGroupBehavior*>(c->speciesBehavior()) : nullptr;
-    if (!red || member.creature->isDead()) continue;
-    red->SetHuntingTarget(prey->creature);
+    const GroupBehaviorCoordinator* c = GroupBehaviorCoordinator::Of(*member.creature);
+    SpeciesGroupBehavior* b = c ? c->speciesBehavior() : nullptr;
+    if (!b || typeid(*b) != typeid(RedGroupBehavior)) continue;
+    static_cast<RedGroupBehavior*>(b)->TakePackPrey(prey->creature);
     ++told;
   }
   if (told > 0) {
@@ -231,12 +239,8 @@ Vector3 VigilanceBehavior::CalculateGroupInfluence(const Creature& creature, Nea
   if (!green || green->predators().empty()) return {};
   const Vector3 at = creature.transform().position();
   Vector3 away;
-  for (const GroupNeighbor& p : green->predators()) {
-    if (p.creature->isDead()) continue;
-    const Vector3 from = p.creature->transform().position();
-    const float d = Vector3::Distance(at, from);
-    if (d > 0) away += (at - from).normalized() / d;
-  }
+  for (const GroupNeighbor& p : green->predators())
+    if (p.distance > 0) away += (at - p.position).normalized() / p.distance;
   return away.normalized();
 }
 
@@ -269,6 +273,7 @@ GroupMemorySystem* YellowGroupBehavior::GetMemorySystem() const { return memory_
 
 void YellowGroupBehavior::Tactic(NearbyView nearby) {
   GroupMemorySystem* memory = memory_.Get();
+  if (memory) memory->Tick();
   if (SkillUnlocked("swarm_intelligence") && memory &&
       !(memory->foodMemory().empty() && memory->dangerMemory().empty())) {
     for (const GroupNeighbor& n : nearby) {
@@ -287,7 +292,7 @@ void YellowGroupBehavior::Tactic(NearbyView nearby) {
   for (const GroupNeighbor& n : nearby)
     if (n.type == CreatureType::Yellow) {
       ++swarm;
-      hunger += n.creature->hunger;
+      hunger += n.hunger;
     }
   if (swarm < kDecidingSwarm) return;
   GroupEvents().decisions++;

@@ -44,6 +44,7 @@ namespace vd {
 class Creature;
 class GroupBehaviorCoordinator;
 class GroupMemorySystem;
+class GroupStateManager;
 
 // What the group tactics did since the simulation context was reset.
 struct GroupEventCounts {
@@ -90,6 +91,7 @@ class SpeciesGroupBehavior : public Component {
  private:
   Ref<Creature> creature_;
   Ref<GroupBehaviorCoordinator> coordinator_;
+  Ref<GroupStateManager> state_;
   bool started_ = false;
 };
 
@@ -114,6 +116,8 @@ class RedGroupBehavior final : public SpeciesGroupBehavior {
   void RegisterBehaviors() override;
 
  private:
+  // SetHuntingTarget for a prey and a member seen alive this frame.
+  void TakePackPrey(Creature* prey);
   Ref<Creature> currentPrey_;
   std::vector<GroupNeighbor> pack_;
   int slot_ = 0;

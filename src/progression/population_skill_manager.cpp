@@ -23,7 +23,10 @@ constexpr TreeLog kTreeLogs[] = {
 }  // namespace
 
 void PopulationSkillManager::Awake() {
-  for (CreatureType s : kAllCreatureTypes) OfSpecies(trees_, s) = PopulationSkillTree::Create(s);
+  for (CreatureType s : kAllCreatureTypes) {
+    OfSpecies(trees_, s) = PopulationSkillTree::Create(s);
+    OfSpecies(trees_, s)->ShareUnlockStateVersion(&unlockStateVersion_);
+  }
   Service<SkillTreeSource>::Provide(this, this);
   Log::Info("种群技能树系统初始化完成");
   LoadSkillTreeData();
@@ -72,13 +75,6 @@ const SkillNode* PopulationSkillManager::GetSkillInfo(CreatureType type,
 int PopulationSkillManager::GetSkillLevel(CreatureType type, const std::string& skillId) const {
   PopulationSkillTree* tree = GetSkillTree(type);
   return tree ? tree->GetSkillLevel(skillId) : 0;
-}
-
-uint64_t PopulationSkillManager::UnlockStateVersion() const {
-  uint64_t v = 1;
-  for (const auto& tree : trees_)
-    if (tree) v += tree->unlockStateVersion();
-  return v;
 }
 
 bool PopulationSkillManager::IsSkillUnlocked(CreatureType type, std::string_view skillId) const {

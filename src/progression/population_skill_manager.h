@@ -27,8 +27,8 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   const SkillNode* GetSkillInfo(CreatureType type, const std::string& skillId) const;
   int GetSkillLevel(CreatureType type, const std::string& skillId) const;
   bool IsSkillUnlocked(CreatureType type, std::string_view skillId) const override;
-  // One more than the sum of the trees' versions.
-  uint64_t UnlockStateVersion() const override;
+  // Counted by the three trees together, from 1.
+  uint64_t UnlockStateVersion() const override { return unlockStateVersion_; }
   // -1 without the tree or the skill, or at the maximum level.
   float GetUpgradeCost(CreatureType type, const std::string& skillId) const;
 
@@ -41,6 +41,7 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
  private:
   bool AfterPurchase(bool bought, const std::string& skillId);
   PerSpecies<std::unique_ptr<PopulationSkillTree>> trees_;
+  uint64_t unlockStateVersion_ = 1;
 };
 
 }  // namespace vd

@@ -89,7 +89,7 @@ bool PopulationSkillTree::UnlockSkill(const std::string& id) {
   Pay(node.baseDNACost);
   unlockedSkills_.Set(id, true);
   skillLevels_.Set(id, 1);
-  ++unlockStateVersion_;  // before the effect, which may ask
+  ++*unlockStateVersion_;  // before the effect, which may ask
   ApplySkillEffect(node, 1);
   Log::Info("{0}种群解锁技能: {1} (花费 {2} DNA)", ToString(creatureType), node.skillName,
             node.baseDNACost);
@@ -105,7 +105,7 @@ bool PopulationSkillTree::UpgradeSkill(const std::string& id) {
   if (!CanPay(price)) return false;
   Pay(price);
   skillLevels_.Set(id, level + 1);
-  ++unlockStateVersion_;
+  ++*unlockStateVersion_;
   ApplySkillEffect(*node, level + 1);
   Log::Info("{0}种群升级技能: {1} 到等级 {2} (花费 {3} DNA)", ToString(creatureType),
             node->skillName, level + 1, price);
@@ -126,7 +126,7 @@ void PopulationSkillTree::LoadSaveData(const std::optional<SkillTreeSaveData>& r
   for (const auto& u : record->unlockedSkillsList) unlockedSkills_.Set(u.skillId, u.unlocked);
   skillLevels_.Clear();
   for (const auto& l : record->skillLevelsList) skillLevels_.Set(l.skillId, l.level);
-  ++unlockStateVersion_;
+  ++*unlockStateVersion_;
   for (const auto& [id, unlocked] : unlockedSkills_)
     if (unlocked)
       if (const SkillNode* node = skills_.Find(id)) ApplySkillEffect(*node, GetSkillLevel(id));

@@ -85,8 +85,10 @@ class PopulationSkillTree {
   int GetSkillLevel(const std::string& id) const;
   bool IsSkillUnlocked(const std::string& id) const;
   const OrderedMap<SkillNode>& GetAllSkills() const { return skills_; }
-  // Moves on with every unlock, level-up and load, before its effect runs.
-  uint64_t unlockStateVersion() const { return unlockStateVersion_; }
+  // Moves on with every unlock, level-up and load, before its effect runs;
+  // a tree may count on a counter it shares with others (the manager's).
+  uint64_t unlockStateVersion() const { return *unlockStateVersion_; }
+  void ShareUnlockStateVersion(uint64_t* counter) { unlockStateVersion_ = counter; }
   SkillTreeSaveData GetSaveData() const;
   void LoadSaveData(const std::optional<SkillTreeSaveData>& record);
 
@@ -102,7 +104,8 @@ class PopulationSkillTree {
   OrderedMap<SkillNode> skills_;
   OrderedMap<bool> unlockedSkills_;
   OrderedMap<int> skillLevels_;
-  uint64_t unlockStateVersion_ = 0;
+  uint64_t ownVersion_ = 0;
+  uint64_t* unlockStateVersion_ = &ownVersion_;
 };
 
 }  // namespace vd

@@ -88,6 +88,7 @@ void Creature::InstallGroupBehavior() {
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
   groupSignals_ = installed.coordinator ? installed.signals : nullptr;
   groupTuning_ = installed.coordinator ? installed.tuning : nullptr;
+  groupSteeringHint_ = installed.coordinator ? installed.steeringHint : nullptr;
 }
 
 void Creature::ChooseNewDirection() {
@@ -120,6 +121,11 @@ bool Creature::UpdateAge() {
 }
 
 float Creature::GroupInfluenceWeight() const {
+  const GroupSteering* g = groupSteering();
+  return GroupInfluenceWeight(g ? g->GroupSize() : kSmallGroup);
+}
+
+float Creature::GroupInfluenceWeight(int groupSize) const {
   const SpeciesTraits& s = Species(creatureType);
   bool engaged = true;
   if (s.engagement == GroupEngagement::WhileAttacked) engaged = currentAttacker.Get() != nullptr;
@@ -129,17 +135,17 @@ float Creature::GroupInfluenceWeight() const {
     w = !s.engagedSkill.empty() && SkillUnlockedNow(creatureType, s.engagedSkill)
             ? s.engagedSkillWeight
             : s.engagedWeight;
-  if (const GroupSteering* g = groupSteering(); g && g->GroupSize() < kSmallGroup)
-    w *= kSmallGroupFactor;
+  if (groupSize < kSmallGroup) w *= kSmallGroupFactor;
   return w;
 }
 
 void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   const GroupSteering* g = groupSteering();
   if (!g) return;
-  Vector3 influence = g->TotalGroupInfluence();
-  float w = GroupInfluenceWeight();
-  const GroupState state = g->CurrentGroupState();
+  const GroupSteering::SteeringState now = g->SteeringNow();
+  const Vector3 influence = now.influence;
+  float w = GroupInfluenceWeight(now.groupSize);
+  const GroupState state = now.state;
   const SpeciesTraits& s = Species(creatureType);
   if (state == GroupState::Fleeing) {
     w = kFleeingGroupWeight;
@@ -228,6 +234,8 @@ void Creature::Die() {
   if (dead_) return;
   dead_ = true;
   Log::Info("{0}生物死亡了！", ToString(creatureType));
+  if (CreatureGoneListener* listener = Service<CreatureGoneListener>::Get())
+    listener->OnCreatureGone(*this);
   if (ObjectCache::referenceSearches())
     ScanReferencesToMe();
   else
@@ -293,6 +301,8 @@ void Creature::OnDestroy() {
   // A dead creature left the registry when it died; only a living one that is
   // destroyed outright (a world being cleared) still has to leave it.
   if (dead_) return;
+  if (CreatureGoneListener* listener = Service<CreatureGoneListener>::Get())
+    listener->OnCreatureGone(*this);
   CreatureManager* registry = CreatureManager::Instance();
   if (registry && !registry->destroyPending()) registry->UnregisterCreature(this);
 }
@@ -407,6 +417,17 @@ void Creature::AnticipateUpdate() const {
     if (!hint) continue;
     __builtin_prefetch(hint);
     __builtin_prefetch(static_cast<const char*>(hint) + 20);
+  }
+  // The group's steering: the coordinator (its handle, then the lines the
+  // steering view reads) and what it reads beside it.
+  if (groupSteering_) {
+    ObjectTable::Prefetch(groupCoordinator.handle());
+    __builtin_prefetch(groupSteering_);
+    __builtin_prefetch(reinterpret_cast<const char*>(groupSteering_) + 64);
+  }
+  if (groupSteeringHint_) {
+    __builtin_prefetch(groupSteeringHint_);
+    __builtin_prefetch(static_cast<const char*>(groupSteeringHint_) + 64);
   }
 }
 

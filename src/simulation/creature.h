@@ -97,6 +97,8 @@ class Creature final : public Component {
   // The group-weighted step direction and speed of this frame.
   void GroupSteeredStep(Vector3& direction, float& speed) const;
   float GroupInfluenceWeight() const;
+  // The same for a group of `groupSize`.
+  float GroupInfluenceWeight(int groupSize) const;
   // Returns false when the creature starved to death.
   bool UpdateHunger();
   void DecideAction();
@@ -165,6 +167,7 @@ class Creature final : public Component {
   GroupSteering* groupSteering_ = nullptr;
   GroupSignalSender* groupSignals_ = nullptr;
   GroupTuning* groupTuning_ = nullptr;
+  const void* groupSteeringHint_ = nullptr;  // only ever prefetched
   // Hunter counts (CreatureTally): the tally epoch in which this red creature
   // is listed and the target it is counted for; the hunters counted on this
   // creature and the epoch of that count.

@@ -92,6 +92,14 @@ class ObjectCache : public Manager<ObjectCache> {
   template <typename Accept>
   void FindCreaturesNear(Vector3 from, float radius, size_t k, Accept&& accept,
                          std::vector<int>& out, unsigned kinds = kAllKinds);
+  // The same with an acceptance by snapshot index, each creature's position
+  // read from the snapshot's places (where its transform stands).
+  template <typename AcceptEntry>
+  void FindCreatureEntriesNear(Vector3 from, float radius, size_t k, AcceptEntry&& acceptEntry,
+                               std::vector<int>& out, unsigned kinds = kAllKinds) {
+    GetCreatures();
+    cachedCreatures.NearestEntriesUpTo(from, radius, k, acceptEntry, out, kinds);
+  }
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
   // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
@@ -123,6 +131,10 @@ class ObjectCache : public Manager<ObjectCache> {
   // Whether `c` is an entry of the current creature snapshot (it may have
   // died since; a destroyed one is no entry).
   bool IsListed(const Creature& c) const { return cachedCreatures.Lists(c.transform()); }
+  // Where the creature of snapshot entry `index` stands (as its transform has it).
+  Vector3 CreatureStandingAt(int index) const {
+    return cachedCreatures.StandingAt(cachedCreatures.PlaceOf(index));
+  }
   // Its index in the current creature snapshot, -1 when not listed.
   int SnapshotIndexOf(const Creature& c) const {
     return IsListed(c) ? cachedCreatures.EntryOf(c.transform().trackedPlace()) : -1;

@@ -61,6 +61,7 @@ struct SkillAnswers {
   struct Answer {
     CreatureType type;
     std::string skillId;
+    const char* askedAs;  // the text the question came with, compared first
     bool unlocked;
   };
   Handle source;

@@ -41,8 +41,13 @@ class Service {
     const ServiceSlot& slot = Slot();
     return ObjectTable::Resolve(slot.owner) ? static_cast<I*>(slot.impl) : nullptr;
   }
-  // The component the current provider is tied to (none without one).
-  static Handle Owner() { return Get() ? Slot().owner : Handle{}; }
+  // The provider and, in `owner`, the component it is tied to.
+  static I* Get(Handle* owner) {
+    const ServiceSlot& slot = Slot();
+    if (!ObjectTable::Resolve(slot.owner)) return nullptr;
+    *owner = slot.owner;
+    return static_cast<I*>(slot.impl);
+  }
 
  private:
   static ServiceSlot& Slot() { return SimulationContext::Current().services[ServiceIds::Of<I>()]; }
@@ -88,21 +93,25 @@ class SkillTreeSource {
 // follows its changes is asked once per skill and version; the answers are
 // the simulation context's.
 inline bool SkillUnlockedNow(CreatureType type, std::string_view skillId) {
-  const SkillTreeSource* skills = Service<SkillTreeSource>::Get();
+  Handle source;
+  const SkillTreeSource* skills = Service<SkillTreeSource>::Get(&source);
   if (!skills) return false;
   const uint64_t version = skills->UnlockStateVersion();
   if (version == 0) return skills->IsSkillUnlocked(type, skillId);
   SkillAnswers& memo = SimulationContext::Current().skillAnswers;
-  const Handle source = Service<SkillTreeSource>::Owner();
   if (memo.source != source || memo.version != version) {
     memo.source = source;
     memo.version = version;
     memo.answers.clear();
   }
+  // The rules ask with the constant texts of their tables.
+  for (const SkillAnswers::Answer& a : memo.answers)
+    if (a.type == type && a.askedAs == skillId.data() && a.skillId.size() == skillId.size())
+      return a.unlocked;
   for (const SkillAnswers::Answer& a : memo.answers)
     if (a.type == type && a.skillId == skillId) return a.unlocked;
   const bool unlocked = skills->IsSkillUnlocked(type, skillId);
-  memo.answers.push_back({type, std::string(skillId), unlocked});
+  memo.answers.push_back({type, std::string(skillId), skillId.data(), unlocked});
   return unlocked;
 }
 
@@ -126,6 +135,15 @@ class BreedingListener {
  public:
   virtual ~BreedingListener() = default;
   virtual void OnCreatureBred() = 0;
+};
+
+// The group layer: told of every creature that leaves the world as it
+// happens (a death, before the object goes to the pool; or a living
+// creature destroyed), so that no group rule reads it again.
+class CreatureGoneListener {
+ public:
+  virtual ~CreatureGoneListener() = default;
+  virtual void OnCreatureGone(Creature& creature) = 0;
 };
 
 // The simulation speed controller.
@@ -178,6 +196,15 @@ class GroupSteering {
   virtual void SetGroupState(GroupState state) = 0;
   // Members of the creature's group, itself included.
   virtual int GroupSize() const = 0;
+  // The three that movement reads, in one question.
+  struct SteeringState {
+    Vector3 influence;
+    GroupState state = GroupState::Wandering;
+    int groupSize = 0;
+  };
+  virtual SteeringState SteeringNow() const {
+    return {TotalGroupInfluence(), CurrentGroupState(), GroupSize()};
+  }
 };
 
 // A creature's group coordinator, as combat sees it: the creature reports
@@ -199,6 +226,9 @@ class GroupBehaviorInstaller {
     GroupSteering* steering = nullptr;
     GroupSignalSender* signals = nullptr;
     GroupTuning* tuning = nullptr;
+    // Where what the steering view reads lies, for the creature to ask the
+    // memory for ahead of its frame (only prefetched, never read).
+    const void* steeringHint = nullptr;
   };
   virtual Installed Install(Creature& creature) = 0;
 };

@@ -220,6 +220,10 @@ void SnapshotIndex::Renumber(int from, int to) {
 }
 
 void SnapshotIndex::KeepNearest(std::vector<Found>& heap, size_t k, Found f) {
+  if (k == kEveryone) {
+    heap.push_back(f);
+    return;
+  }
   if (k == 0) return;
   if (heap.size() < k) {
     heap.push_back(f);

@@ -81,8 +81,10 @@ class SnapshotIndex {
       return a.distance < b.distance || (a.distance == b.distance && a.entry < b.entry);
     }
   };
+  // No limit on how many are kept.
+  static constexpr size_t kEveryone = ~size_t{0};
   // Keeps in `heap` (a max-heap by that order) the at most `k` nearest of
-  // the entries offered to it.
+  // the entries offered to it; with kEveryone, all of them, in no order.
   static void KeepNearest(std::vector<Found>& heap, size_t k, Found f);
   // Adds to `heap` (through KeepNearest) every entry whose distance is at
   // most `radius`, keeping the `k` nearest of them; with the entries already

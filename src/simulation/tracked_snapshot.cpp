@@ -19,8 +19,10 @@ void TrackedPlaces::AssertNoWriteAround() {
 void TrackedPlaces::Moved(const Transform& t) {
   if (!Lists(t)) return;
   const auto p = static_cast<size_t>(t.trackedPlace());
-  const Vector2 now = t.position().xy();
+  const Vector3 at = t.position();
+  const Vector2 now = at.xy();
   positions_[p] = now;
+  heights_[p] = at.z;
   // A grid due for a rebuild reads the positions then.
   if (!gridLive_ || !fileAs_[p] || isJumped_[p]) return;
   const float d2 = (now - filed_[p]).sqrMagnitude();
@@ -58,6 +60,7 @@ size_t TrackedPlaces::PlaceOf(int entry) const {
 void TrackedPlaces::ClearPlaces() {
   transforms_.clear();
   positions_.clear();
+  heights_.clear();
   filed_.clear();
   fileAs_.clear();
   isExcluded_.clear();
@@ -70,9 +73,11 @@ void TrackedPlaces::ClearPlaces() {
 
 void TrackedPlaces::AddPlace(Transform* t, uint8_t kind) {
   const auto p = static_cast<int>(places());
-  const Vector2 at = t ? t->position().xy() : Vector2{};
+  const Vector3 where = t ? t->position() : Vector3{};
+  const Vector2 at = where.xy();
   transforms_.push_back(t);
   positions_.push_back(at);
+  heights_.push_back(where.z);
   filed_.push_back(at);
   fileAs_.push_back(t ? kind : 0);
   isExcluded_.push_back(0);
@@ -107,12 +112,14 @@ void TrackedPlaces::RemovePlace(int place, Transform* lastLive) {
   }
   transforms_[at] = transforms_[ul];
   positions_[at] = positions_[ul];
+  heights_[at] = heights_[ul];
   filed_[at] = filed_[ul];
   fileAs_[at] = fileAs_[ul];
   isExcluded_[at] = isExcluded_[ul];
   isJumped_[at] = isJumped_[ul];
   transforms_.pop_back();
   positions_.pop_back();
+  heights_.pop_back();
   filed_.pop_back();
   fileAs_.pop_back();
   isExcluded_.pop_back();

@@ -129,6 +129,11 @@ class TrackedPlaces : public PositionTracker {
 
   int EntryOf(int place) const;
   size_t PlaceOf(int entry) const;
+  // Where the object at `place` stands, as its transform has it (every
+  // write of a listed position comes through Moved).
+  Vector3 StandingAt(size_t place) const {
+    return {positions_[place].x, positions_[place].y, heights_[place]};
+  }
   bool IsExcluded(int place) const {
     return isExcluded_[static_cast<size_t>(place)] != 0;
   }
@@ -167,6 +172,7 @@ class TrackedPlaces : public PositionTracker {
 
   std::vector<const Transform*> transforms_;  // by place; compared, never followed
   std::vector<Vector2> positions_;            // where each object stands
+  std::vector<float> heights_;                // and its height, beside
   std::vector<Vector2> filed_;                // where the grid has it
   std::vector<uint8_t> fileAs_;               // its kind, 0: not filed
   std::vector<uint8_t> isExcluded_, isJumped_;
@@ -225,6 +231,13 @@ class TrackedSnapshot : public TrackedPlaces {
   template <typename Accept>
   void NearestUpTo(Vector3 from, float radius, size_t k, Accept&& accept, std::vector<int>& out,
                    uint32_t kinds = ~0u);
+  // The same search with an acceptance by entry index, reading each
+  // entry's position from the places (where its transform stands) instead of
+  // from the object: `acceptEntry(entry)` must answer as `accept(object)`
+  // would for NearestUpTo to give the same entries.
+  template <typename AcceptEntry>
+  void NearestEntriesUpTo(Vector3 from, float radius, size_t k, AcceptEntry&& acceptEntry,
+                          std::vector<int>& out, uint32_t kinds = ~0u);
   // Whether the grid answers this search as the plain scan does and the
   // filing agrees with the objects.
   template <typename Accept>
@@ -290,7 +303,7 @@ void TrackedPlaces::NearestPlacesUpTo(Vector2 from, float radius, size_t k,
 template <typename PositionAt>
 bool TrackedPlaces::FilingHolds(PositionAt&& positionAt) const {
   const size_t n = places();
-  if (transforms_.size() != n || filed_.size() != n || fileAs_.size() != n ||
+  if (transforms_.size() != n || filed_.size() != n || fileAs_.size() != n || heights_.size() != n ||
       isExcluded_.size() != n || isJumped_.size() != n)
     return false;
   size_t excluded = 0, jumped = 0;
@@ -298,10 +311,10 @@ bool TrackedPlaces::FilingHolds(PositionAt&& positionAt) const {
     excluded += isExcluded_[p];
     jumped += isJumped_[p];
     if (isExcluded_[p] && fileAs_[p]) return false;
-    Vector2 at;
+    Vector3 at;
     // A listed object stands where its place says: every write went
     // through the road.
-    if (positionAt(p, &at) && fileAs_[p] && !(at == positions_[p])) return false;
+    if (positionAt(p, &at) && fileAs_[p] && !(at == StandingAt(p))) return false;
     if (!gridLive_) continue;
     Vector2 filed;
     const bool inGrid = grid_.Filed(static_cast<int>(p), &filed);
@@ -377,10 +390,10 @@ int TrackedSnapshot<T>::Scan(Vector3 from, float maxDistance, Accept& accept) co
 
 template <typename T>
 bool TrackedSnapshot<T>::Holds() const {
-  return FilingHolds([this](size_t p, Vector2* at) {
+  return FilingHolds([this](size_t p, Vector3* at) {
     T* t = stored_[p].Get();
     if (!t) return false;
-    *at = t->transform().position().xy();
+    *at = t->transform().position();
     return true;
   });
 }
@@ -419,6 +432,23 @@ void TrackedSnapshot<T>::NearestUpTo(Vector3 from, float radius, size_t k, Accep
            "the grid and the plain scan disagree: a kind mask that accept does not honour?");
     assert(Holds() && "a listed object stands away from its filing: did its parent move?");
   }
+#endif
+}
+
+template <typename T>
+template <typename AcceptEntry>
+void TrackedSnapshot<T>::NearestEntriesUpTo(Vector3 from, float radius, size_t k,
+                                            AcceptEntry&& acceptEntry, std::vector<int>& out,
+                                            uint32_t kinds) {
+  Refresh();
+  auto distanceOf = [&](int p) {
+    if (!acceptEntry(EntryOf(p))) return std::numeric_limits<float>::infinity();
+    return Vector3::Distance(from, StandingAt(static_cast<size_t>(p)));
+  };
+  NearestPlacesUpTo(from.xy(), radius, k, distanceOf, kinds, out);
+#ifndef NDEBUG
+  if (++searches_ % kValidateEvery == 0)
+    assert(Holds() && "a listed object stands away from its place: did its parent move?");
 #endif
 }
 

@@ -174,14 +174,21 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   EXPECT_TRUE(BehaviorOf<GroupMemorySystem>(sender)->GetFoodMemory().empty());
   EXPECT_EQ(StateOf(red)->currentState, GroupState::Wandering);
 
-  // A red creature told of a hunt hunts until its next state update.
+  // A red creature that hears a hunt call (at its next turn) hunts until its
+  // next state update.
   Creature* hunter = Frozen(CreatureType::Red, {0, 20, 0});
+  Creature* deaf = Frozen(CreatureType::Red, {0, 29.5f, 0});
   Frames(1);
   RefreshAllNext();
   Frames(1);
+  for (Creature* r : {red, hunter, deaf}) StateOf(r)->lastStateUpdate = 1e9;
   CoordinatorOf(red)->SendGroupSignal(GroupSignalType::Hunt, {}, 15);
+  Frames(1);
   EXPECT_EQ(StateOf(hunter)->currentState, GroupState::Hunting);
+  EXPECT_EQ(StateOf(deaf)->currentState, GroupState::Wandering) << "15.5 from the caller";
   EXPECT_EQ(StateOf(red)->currentState, GroupState::Wandering) << "not the sender";
+  Frames(1);
+  EXPECT_EQ(GroupEvents().signals, 2) << "one food, one hunt: a call is heard once";
   StateOf(hunter)->UpdateGroup();
   EXPECT_EQ(StateOf(hunter)->currentState, GroupState::Wandering);
 }
@@ -214,10 +221,13 @@ TEST_F(GroupRules, MemoriesMergeNearbyPlacesKeepTenAndForgetAfterFiveMinutes) {
 
   const double confirmed = Time::timeAsDouble();
   m->AddDangerMemory({10, 0, 0});
+  // A swarm member's coordinator lets its memory forget at every turn.
   while (Time::timeAsDouble() - confirmed <= 300) {
+    m->Tick();
     EXPECT_EQ(m->GetDangerMemory().size(), 1u);
     Frames(60);
   }
+  m->Tick();
   EXPECT_TRUE(m->GetDangerMemory().empty());
   EXPECT_TRUE(m->GetFoodMemory().empty());
 }
