@@ -6,7 +6,8 @@
 // coordinator's latest nearby list: the coordinator replaces them at every
 // refresh of that list, so a member that has gone beyond the detection
 // radius (or out of the neighbours the creature attends to) leaves within
-// half a second, and a group never holds more than kMaxMembers. A member
+// half a second, and a group holds at most the creature and its kMaxNearby
+// nearest (AddMember stops at kMaxMembers). A member
 // that dies leaves as soon as the coordinator sees it dead, and at the
 // latest at the next group update. Every stateUpdateInterval the group is
 // measured and the state recomputed from it (checked at each of the
@@ -29,8 +30,9 @@ class GroupBehaviorCoordinator;
 
 class GroupStateManager final : public Component {
  public:
-  // The creature and the neighbours its coordinator attends to.
-  static constexpr size_t kMaxMembers = 9;
+  // Members added one by one stop here; the neighbourhood the coordinator
+  // lists holds fewer (the creature and its kMaxNearby nearest).
+  static constexpr size_t kMaxMembers = 32;
   // A group whose mean distance from its centre reaches this is spread out.
   static constexpr float kSpreadDistance = 20;
 

@@ -75,12 +75,16 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     // A predator stands at the edge of the herd for 4 seconds, then goes.
     Creature* predator = Frozen(CreatureType::Red, {6.5f, 0, 0});
     std::set<Creature*> ran;
-    int frames = 0;
-    for (; frames < 240; ++frames) {
+    double lastSeen = -1;
+    for (int frames = 0; frames < 240; ++frames) {
       Engine::Step();
-      for (Creature* c : herd)
-        if (BehaviorOf<GreenGroupBehavior>(c)->IsInStampede()) ran.insert(c);
+      for (Creature* c : herd) {
+        auto* green = BehaviorOf<GreenGroupBehavior>(c);
+        if (green->IsInStampede()) ran.insert(c);
+        if (!green->GetNearbyPredators().empty()) lastSeen = Time::timeAsDouble();
+      }
     }
+    ASSERT_GT(lastSeen, 0);
     EXPECT_EQ(ran.size(), 200u) << "the whole herd ran";
     EXPECT_EQ(GroupEvents().stampedes, 200 * danger) << "each of them once";
     EXPECT_EQ(GroupEvents().dangers, danger);
@@ -93,9 +97,9 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     EXPECT_EQ(Running(herd), 200) << "still running while it is seen";
     Destroy(predator->gameObject());
     // Five seconds after the last sighting the herd calms down together.
-    Seconds(4.8);
+    while (Time::timeAsDouble() < lastSeen + 4.9) Engine::Step();
     EXPECT_EQ(Running(herd), 200);
-    Seconds(0.4);
+    while (Time::timeAsDouble() < lastSeen + 5.1) Engine::Step();
     EXPECT_EQ(Running(herd), 0);
     Seconds(0.6);
     for (Creature* c : herd) EXPECT_NE(StateOf(c)->currentState, GroupState::Fleeing);
@@ -133,9 +137,15 @@ TEST_F(GroupWorld, EverySpeciesTacticIsSeenInABusyWorld) {
 TEST_F(GroupWorld, GroupSteeringIsBlendedIntoMovementWithTheCreatureWeights) {
   UnlockAll();
   MakeWorld(30, 30);
+  // Before a frame: where each creature stands and heads, and its weight by
+  // the creature rules (the species' weight, engaged or calm, with its
+  // skill) for a small group and for a larger one. The groups' turns come
+  // first in the frame, so the influence, state and group size that the
+  // creature moves with are those the frame ends with.
   struct Before {
     Creature* c;
-    Vector3 at, expected;
+    Vector3 at, heading;
+    float speed, smallGroupWeight, weight;
   };
   int checked = 0, matched = 0, steered = 0;
   std::vector<Before> before;
@@ -144,41 +154,38 @@ TEST_F(GroupWorld, GroupSteeringIsBlendedIntoMovementWithTheCreatureWeights) {
     for (const Ref<Creature>& ref : CreatureManager::Instance()->allCreatures()) {
       Creature* c = ref.Get();
       if (!c || c->isDead() || Time::timeAsDouble() + 1 / 60.0 < c->stunEndTime) continue;
-      GroupBehaviorCoordinator* g = CoordinatorOf(c);
-      // The creature rules: the species' weight (engaged or calm, with its
-      // skill, small groups weaker), then the group state's override.
-      const Vector3 pull = g->GetTotalGroupInfluence();
-      float w = c->GroupInfluenceWeight();
-      float s = c->moveSpeed;
-      const GroupState state = g->CurrentGroupState();
-      if (state == GroupState::Fleeing) {
-        w = 0.8f;
-        s *= 1.5f;
-      } else if (state == GroupState::Hunting && c->creatureType == CreatureType::Red) {
-        w = 0.7f;
-        s *= 1.3f;
-      } else if (state == GroupState::Foraging && c->creatureType == CreatureType::Yellow) {
-        w = 0.4f;
-      }
-      Vector3 d = c->moveDirection;
-      if (pull.magnitude() > 0.1f) d = (d + (pull - d) * std::clamp(w, 0.0f, 1.0f)).normalized();
-      s = std::min(s, 2 * c->moveSpeed);
       const Vector3 at = c->transform().position();
-      const Vector3 to = at + d * s / 60.0f;
-      if (std::abs(to.x) > 13 || std::abs(to.y) > 13) continue;  // walls
-      before.push_back({c, at, to});
+      if (std::abs(at.x) > 12.5f || std::abs(at.y) > 12.5f) continue;  // walls
+      before.push_back({c, at, c->moveDirection, c->moveSpeed, c->GroupInfluenceWeight(2),
+                        c->GroupInfluenceWeight(3)});
     }
   };
   RunBusyWorld(10, [&] {
     for (const Before& b : before) {
       if (b.c->isDead()) continue;
+      const GroupSteering::SteeringState g = CoordinatorOf(b.c)->SteeringNow();
+      float w = g.groupSize < 3 ? b.smallGroupWeight : b.weight;
+      float s = b.speed;
+      // Then the group state's own weight and pace.
+      if (g.state == GroupState::Fleeing) {
+        w = 0.8f;
+        s *= 1.5f;
+      } else if (g.state == GroupState::Hunting && b.c->creatureType == CreatureType::Red) {
+        w = 0.7f;
+        s *= 1.3f;
+      } else if (g.state == GroupState::Foraging && b.c->creatureType == CreatureType::Yellow) {
+        w = 0.4f;
+      }
+      Vector3 d = b.heading;
+      if (g.influence.magnitude() > 0.1f) {
+        d = (d + (g.influence - d) * std::clamp(w, 0.0f, 1.0f)).normalized();
+        ++steered;
+      }
+      s = std::min(s, 2 * b.speed);
       ++checked;
-      const Vector3 moved = b.c->transform().position();
-      if (Vector3::Distance(moved, b.expected) < 1e-4f) ++matched;
+      if (Vector3::Distance(b.c->transform().position(), b.at + d * s / 60.0f) < 1e-4f) ++matched;
     }
     snap();
-    for (const Before& b : before)
-      if (CoordinatorOf(b.c)->GetTotalGroupInfluence().magnitude() > 0.1f) ++steered;
   });
   EXPECT_GT(steered, 50000) << "the groups pull";
   EXPECT_GT(checked, 50000);
@@ -189,7 +196,9 @@ TEST_F(GroupWorld, GroupSteeringIsBlendedIntoMovementWithTheCreatureWeights) {
 
 TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
   Unlock({"herd_mentality"});
-  // A crowd of 100 in a 10 by 10 square: each attends to 16 neighbours.
+  // A crowd of 100 in a 10 by 10 square: each attends to its nearest few.
+  constexpr size_t kNear = GroupBehaviorCoordinator::kMaxNearby;
+  constexpr int kGroup = static_cast<int>(kNear) + 1;
   std::vector<Creature*> crowd;
   for (int i = 0; i < 100; ++i)
     crowd.push_back(Frozen(CreatureType::Green, {static_cast<float>(i % 10), static_cast<float>(i / 10), 0}));
@@ -197,14 +206,16 @@ TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
   RefreshAllNext();
   Frames(31);
   for (Creature* c : crowd) {
-    ASSERT_LE(StateOf(c)->GetGroupSize(), 17);
-    ASSERT_LE(CoordinatorOf(c)->GetNearbyCreatures().size(), 16u);
+    ASSERT_LE(StateOf(c)->GetGroupSize(), kGroup);
+    ASSERT_LE(CoordinatorOf(c)->GetNearbyCreatures().size(), kNear);
   }
   Creature* corner = crowd[0];
-  EXPECT_EQ(StateOf(corner)->GetGroupSize(), 17);
-  // Its neighbours are its 16 nearest, in the snapshot's order.
+  EXPECT_EQ(StateOf(corner)->GetGroupSize(), kGroup);
+  // Its neighbours are its nearest (the 8 nearest of a corner lie within
+  // 2.83), in the snapshot's order.
   std::vector<Creature*> nearest = CoordinatorOf(corner)->GetNearbyCreatures();
-  for (Creature* n : nearest) EXPECT_LE(Vector3::Distance(n->transform().position(), {}), 4.25f);
+  static_assert(kNear == 8, "the distance below is that of the 8th nearest");
+  for (Creature* n : nearest) EXPECT_LE(Vector3::Distance(n->transform().position(), {}), 2.83f);
   // A member that walks off leaves within half a second, and the centre
   // follows the ones left.
   Creature* walker = nearest.back();
@@ -212,7 +223,7 @@ TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
   Frames(31);
   const std::vector<Creature*> members = StateOf(corner)->GetMembers();
   EXPECT_EQ(std::count(members.begin(), members.end(), walker), 0);
-  EXPECT_EQ(StateOf(corner)->GetGroupSize(), 17) << "another neighbour took its place";
+  EXPECT_EQ(StateOf(corner)->GetGroupSize(), kGroup) << "another neighbour took its place";
   Vector3 centre;
   for (Creature* m : members) centre += m->transform().position();
   centre = centre / static_cast<float>(members.size());
