@@ -115,11 +115,14 @@ void GroupBehaviorCoordinator::Awake() {
   // Paired on one object: whichever goes first unpairs the other.
   state_ = state;
   state->coordinator_ = this;
+  state->Publish();
 }
 
 void GroupBehaviorCoordinator::OnDestroy() {
   if (state_) state_->coordinator_ = nullptr;
   state_ = nullptr;
+  steeringNow_.state = GroupState::Wandering;
+  steeringNow_.groupSize = 0;
 }
 
 void GroupBehaviorCoordinator::OnEnable() {
@@ -276,18 +279,16 @@ bool GroupBehaviorCoordinator::SetBehaviorWeight(std::string_view name, float we
 // ---- State views.
 
 GroupSteering::SteeringState GroupBehaviorCoordinator::SteeringNow() const {
-  const GroupStateManager* s = state_;
-  return {totalGroupInfluence, s ? s->currentState : GroupState::Wandering,
-          s ? s->GetGroupSize() : 0};
+  return steeringNow_;
 }
 
 GroupState GroupBehaviorCoordinator::CurrentGroupState() const {
   const GroupStateManager* s = state_;
-  return s ? s->currentState : GroupState::Wandering;
+  return s ? s->currentState() : GroupState::Wandering;
 }
 
 void GroupBehaviorCoordinator::SetGroupState(GroupState state) {
-  if (GroupStateManager* s = state_) s->currentState = state;
+  if (GroupStateManager* s = state_) s->SetState(state);
 }
 
 int GroupBehaviorCoordinator::GroupSize() const {
@@ -416,6 +417,7 @@ void GroupBehaviorCoordinator::LookAround() {
 
 void GroupBehaviorCoordinator::CalculateTotalInfluence(float deltaTime) {
   totalGroupInfluence = {};
+  steeringNow_.influence = {};
   const Creature* self = creature_.Get();
   if (!self) return;
   const GroupState state = CurrentGroupState();
@@ -433,6 +435,7 @@ void GroupBehaviorCoordinator::CalculateTotalInfluence(float deltaTime) {
     totalGroupInfluence = totalGroupInfluence / w;
     if (totalGroupInfluence.magnitude() > 1) totalGroupInfluence = totalGroupInfluence.normalized();
   }
+  steeringNow_.influence = totalGroupInfluence;
 }
 
 // ---- Signals.

@@ -70,7 +70,7 @@ class GroupBehaviorCoordinator final : public Component,
   // The most neighbours a creature attends to: its nearest within the
   // detection radius. In a crowd the rules weigh these, not everyone within
   // reach, so a frame's group work per creature stays bounded.
-  static constexpr size_t kMaxNearby = 8;
+  static constexpr size_t kMaxNearby = 6;
   // The most coordinators that take their turn in one frame.
   static constexpr int64_t kGroupUpdatesPerFrame = 250;
 
@@ -78,14 +78,6 @@ class GroupBehaviorCoordinator final : public Component,
   float updateInterval = 0.5f;
   double lastUpdateTime = 0;
   Vector3 totalGroupInfluence;
-
- private:
-  friend class GroupStateManager;
-  // Its state manager on the same object, which tells it when it goes. Kept
-  // beside the influence: a creature's movement reads both every frame.
-  GroupStateManager* state_ = nullptr;
-
- public:
 
   void Awake() override;
   void OnDestroy() override;
@@ -140,6 +132,8 @@ class GroupBehaviorCoordinator final : public Component,
   // GroupSteering.
   Vector3 TotalGroupInfluence() const override { return totalGroupInfluence; }
   SteeringState SteeringNow() const override;
+  // Where SteeringNow's answer is kept, for the creature to read directly.
+  const SteeringState* steeringNow() const { return &steeringNow_; }
   GroupState CurrentGroupState() const override;
   void SetGroupState(GroupState state) override;
   int GroupSize() const override;
@@ -171,7 +165,14 @@ class GroupBehaviorCoordinator final : public Component,
   void DeliverNow(GroupSignalType signalType, Vector3 signalSource, float radius,
                   const std::shared_ptr<HerdDanger>& danger);
 
+  friend class GroupStateManager;
   Ref<Creature> creature_;
+  // Its state manager on the same object, which tells it when it goes.
+  GroupStateManager* state_ = nullptr;
+  // What movement reads every frame, in one place: the influence (set by
+  // each turn), and the state and group size (set by the state manager
+  // whenever they change).
+  SteeringState steeringNow_;
   Ref<SpeciesGroupBehavior> species_;
   std::vector<Named> behaviors_;
   struct Listed {

@@ -33,7 +33,7 @@ uint64_t GroupDigest::Compute() {
     for (const Creature* c : near) f.I(placeOf(c));
   }
   for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) {
-    f.I(static_cast<int64_t>(s->currentState));
+    f.I(static_cast<int64_t>(s->currentState()));
     f.V(s->groupCenter);
     f.V(s->groupDirection);
     f.F(s->groupCohesion);

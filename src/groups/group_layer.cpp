@@ -38,7 +38,7 @@ GroupBehaviorInstaller::Installed GroupLayer::Install(Creature& creature) {
       go->AddComponent<YellowGroupBehavior>();
       break;
   }
-  return {coordinator, coordinator, coordinator, coordinator, coordinator->GetStateManager()};
+  return {coordinator, coordinator, coordinator, coordinator, coordinator->steeringNow()};
 }
 
 GroupLayer* GroupLayer::CreateInScene() {

@@ -27,15 +27,28 @@ bool Gone(const Ref<Creature>& ref) {
 
 }  // namespace
 
+void GroupStateManager::SetState(GroupState state) {
+  currentState_ = state;
+  Publish();
+}
+
+void GroupStateManager::Publish() const {
+  if (!coordinator_) return;
+  coordinator_->steeringNow_.state = currentState_;
+  coordinator_->steeringNow_.groupSize = GetGroupSize();
+}
+
 void GroupStateManager::AddMember(Creature* creature) {
   if (!creature || creature->isDead() || members_.size() >= kMaxMembers) return;
   for (const Ref<Creature>& m : members_)
     if (m == creature) return;
   members_.emplace_back(creature);
+  Publish();
 }
 
 void GroupStateManager::RemoveMember(Creature* creature) {
   std::erase_if(members_, [&](const Ref<Creature>& m) { return m == creature; });
+  Publish();
 }
 
 std::vector<Creature*> GroupStateManager::GetMembers() const {
@@ -52,6 +65,7 @@ void GroupStateManager::ReplaceMembers(Creature& self, NearbyView neighbors) {
   for (const GroupNeighbor& n : neighbors)
     if (n.type == self.creatureType && members_.size() < kMaxMembers)
       members_.emplace_back(n.creature);
+  Publish();
 }
 
 void GroupStateManager::OnDestroy() {
@@ -59,7 +73,10 @@ void GroupStateManager::OnDestroy() {
   coordinator_ = nullptr;
 }
 
-void GroupStateManager::DropDead() { std::erase_if(members_, Gone); }
+void GroupStateManager::DropDead() {
+  std::erase_if(members_, Gone);
+  Publish();
+}
 
 void GroupStateManager::Tick() {
   const double now = Time::timeAsDouble();
@@ -89,13 +106,13 @@ void GroupStateManager::UpdateGroup() {
   }
   groupCohesion = 1 - std::min(spread / n / kSpreadDistance, 1.0f);
   if (static_cast<float>(attacked) > kFleeingShare * n)
-    currentState = GroupState::Fleeing;
+    SetState(GroupState::Fleeing);
   else if (static_cast<float>(hungry) > kForagingShare * n)
-    currentState = GroupState::Foraging;
+    SetState(GroupState::Foraging);
   else if (members_.size() > static_cast<size_t>(kFlockSize) && groupCohesion > kFlockCohesion)
-    currentState = GroupState::Flocking;
+    SetState(GroupState::Flocking);
   else
-    currentState = GroupState::Wandering;
+    SetState(GroupState::Wandering);
 }
 
 }  // namespace vd

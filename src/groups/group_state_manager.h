@@ -9,7 +9,9 @@
 // half a second, and a group holds at most the creature and its kMaxNearby
 // nearest (AddMember stops at kMaxMembers). A member
 // that dies leaves as soon as the coordinator sees it dead, and at the
-// latest at the next group update. Every stateUpdateInterval the group is
+// latest at the next group update; every change of the members or of the
+// state is told to the coordinator, whose steering view movement reads.
+// Every stateUpdateInterval the group is
 // measured and the state recomputed from it (checked at each of the
 // coordinator's turns); a state set in between (by a signal, a pack or a
 // stampede) lasts until then.
@@ -36,7 +38,10 @@ class GroupStateManager final : public Component {
   // A group whose mean distance from its centre reaches this is spread out.
   static constexpr float kSpreadDistance = 20;
 
-  GroupState currentState = GroupState::Wandering;
+  GroupState currentState() const { return currentState_; }
+  // Every change of the state comes through here (its coordinator's
+  // steering view follows it).
+  void SetState(GroupState state);
   Vector3 groupCenter;
   Vector3 groupDirection;
   float groupCohesion = 0;
@@ -62,6 +67,9 @@ class GroupStateManager final : public Component {
 
  private:
   friend class GroupBehaviorCoordinator;
+  // Tells its coordinator the state and the group size.
+  void Publish() const;
+  GroupState currentState_ = GroupState::Wandering;
   std::vector<Ref<Creature>> members_;
   GroupBehaviorCoordinator* coordinator_ = nullptr;  // the one it serves, on its object
 };

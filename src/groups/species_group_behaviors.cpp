@@ -87,7 +87,7 @@ bool SpeciesGroupBehavior::SkillUnlocked(std::string_view skillId) const {
 }
 
 void SpeciesGroupBehavior::SetState(GroupState state) const {
-  if (GroupStateManager* s = state_.Get()) s->currentState = state;
+  if (GroupStateManager* s = state_.Get()) s->SetState(state);
 }
 
 // ---------------------------------------------------------------- red

@@ -88,7 +88,7 @@ void Creature::InstallGroupBehavior() {
   groupSteering_ = installed.coordinator ? installed.steering : nullptr;
   groupSignals_ = installed.coordinator ? installed.signals : nullptr;
   groupTuning_ = installed.coordinator ? installed.tuning : nullptr;
-  groupSteeringHint_ = installed.coordinator ? installed.steeringHint : nullptr;
+  groupSteeringNow_ = installed.coordinator ? installed.steeringNow : nullptr;
 }
 
 void Creature::ChooseNewDirection() {
@@ -142,7 +142,7 @@ float Creature::GroupInfluenceWeight(int groupSize) const {
 void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   const GroupSteering* g = groupSteering();
   if (!g) return;
-  const GroupSteering::SteeringState now = g->SteeringNow();
+  const GroupSteering::SteeringState now = groupSteeringNow_ ? *groupSteeringNow_ : g->SteeringNow();
   const Vector3 influence = now.influence;
   float w = GroupInfluenceWeight(now.groupSize);
   const GroupState state = now.state;
@@ -418,17 +418,9 @@ void Creature::AnticipateUpdate() const {
     __builtin_prefetch(hint);
     __builtin_prefetch(static_cast<const char*>(hint) + 20);
   }
-  // The group's steering: the coordinator (its handle, then the lines the
-  // steering view reads) and what it reads beside it.
-  if (groupSteering_) {
-    ObjectTable::Prefetch(groupCoordinator.handle());
-    __builtin_prefetch(groupSteering_);
-    __builtin_prefetch(reinterpret_cast<const char*>(groupSteering_) + 64);
-  }
-  if (groupSteeringHint_) {
-    __builtin_prefetch(groupSteeringHint_);
-    __builtin_prefetch(static_cast<const char*>(groupSteeringHint_) + 64);
-  }
+  // The group's steering: the coordinator's handle and what movement reads.
+  if (groupSteering_) ObjectTable::Prefetch(groupCoordinator.handle());
+  if (groupSteeringNow_) __builtin_prefetch(groupSteeringNow_);
 }
 
 bool Creature::IsPrey(const Creature& other) const {

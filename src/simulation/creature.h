@@ -167,7 +167,7 @@ class Creature final : public Component {
   GroupSteering* groupSteering_ = nullptr;
   GroupSignalSender* groupSignals_ = nullptr;
   GroupTuning* groupTuning_ = nullptr;
-  const void* groupSteeringHint_ = nullptr;  // only ever prefetched
+  const GroupSteering::SteeringState* groupSteeringNow_ = nullptr;  // read while the coordinator lives
   // Hunter counts (CreatureTally): the tally epoch in which this red creature
   // is listed and the target it is counted for; the hunters counted on this
   // creature and the epoch of that count.

@@ -226,9 +226,9 @@ class GroupBehaviorInstaller {
     GroupSteering* steering = nullptr;
     GroupSignalSender* signals = nullptr;
     GroupTuning* tuning = nullptr;
-    // Where what the steering view reads lies, for the creature to ask the
-    // memory for ahead of its frame (only prefetched, never read).
-    const void* steeringHint = nullptr;
+    // What SteeringNow answers, kept current in one place by the
+    // coordinator while it exists; movement reads it there when given.
+    const GroupSteering::SteeringState* steeringNow = nullptr;
   };
   virtual Installed Install(Creature& creature) = 0;
 };

@@ -151,7 +151,7 @@ TEST_F(GroupRules, TheStateComesFromTheMembersAttacksHungerAndCohesion) {
     EXPECT_EQ(state->GetGroupSize(), c.members + (dying ? 1 : 0)) << "a member is listed once";
     if (dying) dying->Die();
     state->UpdateGroup();
-    EXPECT_EQ(state->currentState, c.state);
+    EXPECT_EQ(state->currentState(), c.state);
     EXPECT_NEAR(state->groupCohesion, c.cohesion, 1e-4f);
     EXPECT_NEAR(state->groupCenter.magnitude(), 0, 1e-4f);
     EXPECT_EQ(state->GetGroupSize(), c.members);
@@ -172,7 +172,7 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   EXPECT_EQ(BehaviorOf<GroupMemorySystem>(near)->GetFoodMemory()[0], source);
   EXPECT_TRUE(BehaviorOf<GroupMemorySystem>(far)->GetFoodMemory().empty());
   EXPECT_TRUE(BehaviorOf<GroupMemorySystem>(sender)->GetFoodMemory().empty());
-  EXPECT_EQ(StateOf(red)->currentState, GroupState::Wandering);
+  EXPECT_EQ(StateOf(red)->currentState(), GroupState::Wandering);
 
   // A red creature that hears a hunt call (at its next turn) hunts until its
   // next state update.
@@ -184,13 +184,13 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   for (Creature* r : {red, hunter, deaf}) StateOf(r)->lastStateUpdate = 1e9;
   CoordinatorOf(red)->SendGroupSignal(GroupSignalType::Hunt, {}, 15);
   Frames(1);
-  EXPECT_EQ(StateOf(hunter)->currentState, GroupState::Hunting);
-  EXPECT_EQ(StateOf(deaf)->currentState, GroupState::Wandering) << "15.5 from the caller";
-  EXPECT_EQ(StateOf(red)->currentState, GroupState::Wandering) << "not the sender";
+  EXPECT_EQ(StateOf(hunter)->currentState(), GroupState::Hunting);
+  EXPECT_EQ(StateOf(deaf)->currentState(), GroupState::Wandering) << "15.5 from the caller";
+  EXPECT_EQ(StateOf(red)->currentState(), GroupState::Wandering) << "not the sender";
   Frames(1);
   EXPECT_EQ(GroupEvents().signals, 2) << "one food, one hunt: a call is heard once";
   StateOf(hunter)->UpdateGroup();
-  EXPECT_EQ(StateOf(hunter)->currentState, GroupState::Wandering);
+  EXPECT_EQ(StateOf(hunter)->currentState(), GroupState::Wandering);
 }
 
 TEST_F(GroupRules, MemoriesMergeNearbyPlacesKeepTenAndForgetAfterFiveMinutes) {
@@ -280,7 +280,7 @@ TEST_F(GroupRules, APackTakesTheNearestPreyBelowItsAttackRange) {
     Frames(1);
     Creature* expected = c.prey >= 0 ? greens[static_cast<size_t>(c.prey)] : nullptr;
     EXPECT_EQ(BehaviorOf<RedGroupBehavior>(mate)->GetCurrentPrey(), expected);
-    EXPECT_EQ(StateOf(mate)->currentState, expected ? GroupState::Hunting : GroupState::Wandering);
+    EXPECT_EQ(StateOf(mate)->currentState(), expected ? GroupState::Hunting : GroupState::Wandering);
     EXPECT_EQ(BehaviorOf<RedGroupBehavior>(red)->GetPackMembers(), std::vector<Creature*>{mate});
   }
 }
@@ -329,7 +329,7 @@ TEST_F(GroupRules, HerdAndSwarmTacticsNeedTheirSkillsAndCompany) {
   Frames(1);
   CoordinatorOf(calm)->ReceiveGroupSignal(GroupSignalType::Danger, {31, 30, 0});
   EXPECT_FALSE(BehaviorOf<GreenGroupBehavior>(calm)->IsInStampede());
-  EXPECT_EQ(StateOf(calm)->currentState, GroupState::Wandering);
+  EXPECT_EQ(StateOf(calm)->currentState(), GroupState::Wandering);
 
   // Two yellow neighbours are too few to decide.
   Unlock({"swarm_intelligence", "collective_decision"});
@@ -341,14 +341,14 @@ TEST_F(GroupRules, HerdAndSwarmTacticsNeedTheirSkillsAndCompany) {
   const int64_t before = GroupEvents().decisions;
   Frames(1);
   EXPECT_EQ(GroupEvents().decisions, before);
-  EXPECT_EQ(StateOf(swarm[0])->currentState, GroupState::Wandering);
+  EXPECT_EQ(StateOf(swarm[0])->currentState(), GroupState::Wandering);
   swarm.push_back(Frozen(CreatureType::Yellow, {3, -30, 0}));
   swarm.back()->hunger = 90;
   Frames(1);
   RefreshAllNext();
   Frames(1);
   EXPECT_GT(GroupEvents().decisions, before);
-  EXPECT_EQ(StateOf(swarm[1])->currentState, GroupState::Foraging) << "three hungry neighbours";
+  EXPECT_EQ(StateOf(swarm[1])->currentState(), GroupState::Foraging) << "three hungry neighbours";
   EXPECT_FLOAT_EQ(*CoordinatorOf(swarm[1])->BehaviorWeight("separation"), 0.5f);
 }
 

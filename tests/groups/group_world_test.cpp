@@ -102,7 +102,7 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     while (Time::timeAsDouble() < lastSeen + 5.1) Engine::Step();
     EXPECT_EQ(Running(herd), 0);
     Seconds(0.6);
-    for (Creature* c : herd) EXPECT_NE(StateOf(c)->currentState, GroupState::Fleeing);
+    for (Creature* c : herd) EXPECT_NE(StateOf(c)->currentState(), GroupState::Fleeing);
     EXPECT_EQ(GroupEvents().stampedes, 200 * danger) << "calm, nobody started again";
     Seconds(1);
   }
@@ -118,7 +118,7 @@ TEST_F(GroupWorld, EverySpeciesTacticIsSeenInABusyWorld) {
       if (c->isDead()) continue;
       // A pack chase: the prey it bites is the one its pack named.
       if (red->GetCurrentPrey() && c->CurrentTarget() == red->GetCurrentPrey()) ++sharedChases;
-      hunting += StateOf(c)->currentState == GroupState::Hunting;
+      hunting += StateOf(c)->currentState() == GroupState::Hunting;
     }
   });
   const GroupEventCounts& e = GroupEvents();
@@ -130,7 +130,7 @@ TEST_F(GroupWorld, EverySpeciesTacticIsSeenInABusyWorld) {
   EXPECT_GT(e.memoriesShared, 20);
   EXPECT_GT(e.decisions, 100);
   std::map<GroupState, int> states;
-  for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) states[s->currentState]++;
+  for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) states[s->currentState()]++;
   EXPECT_GE(states.size(), 3u) << "the groups are in several states";
 }
 
@@ -211,11 +211,15 @@ TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
   }
   Creature* corner = crowd[0];
   EXPECT_EQ(StateOf(corner)->GetGroupSize(), kGroup);
-  // Its neighbours are its nearest (the 8 nearest of a corner lie within
-  // 2.83), in the snapshot's order.
+  // Its neighbours are its nearest, in the snapshot's order.
+  std::vector<float> all;
+  for (Creature* c : crowd)
+    if (c != corner) all.push_back(Vector3::Distance(c->transform().position(), {}));
+  std::sort(all.begin(), all.end());
   std::vector<Creature*> nearest = CoordinatorOf(corner)->GetNearbyCreatures();
-  static_assert(kNear == 8, "the distance below is that of the 8th nearest");
-  for (Creature* n : nearest) EXPECT_LE(Vector3::Distance(n->transform().position(), {}), 2.83f);
+  ASSERT_EQ(nearest.size(), kNear);
+  for (Creature* n : nearest)
+    EXPECT_LE(Vector3::Distance(n->transform().position(), {}), all[kNear - 1]);
   // A member that walks off leaves within half a second, and the centre
   // follows the ones left.
   Creature* walker = nearest.back();
@@ -261,7 +265,7 @@ TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists)
     Frames(1 + after);
     for (Creature* victim : {crowd[21], crowd[22], crowd[23]}) {  // red, green, yellow
       SCOPED_TRACE(ToString(victim->creatureType));
-      const GroupState stateAtDeath = StateOf(victim)->currentState;
+      const GroupState stateAtDeath = StateOf(victim)->currentState();
       auto* victimGreen = BehaviorOf<GreenGroupBehavior>(victim);
       const size_t foodAtDeath = victim->creatureType == CreatureType::Yellow
                                      ? BehaviorOf<GroupMemorySystem>(victim)->GetFoodMemory().size()
@@ -300,7 +304,7 @@ TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists)
           EXPECT_FALSE(victimGreen->IsInStampede());
         }
       }
-      EXPECT_EQ(StateOf(victim)->currentState, stateAtDeath);
+      EXPECT_EQ(StateOf(victim)->currentState(), stateAtDeath);
       if (victim->creatureType == CreatureType::Yellow) {
         EXPECT_EQ(BehaviorOf<GroupMemorySystem>(victim)->GetFoodMemory().size(), foodAtDeath);
       }
