@@ -27,8 +27,8 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   const SkillNode* GetSkillInfo(CreatureType type, const std::string& skillId) const;
   int GetSkillLevel(CreatureType type, const std::string& skillId) const;
   bool IsSkillUnlocked(CreatureType type, std::string_view skillId) const override;
-  // Counted by the three trees together, from 1.
-  uint64_t UnlockStateVersion() const override { return unlockStateVersion_; }
+  // Counted by the three trees together.
+  const uint64_t* UnlockStateCounter() const override { return &unlockStateVersion_; }
   // -1 without the tree or the skill, or at the maximum level.
   float GetUpgradeCost(CreatureType type, const std::string& skillId) const;
 

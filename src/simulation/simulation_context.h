@@ -55,8 +55,8 @@ struct CreatureTallyState {
   std::array<std::vector<int>, kAllCreatureTypes.size()> species;
 };
 
-// The skill answers remembered for one skill source at one version of its
-// unlock state (simulation_services.h, SkillUnlockedNow).
+// The skill answers remembered for one skill source at one count of its
+// unlock changes (simulation_services.h, SkillUnlockedNow).
 struct SkillAnswers {
   struct Answer {
     CreatureType type;
@@ -65,6 +65,7 @@ struct SkillAnswers {
     bool unlocked;
   };
   Handle source;
+  const uint64_t* counter = nullptr;  // the source's, read only while it lives
   uint64_t version = 0;
   std::vector<Answer> answers;
 };

@@ -41,6 +41,11 @@ class Service {
     const ServiceSlot& slot = Slot();
     return ObjectTable::Resolve(slot.owner) ? static_cast<I*>(slot.impl) : nullptr;
   }
+  // The component the current provider is tied to (none without one).
+  static Handle Owner() {
+    const ServiceSlot& slot = Slot();
+    return ObjectTable::Resolve(slot.owner) ? slot.owner : Handle{};
+  }
   // The provider and, in `owner`, the component it is tied to.
   static I* Get(Handle* owner) {
     const ServiceSlot& slot = Slot();
@@ -82,32 +87,36 @@ class SkillTreeSource {
  public:
   virtual ~SkillTreeSource() = default;
   virtual bool IsSkillUnlocked(CreatureType type, std::string_view skillId) const = 0;
-  // Moves on (never back, never to 0) with every change of any tree's unlock
-  // state. 0: the source does not follow its changes, and every question
-  // goes to it.
-  virtual uint64_t UnlockStateVersion() const { return 0; }
+  // A counter that moves on (never back) with every change of any tree's
+  // unlock state, living as long as the source; null: the source does not
+  // follow its changes, and every question goes to it.
+  virtual const uint64_t* UnlockStateCounter() const { return nullptr; }
 };
 
 // The unlock question that the creature and group rules ask every frame:
 // the current skill source's answer (locked without one). A source that
-// follows its changes is asked once per skill and version; the answers are
-// the simulation context's.
+// follows its changes is asked once per skill and count of changes; the
+// answers are the simulation context's.
 inline bool SkillUnlockedNow(CreatureType type, std::string_view skillId) {
+  SkillAnswers& memo = SimulationContext::Current().skillAnswers;
+  // The rules ask with the constant texts of their tables.
+  // The counter is read only once its source is known to live.
+  if (memo.counter && Service<SkillTreeSource>::Owner() == memo.source &&
+      *memo.counter == memo.version)
+    for (const SkillAnswers::Answer& a : memo.answers)
+      if (a.type == type && a.askedAs == skillId.data() && a.skillId.size() == skillId.size())
+        return a.unlocked;
   Handle source;
   const SkillTreeSource* skills = Service<SkillTreeSource>::Get(&source);
   if (!skills) return false;
-  const uint64_t version = skills->UnlockStateVersion();
-  if (version == 0) return skills->IsSkillUnlocked(type, skillId);
-  SkillAnswers& memo = SimulationContext::Current().skillAnswers;
-  if (memo.source != source || memo.version != version) {
+  const uint64_t* counter = skills->UnlockStateCounter();
+  if (!counter) return skills->IsSkillUnlocked(type, skillId);
+  if (memo.source != source || memo.counter != counter || memo.version != *counter) {
     memo.source = source;
-    memo.version = version;
+    memo.counter = counter;
+    memo.version = *counter;
     memo.answers.clear();
   }
-  // The rules ask with the constant texts of their tables.
-  for (const SkillAnswers::Answer& a : memo.answers)
-    if (a.type == type && a.askedAs == skillId.data() && a.skillId.size() == skillId.size())
-      return a.unlocked;
   for (const SkillAnswers::Answer& a : memo.answers)
     if (a.type == type && a.skillId == skillId) return a.unlocked;
   const bool unlocked = skills->IsSkillUnlocked(type, skillId);
