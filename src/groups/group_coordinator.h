@@ -8,12 +8,12 @@
 // snapshot within detectionRadius: of every species, the creature itself
 // and the dead left out, the kMaxNearby nearest (ties to snapshot order),
 // kept in snapshot order; its group (the state manager's members) follows
-// that list. Every frame it looks at the living ones once, into the view
-// that the species tactic and every behaviour read. A neighbour seen dead
-// leaves the list and the group at once, so no rule reads it again,
-// whatever the time since the refresh. The neighbourhood queries go
-// through the snapshot's grid, or through the plain scans in the reference
-// search mode; both give the same lists.
+// that list. At each turn (below) it looks at the living ones once, into the
+// view that the species tactic and every behaviour read; who lives comes
+// from the roster (group_roster.h), which every death updates at once, so
+// no rule reads a dead creature, whatever the time since the refresh. The
+// neighbourhood queries go through the snapshot's grid, or through the
+// plain scans in the reference search mode; both give the same lists.
 //
 // Signals: a Hunt signal makes red receivers hunt, Food gives yellow ones
 // a food memory, Danger sets green herds running (a stampede, see
@@ -24,9 +24,9 @@
 // are delivered after it, within the same call.
 //
 // Turns: the group layer runs the coordinators first thing in each frame,
-// before the creatures move. With up to kGroupUpdatesPerFrame coordinators at work
-// (every world the game starts holds far fewer) each has its turn every
-// frame. A larger crowd takes turns: each coordinator has one on one frame
+// before the creatures move. With up to kGroupUpdatesPerFrame coordinators
+// at work (a world starts with at most 60 creatures) each has its turn
+// every frame. A larger crowd takes turns: each coordinator has one on one frame
 // in every ceil(coordinators / kGroupUpdatesPerFrame), in the order they
 // came to work, and its creature moves with its latest influence meanwhile.
 //
@@ -72,7 +72,7 @@ class GroupBehaviorCoordinator final : public Component,
   // reach, so a frame's group work per creature stays bounded.
   static constexpr size_t kMaxNearby = 6;
   // The most coordinators that take their turn in one frame.
-  static constexpr int64_t kGroupUpdatesPerFrame = 250;
+  static constexpr int64_t kGroupUpdatesPerFrame = 100;
 
   float detectionRadius = 10;
   float updateInterval = 0.5f;

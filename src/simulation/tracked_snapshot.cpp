@@ -38,12 +38,12 @@ void TrackedPlaces::Moved(const Transform& t) {
   jumped_.push_back(static_cast<int>(p));
 }
 
-int TrackedPlaces::EntryOf(int place) const {
+int TrackedPlaces::EntryAfterExclusions(int place) const {
   return place - static_cast<int>(std::lower_bound(excluded_.begin(), excluded_.end(), place) -
                                   excluded_.begin());
 }
 
-size_t TrackedPlaces::PlaceOf(int entry) const {
+size_t TrackedPlaces::PlaceAfterExclusions(int entry) const {
   // Before the k-th excluded place lie x[k] - k entries, growing with k:
   // the entry comes after every excluded place with at most `entry` before.
   size_t lo = 0, hi = excluded_.size();

@@ -127,8 +127,12 @@ class TrackedPlaces : public PositionTracker {
   // is listed.
   void Moved(const Transform& t) override;
 
-  int EntryOf(int place) const;
-  size_t PlaceOf(int entry) const;
+  int EntryOf(int place) const {
+    return excluded_.empty() ? place : EntryAfterExclusions(place);
+  }
+  size_t PlaceOf(int entry) const {
+    return excluded_.empty() ? static_cast<size_t>(entry) : PlaceAfterExclusions(entry);
+  }
   // Where the object at `place` stands, as its transform has it (every
   // write of a listed position comes through Moved).
   Vector3 StandingAt(size_t place) const {
@@ -169,6 +173,8 @@ class TrackedPlaces : public PositionTracker {
  private:
   void Rebuild(int64_t frame);
   void Unjump(int place);
+  int EntryAfterExclusions(int place) const;
+  size_t PlaceAfterExclusions(int entry) const;
 
   std::vector<const Transform*> transforms_;  // by place; compared, never followed
   std::vector<Vector2> positions_;            // where each object stands
