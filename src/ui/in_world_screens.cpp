@@ -8,6 +8,7 @@
 #include "progression/population_skill_manager.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
+#include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
 
 namespace vd {
@@ -45,6 +46,8 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 void InWorldScreens::CreateMissingManagers() {
   CameraRig::CreateMissingManagers();
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!TutorialManager::Instance())
+    GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
   if (!PopulationSkillManager::Instance()) {
     GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
     Log::Info("PopulationSkillManager已初始化");

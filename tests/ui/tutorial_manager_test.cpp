@@ -1,0 +1,323 @@
+// The first-visit guide over real world visits: when it shows, the cards in
+// order, the controls card's wait for a selected creature, the ways it ends,
+// what is stored, and what the next visit shows.
+#include "ui/tutorial_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "interaction/interaction_manager.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/ui/event_system.h"
+#include "simulation/creature.h"
+#include "startup/startup_sequence.h"
+#include "screen_taps.h"
+#include "test_support.h"
+#include "ui/game_ui.h"
+#include "ui/world_settings_panel.h"
+#include "world_scene.h"
+#include "worlds/world_manager.h"
+
+namespace vd {
+namespace {
+
+constexpr const char* kPanel = "GameCanvas/TutorialPanel";
+constexpr const char* kCardText = "GameCanvas/TutorialPanel/ContentPanel/TutorialText";
+constexpr const char* kNext = "GameCanvas/TutorialPanel/ContentPanel/NextButton";
+constexpr const char* kSkip = "GameCanvas/TutorialPanel/ContentPanel/SkipButton";
+constexpr int kControlsCard = static_cast<int>(TutorialStep::Controls);
+
+class TutorialTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Engine::AddPreFrameHook(Input::BeginFrame);
+    Screen::SetSize(1920, 1080);
+  }
+
+  // The main scene as a player's run builds it, consent given, on the main
+  // screen.
+  static WorldManager* Launch(WorldSceneOptions options = {}) {
+    BuildWorldScene(options);
+    StartupSequence::AfterFirstSceneLoad(true);
+    Seconds(0.5);
+    return WorldManager::Instance();
+  }
+  // Enters the first world, through its start dialog when it is new; the
+  // world has just been shown when this returns.
+  static void Enter() {
+    EnterFirstWorld(*WorldManager::Instance());
+    Frames(2);
+    if (auto* dialog = FindObjectOfType<WorldSettingsPanel>()) dialog->OnStartButtonClicked();
+    Frames(1);
+  }
+  static void Leave() {
+    test::TapObject("GameCanvas/ExitButton");
+    Frames(1);
+  }
+  static bool Shown(const char* path) {
+    GameObject* go = GameObject::Find(path);
+    return go && !go->destroyPending() && go->activeInHierarchy();
+  }
+  static std::string Card() { return test::TextOf(kCardText); }
+  static std::string CardText(TutorialStep step) {
+    return TutorialManager::DefaultSteps()[static_cast<size_t>(step)].content;
+  }
+  // What a restart reads: the settings file, not the memory.
+  static int StoredCompletion() {
+    Settings::Reload();
+    return Settings::GetInt(TutorialManager::kCompletedKey, -1);
+  }
+  // A finger's tap on a living creature that no UI element covers, so it
+  // lands on the world, as a player's would beside the card.
+  static Creature* TapUncoveredCreature() {
+    Camera* cam = Camera::main();
+    if (!cam) return nullptr;
+    Canvas::ForceUpdateCanvases();
+    for (Creature* c : FindObjectsOfType<Creature>()) {
+      if (c->isDead()) continue;
+      const Vector3 s = cam->WorldToScreenPoint(c->transform().position());
+      const Vector2 p{s.x, s.y};
+      if (p.x < 0 || p.y < 0 || p.x > Screen::width() || p.y > Screen::height()) continue;
+      if (EventSystem::RaycastTop(p)) continue;
+      test::TapAt(p);
+      return c;
+    }
+    return nullptr;
+  }
+  // Up to the controls card with "下一步".
+  static void NextUntilControls() {
+    for (int i = 0; i < kControlsCard; ++i) test::TapObject(kNext);
+    ASSERT_EQ(TutorialManager::Instance()->currentStep, kControlsCard);
+  }
+};
+
+TEST_F(TutorialTest, AFirstVisitShowsTheSevenCardsInOrderASecondAfterTheWorldStarts) {
+  Launch();
+  Enter();
+  Seconds(0.9);
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "too early";
+  Seconds(0.2);
+  ASSERT_TRUE(Shown(kPanel));
+  EXPECT_EQ(test::TextOf("GameCanvas/TutorialPanel/ContentPanel/TitleBar/TitleText"), "新手引导");
+  EXPECT_EQ(test::TextOf(kNext + std::string("/Text")), "下一步");
+  EXPECT_EQ(test::TextOf(kSkip + std::string("/Text")), "跳过引导");
+  EXPECT_FALSE(Shown("GameCanvas/TutorialPanel/HighlightMask"));
+
+  const std::vector<TutorialStepData> cards = TutorialManager::DefaultSteps();
+  ASSERT_EQ(cards.size(), 7u);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    SCOPED_TRACE(TutorialStepName(cards[i].step));
+    EXPECT_EQ(static_cast<size_t>(cards[i].step), i);
+    EXPECT_EQ(Card(), cards[i].content);
+    EXPECT_TRUE(Shown(kSkip));
+    EXPECT_EQ(Shown(kNext), !cards[i].requiresAction);
+    if (cards[i].requiresAction) {
+      ASSERT_NE(TapUncoveredCreature(), nullptr);
+      Seconds(1.1);
+    } else {
+      test::TapObject(kNext);
+    }
+  }
+  Frames(1);
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "nothing after the last card";
+  EXPECT_EQ(StoredCompletion(), 1);
+}
+
+TEST_F(TutorialTest, TheControlsCardWaitsForASelectedCreatureThenMovesOnASecondLater) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  NextUntilControls();
+  Seconds(5);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Controls)) << "no selection, no progress";
+  EXPECT_FALSE(Shown(kNext));
+
+  // The overlay lets the tap through to the world beside the card.
+  Creature* tapped = TapUncoveredCreature();
+  ASSERT_NE(tapped, nullptr);
+  ASSERT_EQ(InteractionManager::Instance()->selectedCreature.Get(), tapped);
+  Seconds(0.9);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Controls));
+  Seconds(0.2);
+  EXPECT_EQ(Card(), CardText(TutorialStep::FirstMission));
+  EXPECT_TRUE(Shown(kNext));
+}
+
+TEST_F(TutorialTest, ACreatureAlreadySelectedMovesTheControlsCardOnWithoutATap) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  for (int i = 0; i + 1 < kControlsCard; ++i) test::TapObject(kNext);
+  ASSERT_NE(TapUncoveredCreature(), nullptr);
+  test::TapObject(kNext);  // onto the controls card, a creature selected
+  ASSERT_EQ(Card(), CardText(TutorialStep::Controls));
+  Seconds(0.9);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Controls));
+  Seconds(0.2);
+  EXPECT_EQ(Card(), CardText(TutorialStep::FirstMission));
+}
+
+TEST_F(TutorialTest, WithoutAnInteractionManagerTheControlsCardWaitsAndSkipStillEndsIt) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  NextUntilControls();
+  Destroy(InteractionManager::Instance()->gameObject());
+  Seconds(3);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Controls));
+  test::TapObject(kSkip);
+  Frames(1);
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+  EXPECT_EQ(StoredCompletion(), 1);
+}
+
+// Skipping on the first card, skipping while the controls card waits and
+// "下一步" on the last card all end the guide the same way: stored at once,
+// overlay gone, and no later world start (after a restart too) shows it.
+TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuide) {
+  struct Ending {
+    const char* name;
+    std::function<void()> reach;
+  };
+  const Ending endings[] = {
+      {"跳过引导 on the first card", [] { test::TapObject(kSkip); }},
+      {"跳过引导 while the controls card waits",
+       [] {
+         NextUntilControls();
+         Seconds(2);
+         test::TapObject(kSkip);
+       }},
+      {"下一步 on the last card",
+       [] {
+         NextUntilControls();
+         ASSERT_NE(TapUncoveredCreature(), nullptr);
+         Seconds(1.1);
+         test::TapObject(kNext);
+       }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    StartFresh();
+    Settings::DeleteAll();
+    Settings::Save();
+    LogCapture log;
+    Launch();
+    Enter();
+    Seconds(1.1);
+    ASSERT_TRUE(Shown(kPanel));
+    ending.reach();
+    EXPECT_EQ(StoredCompletion(), 1) << "stored before the frame ends";
+    Frames(1);
+    EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+    EXPECT_TRUE(log.Contains("新手引导完成！"));
+    EXPECT_TRUE(TutorialManager::Instance()->tutorialCompleted);
+    // The guide's waits ended with it: nothing comes back.
+    Seconds(3);
+    EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+
+    Leave();
+    Enter();
+    Seconds(2);
+    EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "second visit";
+
+    // A restart reads the stored completion.
+    StartFresh();
+    Launch();
+    Enter();
+    Seconds(2);
+    EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "after a restart";
+    EXPECT_FALSE(TutorialManager::Instance()->ShouldShowTutorial());
+  }
+}
+
+TEST_F(TutorialTest, LeavingMidGuideStoresNothingAndTheNextWorldStartsAtTheFirstCard) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  for (int i = 0; i < static_cast<int>(TutorialStep::DNASystem); ++i) test::TapObject(kNext);
+  ASSERT_EQ(Card(), CardText(TutorialStep::DNASystem));
+  Leave();
+  EXPECT_EQ(GameObject::Find("TutorialManager"), nullptr);
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+  EXPECT_EQ(StoredCompletion(), -1);
+  Enter();
+  Seconds(1.1);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Welcome));
+}
+
+TEST_F(TutorialTest, ResetAfterCompletionShowsTheGuideAtTheNextWorldStart) {
+  LogCapture log;
+  Launch();
+  Enter();
+  Seconds(1.1);
+  test::TapObject(kSkip);
+  ASSERT_EQ(StoredCompletion(), 1);
+  TutorialManager::Instance()->ResetTutorial();
+  EXPECT_TRUE(log.Contains("引导状态已重置"));
+  EXPECT_EQ(StoredCompletion(), 0);
+  Leave();
+  Enter();
+  Seconds(1.1);
+  EXPECT_EQ(Card(), CardText(TutorialStep::Welcome));
+}
+
+TEST_F(TutorialTest, ARunThatEntersAWorldByItselfShowsNoGuideAndStoresNothing) {
+  WorldSceneOptions quickStart;
+  quickStart.counts.red = 3;
+  Launch(quickStart);
+  Seconds(3);
+  ASSERT_NE(FindObjectOfType<GameUI>(), nullptr) << "the world started";
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+  EXPECT_EQ(StoredCompletion(), -1);
+  // Started by hand, it says why it does not show.
+  LogCapture log;
+  TutorialManager::Instance()->StartTutorial();
+  EXPECT_TRUE(log.Contains("跳过新手引导"));
+  Frames(1);
+  EXPECT_EQ(GameObject::Find(kPanel), nullptr);
+}
+
+TEST_F(TutorialTest, WithoutTheHudCanvasNothingIsShownOrStored) {
+  LogCapture log;
+  auto* manager = GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
+  manager->StartTutorial();
+  Frames(2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "未找到Canvas！"));
+  EXPECT_EQ(GameObject::Find("TutorialPanel"), nullptr);
+  EXPECT_EQ(StoredCompletion(), -1);
+  EXPECT_TRUE(manager->ShouldShowTutorial()) << "offered again next time";
+}
+
+// The cards carry no highlight, but a card that names an element darkens the
+// screen around it: the highlight takes the element's place, 20 larger each
+// way; a name that finds nothing changes nothing.
+TEST_F(TutorialTest, ACardNamingAnElementHighlightsItAndAMissingNameChangesNothing) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  TutorialManager* m = TutorialManager::Instance();
+  ASSERT_TRUE(m->running());
+  m->tutorialSteps[1].targetUIPath = "GameCanvas/NoSuchButton";
+  m->tutorialSteps[2].targetUIPath = "GameCanvas/ExitButton";
+  test::TapObject(kNext);
+  EXPECT_FALSE(Shown("GameCanvas/TutorialPanel/HighlightMask"));
+  test::TapObject(kNext);
+  ASSERT_TRUE(Shown("GameCanvas/TutorialPanel/HighlightMask"));
+  Canvas::ForceUpdateCanvases();
+  const Rect exit = GameObject::Find("GameCanvas/ExitButton")->GetComponent<RectTransform>()->canvasRect();
+  const Rect area = m->highlightArea.Get()->canvasRect();
+  EXPECT_NEAR(area.x + area.width / 2, exit.x + exit.width / 2, 0.5f);
+  EXPECT_NEAR(area.y + area.height / 2, exit.y + exit.height / 2, 0.5f);
+  EXPECT_NEAR(area.width, exit.width + 20, 0.5f);
+  EXPECT_NEAR(area.height, exit.height + 20, 0.5f);
+  test::TapObject(kNext);
+  EXPECT_FALSE(Shown("GameCanvas/TutorialPanel/HighlightMask"));
+}
+
+}  // namespace
+}  // namespace vd
