@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "simulation/creature.h"
 #include "simulation/simulation_context.h"
 #include "ui/game_ui.h"
 #include "ui/ui_common.h"
@@ -39,69 +40,90 @@ Button* AddCardButton(GameObject* panel, const char* name, const char* label, Ve
   return button;
 }
 
+// A card without a highlight or an extra delay.
+TutorialStepData Card(TutorialStep step, const char* title, const char* content,
+                      bool requiresAction = false) {
+  TutorialStepData card;
+  card.step = step;
+  card.title = title;
+  card.content = content;
+  card.requiresAction = requiresAction;
+  return card;
+}
+
 }  // namespace
 
 const char* TutorialStepName(TutorialStep step) {
   switch (step) {
-    case TutorialStep::Welcome: return "Welcome";
-    case TutorialStep::IntroduceCreatures: return "IntroduceCreatures";
-    case TutorialStep::FoodChain: return "FoodChain";
-    case TutorialStep::DNASystem: return "DNASystem";
-    case TutorialStep::WorldManagement: return "WorldManagement";
-    case TutorialStep::Controls: return "Controls";
-    case TutorialStep::FirstMission: return "FirstMission";
-    case TutorialStep::Complete: return "Complete";
+    case TutorialStep::Welcome:
+      return "Welcome";
+    case TutorialStep::IntroduceCreatures:
+      return "IntroduceCreatures";
+    case TutorialStep::FoodChain:
+      return "FoodChain";
+    case TutorialStep::DNASystem:
+      return "DNASystem";
+    case TutorialStep::WorldManagement:
+      return "WorldManagement";
+    case TutorialStep::Controls:
+      return "Controls";
+    case TutorialStep::FirstMission:
+      return "FirstMission";
+    case TutorialStep::Complete:
+      return "Complete";
   }
   return "?";
 }
 
 std::vector<TutorialStepData> TutorialManager::DefaultSteps() {
   return {
-      {TutorialStep::Welcome, "欢迎来到Verdalis",
-       "在这个生态模拟游戏中，你需要维持不同生物种群之间的平衡。让我来教你基本操作。"},
-      {TutorialStep::IntroduceCreatures, "认识三种生物",
-       "游戏中有三种生物：\n\n"
-       "• 红色生物 - 肉食性，会捕猎其他生物\n"
-       "• 绿色生物 - 草食性，吃树上的果实\n"
-       "• 黄色生物 - 卵食性，吃其他生物的蛋\n\n"
-       "每种生物都有其独特的生存方式。"},
-      {TutorialStep::FoodChain, "食物链关系",
-       "生物之间形成了食物链：\n\n"
-       "• 红色生物捕食绿色和黄色生物\n"
-       "• 绿色生物吃果实维生\n"
-       "• 黄色生物吃蛋，控制种群增长\n\n"
-       "保持食物链平衡是游戏的核心！"},
-      {TutorialStep::DNASystem, "DNA升级系统",
-       "每个生物每秒产生0.1 DNA。你可以用DNA升级生物属性：\n\n"
-       "• 速度 - 提高移动速度\n"
-       "• 生命 - 增加最大生命值\n"
-       "• 攻击 - 增强红色生物的伤害\n"
-       "• 繁殖 - 提高繁殖概率\n\n"
-       "稍后你可以点击左上角的'属性'按钮查看升级面板。"},
-      {TutorialStep::WorldManagement, "世界管理",
-       "你可以创建多个世界：\n\n"
-       "• 每个世界有独立的生态系统\n"
-       "• DNA资源各世界独立\n"
-       "• 钻石是全局资源，用于创建新世界\n\n"
-       "不同大小的世界需要不同数量的钻石。"},
-      {TutorialStep::Controls, "基本操作",
-       "游戏操作很简单：\n\n"
-       "• 拖动屏幕 - 移动视角\n"
-       "• 双指缩放 - 调整视野大小\n"
-       "• 点击生物 - 查看详细信息\n"
-       "• 长按生物 - 显示状态面板\n\n"
-       "试着点击一个生物看看！",
-       std::nullopt, true},
-      {TutorialStep::FirstMission, "开始你的第一个任务",
-       "任务系统会引导你的游戏进程：\n\n"
-       "• 完成任务获得DNA奖励\n"
-       "• 任务会自动刷新\n"
-       "• 注意任务目标，合理规划\n\n"
-       "现在去完成你的第一个任务吧！"},
+      Card(TutorialStep::Welcome, "欢迎来到Verdalis",
+           "在这个生态模拟游戏中，你需要维持不同生物种群之间的平衡。让我来教你基本操作。"),
+      Card(TutorialStep::IntroduceCreatures, "认识三种生物",
+           "游戏中有三种生物：\n\n"
+           "• 红色生物 - 肉食性，会捕猎其他生物\n"
+           "• 绿色生物 - 草食性，吃树上的果实\n"
+           "• 黄色生物 - 卵食性，吃其他生物的蛋\n\n"
+           "每种生物都有其独特的生存方式。"),
+      Card(TutorialStep::FoodChain, "食物链关系",
+           "生物之间形成了食物链：\n\n"
+           "• 红色生物捕食绿色和黄色生物\n"
+           "• 绿色生物吃果实维生\n"
+           "• 黄色生物吃蛋，控制种群增长\n\n"
+           "保持食物链平衡是游戏的核心！"),
+      Card(TutorialStep::DNASystem, "DNA升级系统",
+           "每个生物每秒产生0.1 DNA。你可以用DNA升级生物属性：\n\n"
+           "• 速度 - 提高移动速度\n"
+           "• 生命 - 增加最大生命值\n"
+           "• 攻击 - 增强红色生物的伤害\n"
+           "• 繁殖 - 提高繁殖概率\n\n"
+           "稍后你可以点击左上角的'属性'按钮查看升级面板。"),
+      Card(TutorialStep::WorldManagement, "世界管理",
+           "你可以创建多个世界：\n\n"
+           "• 每个世界有独立的生态系统\n"
+           "• DNA资源各世界独立\n"
+           "• 钻石是全局资源，用于创建新世界\n\n"
+           "不同大小的世界需要不同数量的钻石。"),
+      Card(TutorialStep::Controls, "基本操作",
+           "游戏操作很简单：\n\n"
+           "• 拖动屏幕 - 移动视角\n"
+           "• 双指缩放 - 调整视野大小\n"
+           "• 点击生物 - 查看详细信息\n"
+           "• 长按生物 - 显示状态面板\n\n"
+           "试着点击一个生物看看！",
+           true),
+      Card(TutorialStep::FirstMission, "开始你的第一个任务",
+           "任务系统会引导你的游戏进程：\n\n"
+           "• 完成任务获得DNA奖励\n"
+           "• 任务会自动刷新\n"
+           "• 注意任务目标，合理规划\n\n"
+           "现在去完成你的第一个任务吧！"),
   };
 }
 
-void TutorialManager::SkipForThisRun(bool skip) { ContextState<TutorialRun>().skip = skip; }
+void TutorialManager::SkipForThisRun(bool skip) {
+  ContextState<TutorialRun>().skip = skip;
+}
 
 void TutorialManager::Awake() {
   skipTutorial = ContextState<TutorialRun>().skip;
@@ -116,7 +138,9 @@ void TutorialManager::OnDestroy() {
   if (GameObject* panel = tutorialPanel.Get()) Destroy(panel);
 }
 
-bool TutorialManager::running() const { return tutorialPanel.Get() != nullptr; }
+bool TutorialManager::running() const {
+  return tutorialPanel.Get() != nullptr;
+}
 
 void TutorialManager::StartTutorialIfDue() {
   if (ShouldShowTutorial()) StartTutorial();
@@ -229,7 +253,9 @@ void TutorialManager::NextStep() {
   ShowNextStep();
 }
 
-void TutorialManager::SkipTutorial() { CompleteTutorial(); }
+void TutorialManager::SkipTutorial() {
+  CompleteTutorial();
+}
 
 Routine TutorialManager::WaitForAction(TutorialStepData card) {
   Log::Info("WaitForAction: 开始等待步骤 {0}", TutorialStepName(card.step));

@@ -58,8 +58,8 @@ struct TutorialStepData {
   std::string title;    // the card's name; the title bar always reads "新手引导"
   std::string content;  // the text shown
   std::optional<std::string> targetUIPath;  // an element to highlight, by name or path
-  bool requiresAction = false;  // waits for the player instead of showing "下一步"
-  float delay = 0;              // seconds before an action card starts checking
+  bool requiresAction = false;              // waits for the player instead of showing "下一步"
+  float delay = 0;                          // seconds before an action card starts checking
 };
 
 class TutorialManager : public Manager<TutorialManager>, public TutorialStarter {

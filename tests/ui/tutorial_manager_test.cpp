@@ -13,9 +13,9 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui/event_system.h"
+#include "screen_taps.h"
 #include "simulation/creature.h"
 #include "startup/startup_sequence.h"
-#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/game_ui.h"
 #include "ui/world_settings_panel.h"
@@ -35,6 +35,14 @@ class TutorialTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    WithInput();
+  }
+  // A relaunch of the game on the same data folder.
+  void Restart() {
+    StartFresh();
+    WithInput();
+  }
+  static void WithInput() {
     Engine::AddPreFrameHook(Input::BeginFrame);
     Screen::SetSize(1920, 1080);
   }
@@ -73,21 +81,37 @@ class TutorialTest : public test::EngineTest {
     return Settings::GetInt(TutorialManager::kCompletedKey, -1);
   }
   // A finger's tap on a living creature that no UI element covers, so it
-  // lands on the world, as a player's would beside the card.
+  // lands on the world, as a player's would beside the card. When the card
+  // covers them all, the camera is first moved (as a drag would) to bring
+  // one out to the left of it.
   static Creature* TapUncoveredCreature() {
     Camera* cam = Camera::main();
     if (!cam) return nullptr;
-    Canvas::ForceUpdateCanvases();
-    for (Creature* c : FindObjectsOfType<Creature>()) {
-      if (c->isDead()) continue;
+    auto onScreen = [cam](Creature* c) {
       const Vector3 s = cam->WorldToScreenPoint(c->transform().position());
-      const Vector2 p{s.x, s.y};
-      if (p.x < 0 || p.y < 0 || p.x > Screen::width() || p.y > Screen::height()) continue;
-      if (EventSystem::RaycastTop(p)) continue;
-      test::TapAt(p);
-      return c;
+      return Vector2{s.x, s.y};
+    };
+    auto uncovered = [](Vector2 p) {
+      Canvas::ForceUpdateCanvases();
+      return p.x >= 0 && p.y >= 0 && p.x <= Screen::width() && p.y <= Screen::height() &&
+             !EventSystem::RaycastTop(p);
+    };
+    Creature* chosen = nullptr;
+    for (Creature* c : FindObjectsOfType<Creature>())
+      if (!c->isDead() && (!chosen || uncovered(onScreen(c)))) chosen = c;
+    if (!chosen) return nullptr;
+    if (!uncovered(onScreen(chosen))) {
+      const float pixelsPerUnit = Screen::height() / (2 * cam->orthographicSize);
+      const Vector2 shift =
+          (onScreen(chosen) - Vector2{Screen::width() * 0.15f, Screen::height() * 0.5f}) *
+          (1 / pixelsPerUnit);
+      cam->transform().SetPosition(cam->transform().position() + Vector3{shift.x, shift.y, 0});
+      Frames(1);
     }
-    return nullptr;
+    const Vector2 p = onScreen(chosen);
+    if (!uncovered(p)) return nullptr;
+    test::TapAt(p);
+    return chosen;
   }
   // Up to the controls card with "下一步".
   static void NextUntilControls() {
@@ -202,7 +226,7 @@ TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuid
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    StartFresh();
+    Restart();
     Settings::DeleteAll();
     Settings::Save();
     LogCapture log;
@@ -226,7 +250,7 @@ TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuid
     EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "second visit";
 
     // A restart reads the stored completion.
-    StartFresh();
+    Restart();
     Launch();
     Enter();
     Seconds(2);
@@ -309,7 +333,8 @@ TEST_F(TutorialTest, ACardNamingAnElementHighlightsItAndAMissingNameChangesNothi
   test::TapObject(kNext);
   ASSERT_TRUE(Shown("GameCanvas/TutorialPanel/HighlightMask"));
   Canvas::ForceUpdateCanvases();
-  const Rect exit = GameObject::Find("GameCanvas/ExitButton")->GetComponent<RectTransform>()->canvasRect();
+  const Rect exit =
+      GameObject::Find("GameCanvas/ExitButton")->GetComponent<RectTransform>()->canvasRect();
   const Rect area = m->highlightArea.Get()->canvasRect();
   EXPECT_NEAR(area.x + area.width / 2, exit.x + exit.width / 2, 0.5f);
   EXPECT_NEAR(area.y + area.height / 2, exit.y + exit.height / 2, 0.5f);
