@@ -30,6 +30,16 @@ constexpr Vector2 kPanelSize{800, 400};
 constexpr Vector2 kButtonSize{150, 50};
 constexpr Vector2 kHighlightSize{200, 100};
 constexpr float kHighlightMargin = 20;
+// The card text: 18 with 1.3 line spacing. The longest cards run to eight
+// lines, 272 high at that size, so the text reaches 30 from the panel's
+// bottom (the buttons hang below the panel, not inside it) instead of 80,
+// which left 240. Should another font still not fit, the text steps down
+// rather than losing its last lines.
+constexpr int kCardFontSize = 18;
+constexpr int kSmallestCardFont = 12;
+constexpr float kTextInsetSides = 40;
+constexpr float kTextInsetTop = 80;
+constexpr float kTextInsetBottom = 30;
 
 Button* AddCardButton(GameObject* panel, const char* name, const char* label, Vector2 position) {
   GameObject* go = UI::CreateObject(name, panel);
@@ -193,8 +203,9 @@ void TutorialManager::BuildOverlay(GameObject* canvas) {
                   FontStyle::Normal, 20, 0);
 
   GameObject* textGo = UI::CreateObject("TutorialText", content);
-  UI::SetStretched(textGo, 40, 40, 80, 80);
-  Text* text = UI::CreateSafeTextComponent(textGo, "", 18, Color::white(), TextAnchor::MiddleLeft);
+  UI::SetStretched(textGo, kTextInsetSides, kTextInsetSides, kTextInsetBottom, kTextInsetTop);
+  Text* text = UI::CreateSafeTextComponent(textGo, "", kCardFontSize, Color::white(),
+                                           TextAnchor::MiddleLeft);
   if (text) text->lineSpacing = 1.3f;
   tutorialText = text;
 
@@ -216,7 +227,11 @@ void TutorialManager::ShowNextStep() {
   }
   if (currentStep < 0) currentStep = 0;
   const TutorialStepData& card = tutorialSteps[static_cast<size_t>(currentStep)];
-  if (Text* text = tutorialText.Get()) text->text = card.content;
+  if (Text* text = tutorialText.Get()) {
+    text->text = card.content;
+    text->fontSize = kCardFontSize;
+    UI::ShrinkToFitHeight(text, kSmallestCardFont);
+  }
   if (card.targetUIPath) {
     Highlight(*card.targetUIPath);
   } else if (GameObject* mask = highlightMask.Get()) {

@@ -152,6 +152,30 @@ TEST_F(TutorialTest, AFirstVisitShowsTheSevenCardsInOrderASecondAfterTheWorldSta
   EXPECT_EQ(StoredCompletion(), 1);
 }
 
+// The longest cards run to eight lines: each card's text stays whole inside
+// its area at the full 18 at every screen shape.
+TEST_F(TutorialTest, EveryCardsTextFitsItsAreaAtFullSizeOnEveryScreenShape) {
+  const std::pair<int, int> screens[] = {{1920, 1080}, {2400, 1080}, {1600, 1200}};
+  for (auto [width, height] : screens) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    Restart();
+    Screen::SetSize(width, height);
+    Launch();
+    Enter();
+    Seconds(1.1);
+    TutorialManager* m = TutorialManager::Instance();
+    for (size_t i = 0; i < m->tutorialSteps.size(); ++i) {
+      SCOPED_TRACE(i);
+      m->currentStep = static_cast<int>(i);
+      m->ShowNextStep();
+      Text* text = m->tutorialText.Get();
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->fontSize, 18);
+      EXPECT_LE(text->preferredHeight(), RectTransform::Of(text->gameObject())->rect().height);
+    }
+  }
+}
+
 TEST_F(TutorialTest, TheControlsCardWaitsForASelectedCreatureThenMovesOnASecondLater) {
   Launch();
   Enter();
