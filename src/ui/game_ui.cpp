@@ -325,11 +325,8 @@ void GameUI::CreateDnaDisplay() {
 void GameUI::CenterCamera() {
   Camera* cam = Camera::main();
   if (!cam) return;
-  if (auto* controller = cam->GetComponent<UnifiedCameraController>()) {
-    controller->ResetToDefault();
-  } else {
-    cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
-  }
+  cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
+  if (auto* controller = cam->GetComponent<UnifiedCameraController>()) controller->ResetToDefault();
 }
 
 void GameUI::OpenSkillTree() {

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "interaction/adaptive_movement.h"
+#include "interaction/creature_selector.h"
+#include "interaction/logarithmic_zoom.h"
+#include "interaction/unified_camera_controller.h"
+#include "platform/camera.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -25,6 +30,7 @@
 #include "simulation/egg.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/tree.h"
+#include "simulation/world_camera.h"
 #include "startup/startup_sequence.h"
 #include "screen_taps.h"
 #include "test_support.h"
@@ -319,6 +325,54 @@ TEST_F(GameUITest, ToastsStackWithoutOverlapFadeEachOnItsOwnAndHoldWhilePaused) 
   EXPECT_EQ(strips().size(), 3u);
   Seconds(0.6);
   EXPECT_TRUE(strips().empty());
+}
+
+TEST_F(GameUITest, BackToCentrePutsTheCameraAtTheCentreAtSizeTenAndItStaysThere) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  auto* controller = cam->GetComponent<UnifiedCameraController>();
+  ASSERT_NE(controller, nullptr);
+  auto* move = cam->GetComponent<AdaptiveMovement>();
+  auto* zoom = cam->GetComponent<LogarithmicZoom>();
+  move->enableAutoFocus = false;  // no nudge towards a creature meanwhile
+  for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);  // standing still
+  // The creature farthest from the centre: following it would pull the
+  // camera far away again.
+  Creature* far = nullptr;
+  for (Creature* c : FindObjectsOfType<Creature>())
+    if (!far || c->transform().position().magnitude() > far->transform().position().magnitude())
+      far = c;
+  ASSERT_NE(far, nullptr);
+  ASSERT_GT(far->transform().position().magnitude(), 3);
+  struct Case {
+    const char* name;
+    bool following;
+  };
+  for (const Case c : {Case{"panned and zoomed in", false}, Case{"following a creature", true}}) {
+    SCOPED_TRACE(c.name);
+    move->SetPosition({17, -9, WorldCamera::kDepth}, true);
+    zoom->SetZoomLevel(0.2f, true);
+    if (c.following) CreatureSelector::Instance()->SelectCreature(far);
+    Seconds(1);
+    ASSERT_EQ(controller->isTracking, c.following);
+    ASSERT_GT(Vector2(cam->transform().position().x, cam->transform().position().y).magnitude(), 3);
+    Tap("GameCanvas/CenterButton");
+    const Vector3 at = cam->transform().position();
+    EXPECT_NEAR(at.x, 0, 1e-4f);
+    EXPECT_NEAR(at.y, 0, 1e-4f);
+    EXPECT_FLOAT_EQ(at.z, WorldCamera::kDepth);
+    EXPECT_NEAR(cam->orthographicSize, 10, 1e-3f) << "the default zoom, at once";
+    Seconds(2);
+    const Vector3 later = cam->transform().position();
+    EXPECT_NEAR(Vector2(later.x, later.y).magnitude(), 0, 1e-3f) << "nothing pulls it back";
+    EXPECT_NEAR(cam->orthographicSize, 10, 1e-3f);
+    EXPECT_FALSE(controller->isTracking);
+    if (c.following)
+      EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), far) << "the selection stays";
+    CreatureSelector::Instance()->DeselectCreature();
+  }
 }
 
 TEST_F(GameUITest, ToastsWithoutADisplayAreDropped) {
