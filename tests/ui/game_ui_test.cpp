@@ -327,6 +327,60 @@ TEST_F(GameUITest, ToastsStackWithoutOverlapFadeEachOnItsOwnAndHoldWhilePaused) 
   EXPECT_TRUE(strips().empty());
 }
 
+TEST_F(GameUITest, AToastGrowsToShowEveryLineOfItsMessage) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  ASSERT_NE(column, nullptr);
+  struct Case {
+    const char* name;
+    std::string message;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"one line", "一行消息", 1},
+      {"two lines", "第一行\n第二行", 2},
+      {"creature details", "Red生物详情\n状态: 健康\n饥饿程度: 正常", 3},
+      // 40 characters of 18 at most 560 wide: 31 on the first line.
+      {"one line too long for the strip", [] {
+         std::string s;
+         for (int i = 0; i < 20; ++i) s += "生态";
+         return s;
+       }(), 2},
+  };
+  for (const Case& c : cases) MessageDisplay::Show(c.message);
+  Frames(1);
+  Canvas::ForceUpdateCanvases();
+  std::vector<GameObject*> strips;
+  for (Transform* t : column->transform().children()) strips.push_back(t->gameObject());
+  ASSERT_EQ(strips.size(), std::size(cases));
+  float oneLine = 0;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Rect strip = RectTransform::Of(strips[i])->screenRect();
+    Text* text = strips[i]->transform().Find("Text")->gameObject()->GetComponent<Text>();
+    Rect box = RectTransform::Of(text->gameObject())->screenRect();
+    const std::vector<std::string> lines = text->LinesForWidth(RectTransform::Of(text->gameObject())->rect().width);
+    EXPECT_EQ(lines.size(), cases[i].lines);
+    // Every line inside the text's box, and the box inside the strip.
+    EXPECT_GE(RectTransform::Of(text->gameObject())->rect().height + 0.01f, text->preferredHeight());
+    EXPECT_GE(box.y, strip.y - 0.01f);
+    EXPECT_LE(box.y + box.height, strip.y + strip.height + 0.01f);
+    EXPECT_NEAR(strip.width, 600, 0.01f);
+    EXPECT_NEAR(box.width, 560, 0.01f) << "20 in from each side";
+    if (i == 0) {
+      oneLine = strip.height;
+      EXPECT_NEAR(oneLine, 30, 0.01f) << "one line keeps the 30-high strip";
+    } else {
+      EXPECT_GT(strip.height, oneLine + (cases[i].lines - 1) * 15) << "a line more, a line higher";
+    }
+    if (i > 0) {
+      Rect upper = RectTransform::Of(strips[i - 1])->screenRect();
+      EXPECT_NEAR(upper.y - (strip.y + strip.height), 5, 0.01f) << "stacked 5 apart, no overlap";
+    }
+  }
+}
+
 TEST_F(GameUITest, BackToCentrePutsTheCameraAtTheCentreAtSizeTenAndItStaysThere) {
   WorldManager* worlds = Launch();
   Enter(worlds);
