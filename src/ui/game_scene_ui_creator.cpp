@@ -36,6 +36,9 @@ MainSceneScreens* AddMainSceneScreens(GameObject& host) {
 
 namespace {
 
+// Between the card and each arrow: what the layout leaves at 1920 x 1080.
+constexpr float kArrowCardGap = 44;
+
 const std::vector<WorldSaveData>& NoWorlds() {
   static const std::vector<WorldSaveData> none;
   return none;
@@ -149,6 +152,12 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
     UI::AddShadow(go, {0, 0, 0, 0.12f}, {2, -2});
     Text* label = UI::CreateLabel(go, "Text", a.label, 48, {0.25f, 0.25f, 0.25f, 1});
     UI::AddShadow(label->gameObject(), {0, 0, 0, 0.1f}, {1, -1});
+    // The arrows stand on their anchors, which leave 44 between them and the
+    // card at 16:9; a squarer screen would put them over the card's edges.
+    auto* clear = go->AddComponent<KeepClearOf>();
+    clear->other = card;
+    clear->gap = kArrowCardGap;
+    clear->side = a.direction;
     const int direction = a.direction;
     go->AddComponent<Button>()->onClick.AddListener([this, direction] { SwitchWorld(direction); });
   }
