@@ -22,6 +22,7 @@
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
 #include "ui/main_screen_layout.h"
+#include "ui/save_failure_notice.h"
 #include "ui/ui_common.h"
 #include "worlds/world_manager.h"
 
@@ -87,6 +88,8 @@ void GameSceneUICreator::CreateAllUI(GameScene& scene) {
   CreateSettingPanel(scene);
   CreateInfoPanels(scene);
   CreateRandomEventsPanel(scene);
+  // Last, so that it draws above every panel.
+  SaveFailureNotice::CreateOn(*canvas_.Get());
   auto panel = [this](const char* key) {
     auto it = panels.find(key);
     return it == panels.end() ? Ref<GameObject>() : it->second;

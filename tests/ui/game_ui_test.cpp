@@ -19,6 +19,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/storage.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
@@ -35,9 +36,11 @@
 #include "screen_taps.h"
 #include "test_support.h"
 #include "ui/message_display.h"
+#include "ui/save_failure_notice.h"
 #include "ui/world_settings_panel.h"
 #include "world_scene.h"
 #include "worlds/main_screens.h"
+#include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
@@ -427,6 +430,87 @@ TEST_F(GameUITest, BackToCentrePutsTheCameraAtTheCentreAtSizeTenAndItStaysThere)
       EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), far) << "the selection stays";
     CreatureSelector::Instance()->DeselectCreature();
   }
+}
+
+// Every save file the game writes made unwritable, as an unwritable data
+// folder makes them (a folder in place of each temporary file stops a write
+// even for root, who ignores permissions), and writable again.
+class UnwritableSaves {
+ public:
+  void Block() {
+    for (const std::string& f : files_) ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(f)));
+  }
+  void Unblock() {
+    for (const std::string& f : files_) Storage::Delete(Storage::TempPathFor(f));
+  }
+
+ private:
+  const std::vector<std::string> files_{"worlds.json", SaveManager::SlotFile(1), "settings.json"};
+};
+
+TEST_F(GameUITest, FailedSavesAreToldOnTheMainScreenAndInsideAWorldUntilTheyWorkAgain) {
+  WorldManager* worlds = Launch();
+  GameObject* line = MainPanelsByName::Find(SaveFailureNotice::kLineName);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->transform().parent()->gameObject()->name(), "Canvas");
+  EXPECT_FALSE(line->activeSelf()) << "hidden while saves work";
+  EXPECT_EQ(line->transform().Find("Text")->gameObject()->GetComponent<Text>()->text,
+            SaveFailureNotice::kLineText);
+  UnwritableSaves saves;
+
+  // On the main screen: the account's next save fails within a second.
+  saves.Block();
+  Seconds(1.5);
+  EXPECT_TRUE(line->activeSelf());
+  // Over an open panel it draws on top and lets the taps through.
+  GameObject* panel = MainPanelsByName::Find("WorldPanel");
+  panel->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(line->transform().GetSiblingIndex(), line->transform().parent()->childCount() - 1);
+  Tap("Canvas/SaveStatusLine");
+  EXPECT_FALSE(panel->activeSelf()) << "the tap reached the panel's mask";
+  saves.Unblock();
+  Seconds(2.5);  // the retries go through
+  EXPECT_FALSE(line->activeSelf());
+
+  // Inside a world: a toast, not the line, and no toast per retry.
+  saves.Block();
+  Enter(worlds);
+  Seconds(3);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  ASSERT_NE(column, nullptr);
+  auto toasts = [&](const char* message) {
+    int n = 0;
+    for (Transform* t : column->transform().children()) {
+      Text* text = t->Find("Text")->gameObject()->GetComponent<Text>();
+      if (!t->gameObject()->destroyPending() && text->text == message) {
+        ++n;
+        if (std::string(message) == SaveFailureNotice::kFailedToast)
+          EXPECT_EQ(text->color, MessageDisplay::kError);
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 1);
+  EXPECT_FALSE(line->activeInHierarchy());
+  // Paused, the toast holds; the reminder comes on the real clock.
+  Time::SetTimeScale(0);
+  Seconds(SaveFailureNotice::kReminderSeconds - 5);  // 2 s short of the reminder
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 1);
+  Seconds(4);
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 2);
+  saves.Unblock();
+  Seconds(2.5);
+  EXPECT_EQ(toasts(SaveFailureNotice::kRecoveredToast), 1) << "and when they work again";
+  Time::SetTimeScale(1);
+
+  // The save on the way out fails: the main screen says so at once.
+  saves.Block();
+  Tap("GameCanvas/ExitButton");
+  Frames(1);
+  EXPECT_TRUE(MainPanelsByName::Find("StartPanel")->activeSelf());
+  EXPECT_TRUE(line->activeSelf());
+  saves.Unblock();
 }
 
 TEST_F(GameUITest, ToastsWithoutADisplayAreDropped) {
