@@ -32,7 +32,7 @@ ToastState& State() { return ContextState<ToastState>(); }
 // height plus kTextPadding above and below.
 constexpr float kMessageHeight = 30;
 constexpr int kTextPadding = 2;  // one line of 18 is 26 high: 30 in all
-constexpr int kTextInset = 20;  // left and right
+constexpr int kTextInset = 20;   // left and right
 constexpr float kStackSpacing = 5;
 constexpr float kVisibleShare = 0.7f;
 

@@ -238,7 +238,8 @@ void SkillTreeUGUI::ShowNoSelection() {
   selectedSkillId.clear();
   Text* texts[] = {skillTitleText.Get(), skillDescriptionText.Get(), skillLevelText.Get(),
                    skillCostText.Get()};
-  for (size_t i = 0; i < std::size(kDetailTexts); ++i) SetIfChanged(texts[i], kDetailTexts[i].initial);
+  for (size_t i = 0; i < std::size(kDetailTexts); ++i)
+    SetIfChanged(texts[i], kDetailTexts[i].initial);
   SetIfChanged(upgradeLabel_.Get(), "解锁");
   if (Button* button = upgradeButton.Get()) button->SetInteractable(false);
 }

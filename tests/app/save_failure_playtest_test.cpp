@@ -62,10 +62,10 @@ TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWo
 
   SetWritable(data.path(), false);
   ::chmod(shots.path().c_str(), 0777);  // the screenshots go here
-  auto second = test::RunCommand("cd " + shots.path() + " && " +
-                                 Game(data, as,
-                                      std::string("--script ") + VD_SOURCE_DIR +
-                                          "/tests/ui/scripts/save_readonly.txt"));
+  auto second = test::RunCommand(
+      "cd " + shots.path() + " && " +
+      Game(data, as,
+           std::string("--script ") + VD_SOURCE_DIR + "/tests/ui/scripts/save_readonly.txt"));
   SetWritable(data.path(), true);
   EXPECT_EQ(second.output.find("script "), std::string::npos) << Tail(second.output);
   EXPECT_EQ(second.exitCode, 1) << Tail(second.output);

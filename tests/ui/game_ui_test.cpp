@@ -15,8 +15,8 @@
 #include "interaction/creature_selector.h"
 #include "interaction/logarithmic_zoom.h"
 #include "interaction/unified_camera_controller.h"
-#include "platform/camera.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/storage.h"
@@ -345,11 +345,13 @@ TEST_F(GameUITest, AToastGrowsToShowEveryLineOfItsMessage) {
       {"two lines", "第一行\n第二行", 2},
       {"creature details", "Red生物详情\n状态: 健康\n饥饿程度: 正常", 3},
       // 40 characters of 18 at most 560 wide: 31 on the first line.
-      {"one line too long for the strip", [] {
+      {"one line too long for the strip",
+       [] {
          std::string s;
          for (int i = 0; i < 20; ++i) s += "生态";
          return s;
-       }(), 2},
+       }(),
+       2},
   };
   for (const Case& c : cases) MessageDisplay::Show(c.message);
   Frames(1);
@@ -362,11 +364,11 @@ TEST_F(GameUITest, AToastGrowsToShowEveryLineOfItsMessage) {
     SCOPED_TRACE(cases[i].name);
     Rect strip = RectTransform::Of(strips[i])->screenRect();
     Text* text = strips[i]->transform().Find("Text")->gameObject()->GetComponent<Text>();
-    Rect box = RectTransform::Of(text->gameObject())->screenRect();
-    const std::vector<std::string> lines = text->LinesForWidth(RectTransform::Of(text->gameObject())->rect().width);
-    EXPECT_EQ(lines.size(), cases[i].lines);
+    RectTransform* textRect = RectTransform::Of(text->gameObject());
+    Rect box = textRect->screenRect();
+    EXPECT_EQ(text->LinesForWidth(textRect->rect().width).size(), cases[i].lines);
     // Every line inside the text's box, and the box inside the strip.
-    EXPECT_GE(RectTransform::Of(text->gameObject())->rect().height + 0.01f, text->preferredHeight());
+    EXPECT_GE(textRect->rect().height + 0.01f, text->preferredHeight());
     EXPECT_GE(box.y, strip.y - 0.01f);
     EXPECT_LE(box.y + box.height, strip.y + strip.height + 0.01f);
     EXPECT_NEAR(strip.width, 600, 0.01f);
