@@ -428,8 +428,9 @@ TEST_F(GameUITest, BackToCentrePutsTheCameraAtTheCentreAtSizeTenAndItStaysThere)
     EXPECT_NEAR(Vector2(later.x, later.y).magnitude(), 0, 1e-3f) << "nothing pulls it back";
     EXPECT_NEAR(cam->orthographicSize, 10, 1e-3f);
     EXPECT_FALSE(controller->isTracking);
-    if (c.following)
+    if (c.following) {
       EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), far) << "the selection stays";
+    }
     CreatureSelector::Instance()->DeselectCreature();
   }
 }
@@ -487,8 +488,9 @@ TEST_F(GameUITest, FailedSavesAreToldOnTheMainScreenAndInsideAWorldUntilTheyWork
       Text* text = t->Find("Text")->gameObject()->GetComponent<Text>();
       if (!t->gameObject()->destroyPending() && text->text == message) {
         ++n;
-        if (std::string(message) == SaveFailureNotice::kFailedToast)
+        if (std::string(message) == SaveFailureNotice::kFailedToast) {
           EXPECT_EQ(text->color, MessageDisplay::kError);
+        }
       }
     }
     return n;
