@@ -8,6 +8,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "platform/time.h"
 #include "startup/device_id_manager.h"
 #include "startup/privacy_config.h"
 #include "startup/privacy_policy_manager.h"
@@ -288,8 +289,12 @@ void AdManager::ShowRewardAd(std::function<void(bool)> callback) {
 
 Routine AdManager::WaitForAd() {
   // The wait is counted as its checks, in single precision: the 26th check
-  // (about 5.2 s in) is the first that is no longer below the limit.
+  // (about 5.2 s in) is the first that is no longer below the limit. The
+  // checks are due at whole steps from the start on the double clock: a
+  // float step is a hair over 0.2 s and would cost a frame at every check.
   float waited = 0;
+  const double start = Time::timeAsDouble();
+  int checks = 0;
   for (;;) {
     if (rewardAd && isAdLoaded && !isAdShowing) {
       isLoadingAd = false;
@@ -303,7 +308,8 @@ Routine AdManager::WaitForAd() {
       Answer(AdFailure::Timeout);
       co_return;
     }
-    co_await WaitSeconds(kWaitStep);
+    const double due = start + ++checks * static_cast<double>(kWaitStepExact);
+    co_await WaitUntil([due] { return Time::timeAsDouble() + 1e-9 >= due; });
     waited += kWaitStep;
   }
 }

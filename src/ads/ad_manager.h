@@ -67,6 +67,7 @@ class AdManager : public Manager<AdManager> {
   static constexpr float kLoaderInterval = 10;
   static constexpr float kReloadAfterClose = 2;
   static constexpr float kWaitStep = 0.2f;
+  static constexpr double kWaitStepExact = 0.2;
   static constexpr float kWaitLimit = 5;
   static constexpr const char* kMediaExtra = "media_extra";
 

@@ -35,6 +35,8 @@ class DesktopAdDriver : public Component {
   bool started = false;
   bool ready = false;
   bool loadInFlight = false;
+  // The listener the game put on the clip shown last (not kept alive here).
+  std::weak_ptr<RewardAdInteractionListener> lastListener;
 
   void Awake() override { DontDestroyOnLoad(gameObject()); }
   void Update() override;
@@ -263,6 +265,11 @@ void DesktopAdSdk::Start(std::function<void(bool, const std::string&)> onStarted
   });
 }
 
+std::shared_ptr<RewardAdInteractionListener> DesktopAdSdk::lastInteractionListener() const {
+  const DesktopAdDriver* driver = driver_.Get();
+  return driver ? driver->lastListener.lock() : nullptr;
+}
+
 bool DesktopAdSdk::IsReady() const {
   const DesktopAdDriver* driver = driver_.Get();
   return driver && driver->ready;
@@ -316,6 +323,7 @@ void DesktopAdDriver::Play(std::shared_ptr<DesktopRewardVideoAd> ad) {
     return;
   }
   playing_ = std::move(ad);
+  lastListener = playing_->interaction();
   elapsed_ = 0;
   ended_ = false;
   showPending_ = true;

@@ -68,6 +68,10 @@ class DesktopAdSdk : public AdSdk {
   // The configuration Init was given and the last load's request.
   const std::optional<AdSdkConfig>& config() const { return config_; }
   const std::optional<RewardAdRequest>& lastRequest() const { return lastRequest_; }
+  // The interaction listener the game registered on the clip shown last,
+  // while the game still holds it: a test holds on to it to play a network
+  // that calls twice, late or out of turn.
+  std::shared_ptr<RewardAdInteractionListener> lastInteractionListener() const;
 
   // "complete", "skip", "fail", "none" (no fill) or "player"; nullopt for
   // anything else.

@@ -262,6 +262,7 @@ constexpr Color kStatusRefused{0.8f, 0.2f, 0.2f, 1};
 void ShopPanel::SetStatus(const char* text, Color color) {
   Text* label = statusText.Get();
   if (!label) return;
+  if (*text) Log::Info("商城: {0}", text);
   label->text = text;
   label->color = color;
 }
