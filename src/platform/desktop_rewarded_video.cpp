@@ -189,7 +189,7 @@ Text* Label(GameObject* go, std::string text, int size, Color color, TextAnchor 
 }
 
 std::shared_ptr<Sprite> DiscSprite() {
-  constexpr int kSize = 64;
+  constexpr int kSize = 128;
   auto tex = Texture2D::Create(kSize, kSize);
   const float r = kSize / 2.0f;
   for (int y = 0; y < kSize; ++y)
@@ -540,7 +540,7 @@ void DesktopAdDriver::Animate() {
   const float height = canvasRect ? canvasRect->rect().height : 1080;
   if (RectTransform* sun = sun_.Get())
     sun->anchoredPosition = {(progress - 0.5f) * width * 0.7f,
-                             height * 0.18f + std::sin(progress * 3.14159f) * height * 0.12f};
+                             height * 0.22f + std::sin(progress * 3.14159f) * height * 0.1f};
   for (int i = 0; i < 5; ++i) {
     RectTransform* c = critters_[i].Get();
     if (!c) continue;
