@@ -333,8 +333,7 @@ void AdManager::OnAdSkipped(uint64_t show) {
 
 void AdManager::OnAdPlayError(uint64_t show) {
   Log::Error("[AdManager] 广告播放错误");
-  if (!Settle(show, AdFailure::PlayError))
-    Log::Warning("[AdManager] 忽略不属于当前展示的播放错误");
+  if (!Settle(show, AdFailure::PlayError)) Log::Warning("[AdManager] 忽略不属于当前展示的播放错误");
 }
 
 void AdManager::OnRewardArrived(uint64_t show, bool valid, int type) {
@@ -372,8 +371,8 @@ bool AdManager::GrantRewards() {
     account->SaveGame(account->gameData, SaveManager::kCurrentSlot);
     Log::Info("[AdManager] 奖励已发放 - 钻石: {0}, DNA: {1}", pendingDiamond, pendingDna);
   } else if (anything) {
-    Log::Error("[AdManager] SaveManager不存在，奖励无法发放 - 钻石: {0}, DNA: {1}",
-               pendingDiamond, pendingDna);
+    Log::Error("[AdManager] SaveManager不存在，奖励无法发放 - 钻石: {0}, DNA: {1}", pendingDiamond,
+               pendingDna);
     credited = false;
   }
   pendingDiamond = pendingDna = 0;
@@ -388,15 +387,24 @@ void AdManager::Answer(AdFailure failure) {
 
 const char* AdManager::FailureText(AdFailure failure) {
   switch (failure) {
-    case AdFailure::None: return "";
-    case AdFailure::Skipped: return "广告未看完，没有获得奖励";
-    case AdFailure::PlayError: return "广告播放出错，没有获得奖励";
-    case AdFailure::Timeout: return "暂时没有可播放的广告，请稍后再试";
-    case AdFailure::NotValid: return "奖励未通过验证，没有获得奖励";
-    case AdFailure::NotCredited: return "奖励无法发放，请稍后再试";
-    case AdFailure::ClosedEarly: return "广告已关闭，没有获得奖励";
-    case AdFailure::Busy: return "广告正在播放中，请稍后";
-    case AdFailure::Replaced: return "广告请求已被新的请求取代";
+    case AdFailure::None:
+      return "";
+    case AdFailure::Skipped:
+      return "广告未看完，没有获得奖励";
+    case AdFailure::PlayError:
+      return "广告播放出错，没有获得奖励";
+    case AdFailure::Timeout:
+      return "暂时没有可播放的广告，请稍后再试";
+    case AdFailure::NotValid:
+      return "奖励未通过验证，没有获得奖励";
+    case AdFailure::NotCredited:
+      return "奖励无法发放，请稍后再试";
+    case AdFailure::ClosedEarly:
+      return "广告已关闭，没有获得奖励";
+    case AdFailure::Busy:
+      return "广告正在播放中，请稍后";
+    case AdFailure::Replaced:
+      return "广告请求已被新的请求取代";
   }
   return "广告未完成，没有获得奖励";
 }

@@ -462,7 +462,8 @@ void DesktopAdDriver::BuildScreen() {
       ->raycastTarget = false;
   GameObject* subtitle = Element("Subtitle", bg);
   Place(subtitle, {0.5f, 0.5f}, {0, 30}, {1400, 60});
-  Label(subtitle, "养一片属于你的森林 · 免费试玩", 44, {0.9f, 0.95f, 1, 1}, TextAnchor::MiddleCenter)
+  Label(subtitle, "养一片属于你的森林 · 免费试玩", 44, {0.9f, 0.95f, 1, 1},
+        TextAnchor::MiddleCenter)
       ->raycastTarget = false;
 
   GameObject* tag = Element("AdTag", bg);
@@ -534,7 +535,8 @@ void DesktopAdDriver::Animate() {
   const float t = elapsed_;
   const float clip = DesktopAdSdk::kClipSeconds;
   const float progress = std::min(t / clip, 1.0f);
-  if (Image* bg = background_.Get()) bg->color = Lerp(kSkyA, kSkyB, 0.5f + 0.5f * std::sin(t * 0.9f));
+  if (Image* bg = background_.Get())
+    bg->color = Lerp(kSkyA, kSkyB, 0.5f + 0.5f * std::sin(t * 0.9f));
   RectTransform* canvasRect = RectTransform::Of(root);
   const float width = canvasRect ? canvasRect->rect().width : 1920;
   const float height = canvasRect ? canvasRect->rect().height : 1080;
@@ -545,16 +547,16 @@ void DesktopAdDriver::Animate() {
     RectTransform* c = critters_[i].Get();
     if (!c) continue;
     const float span = width + kCritterSize;
-    const float x = std::fmod(t * kCritterSpeed + static_cast<float>(i) * span / 5, span) -
-                    kCritterSize / 2;
+    const float x =
+        std::fmod(t * kCritterSpeed + static_cast<float>(i) * span / 5, span) - kCritterSize / 2;
     const float hop = std::fabs(std::sin(t * 4 + static_cast<float>(i) * 1.3f)) * kCritterHop;
     c->anchoredPosition = {x, 200 + hop};
   }
   if (RectTransform* fill = progressFill_.Get()) fill->sizeDelta = {width * progress, 0};
 
-  std::string count = ended_ ? std::string("奖励已获得")
-                             : fmt::format("{0} 秒后可获得奖励",
-                                           static_cast<int>(std::ceil(clip - t - 1e-4f)));
+  std::string count =
+      ended_ ? std::string("奖励已获得")
+             : fmt::format("{0} 秒后可获得奖励", static_cast<int>(std::ceil(clip - t - 1e-4f)));
   if (Text* label = countdown_.Get(); label && label->text != count) label->text = count;
   const bool canSkip = !ended_ && t >= DesktopAdSdk::kSkipAfter;
   const char* closeText = ended_ ? "关闭" : canSkip ? "跳过" : "×";

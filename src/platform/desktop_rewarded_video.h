@@ -3,16 +3,16 @@
 //
 // The first call makes the provider's object "RewardedVideoSDK" (kept across
 // scenes). Start after Init reports success kStartDelay later. A load
-// answers kLoadDelay later with an ad (or, with the NoFill outcome, error kNoFillCode); a load asked
-// for while another is on its way is refused at once with kTooFrequentCode,
-// and one asked for before the start succeeded with kNotReadyCode. Showing
-// an ad puts a full-screen clip on its own canvas "RewardedVideoCanvas"
-// (above every other screen, taking every press): an animation kClipSeconds
-// long, a countdown and the "CloseButton", which is a greyed "×" at first,
-// turns into "跳过" kSkipAfter seconds in and into "关闭" when the clip has
-// ended. Skipping reports OnSkippedVideo then OnAdClose; the clip's end
-// reports OnVideoComplete and then a valid OnRewardArrived; closing reports
-// OnAdClose and takes the clip away.
+// answers kLoadDelay later with an ad (or, with the NoFill outcome, error
+// kNoFillCode); a load asked for while another is on its way is refused at
+// once with kTooFrequentCode, and one asked for before the start succeeded
+// with kNotReadyCode. Showing an ad puts a full-screen clip on its own canvas
+// "RewardedVideoCanvas" (above every other screen, taking every press): an
+// animation kClipSeconds long, a countdown and the "CloseButton", which is a
+// greyed "×" at first, turns into "跳过" kSkipAfter seconds in and into "关闭"
+// when the clip has ended. Skipping reports OnSkippedVideo then OnAdClose;
+// the clip's end reports OnVideoComplete and then a valid OnRewardArrived;
+// closing reports OnAdClose and takes the clip away.
 //
 // Every callback is delivered from the provider's own per-frame work, on the
 // main thread, never inside the call that caused it, and never after the ad

@@ -69,7 +69,8 @@ std::string BoostMinutes(float duration) {
 }
 
 Text* AddText(GameObject* go, std::string_view text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal) {
+              TextAnchor alignment = TextAnchor::MiddleCenter,
+              FontStyle style = FontStyle::Normal) {
   return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
 }
 
@@ -353,8 +354,9 @@ void WorldShopManager::RefreshAllocationLabels() {
   if (Text* total = totalCountText.Get()) {
     const int sum = TotalAllocated();
     total->text = fmt::format("已分配: {0} / {1}", sum, kCreatureReward);
-    total->color = sum < kCreatureReward ? kTotalBelow : sum == kCreatureReward ? kTotalExact
-                                                                                : kTotalAbove;
+    total->color = sum < kCreatureReward    ? kTotalBelow
+                   : sum == kCreatureReward ? kTotalExact
+                                            : kTotalAbove;
   }
 }
 

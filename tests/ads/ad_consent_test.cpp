@@ -28,7 +28,9 @@ class AdConsent : public test::StartupTest {
     StartupTest::TearDown();
     AdSdk::Install(nullptr);
   }
-  int Loads() const { return static_cast<int>(std::count(sdk.calls().begin(), sdk.calls().end(), "Load")); }
+  int Loads() const {
+    return static_cast<int>(std::count(sdk.calls().begin(), sdk.calls().end(), "Load"));
+  }
 
   DesktopAdSdk sdk;
 };

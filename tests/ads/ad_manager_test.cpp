@@ -17,8 +17,8 @@
 #include "platform/screen.h"
 #include "platform/storage.h"
 #include "platform/time.h"
-#include "startup/privacy_policy_manager.h"
 #include "screen_taps.h"
+#include "startup/privacy_policy_manager.h"
 #include "test_support.h"
 #include "worlds/save_manager.h"
 
@@ -70,8 +70,7 @@ class AdManagerTest : public test::EngineTest {
   }
   // Frames until `answers` has heard something, at most `seconds` of them.
   static void UntilAnswered(const Answers& answers, double seconds = 15) {
-    for (int i = 0; i < static_cast<int>(seconds * 60) && answers.results.empty(); ++i)
-      Frames(1);
+    for (int i = 0; i < static_cast<int>(seconds * 60) && answers.results.empty(); ++i) Frames(1);
   }
   static int StoredDiamonds() {
     auto text = Storage::ReadText(SaveManager::SlotFile(SaveManager::kCurrentSlot));

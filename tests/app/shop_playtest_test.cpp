@@ -19,11 +19,10 @@ std::string Tail(const std::string& s) {
 
 test::CommandResult RunScript(const test::TempDir& dir, const char* script,
                               const std::string& extra) {
-  return test::RunCommand("cd " + dir.path() +
-                          " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
-                          VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " +
-                          dir.path() + " " + extra + " --script " + VD_SOURCE_DIR +
-                          "/tests/ui/scripts/" + script + " 2>&1");
+  return test::RunCommand(
+      "cd " + dir.path() + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+      VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " + dir.path() + " " + extra +
+      " --script " + VD_SOURCE_DIR + "/tests/ui/scripts/" + script + " 2>&1");
 }
 
 Json ReadJson(const std::string& path) {
@@ -34,8 +33,7 @@ Json ReadJson(const std::string& path) {
 
 int Count(const std::string& output, const std::string& text) {
   int n = 0;
-  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
-    ++n;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
   return n;
 }
 

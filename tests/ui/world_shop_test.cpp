@@ -2,8 +2,6 @@
 // boost on the game clock, and the four rewards over a real world visit and
 // the desktop video provider, including videos that pay nothing and a
 // reward that comes back after the player left.
-#include "ui/world_shop_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +25,7 @@
 #include "ui/game_ui.h"
 #include "ui/ui_common.h"
 #include "ui/world_settings_panel.h"
+#include "ui/world_shop_manager.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
 
@@ -80,8 +79,7 @@ class WorldShopTest : public test::EngineTest {
   static void Buy(const char* item) {
     if (!GameObject::Find("GameCanvas/WorldShopPanel")) test::TapObject("GameCanvas/ShopButton");
     test::TapObject(std::string(kItems) + item + "Item/WatchAdButton");
-    for (int i = 0; i < 60 * 15 && WorldShopManager::Instance()->requestInFlight(); ++i)
-      Frames(1);
+    for (int i = 0; i < 60 * 15 && WorldShopManager::Instance()->requestInFlight(); ++i) Frames(1);
     Frames(1);
   }
   static std::string Toasts() {
