@@ -298,14 +298,21 @@ void GameSceneUICreator::CreateShopPanel(GameScene& scene) {
       0, 0, 150, 80);
   GameObject* buttons = UI::CreateObject("ButtonArea", area);
   UI::SetBottomBar(buttons, 120, 60);
-  // The rewarded advertisement behind this button comes with the ads work;
-  // until then it shows and takes presses but pays nothing.
   Button* ad = UI::CreateButton(buttons, "AdButton_观看广告获得100钻石", "观看广告获得100钻石",
                                 {0.5f, 0.5f}, {0, 60}, {280, 60}, {0.2f, 0.7f, 0.2f, 1});
   if (Text* label = ad->gameObject()->GetComponentInChildren<Text>(true)) {
     label->fontSize = 16;
     label->fontStyle = FontStyle::Bold;
   }
+  Ref<ShopPanel> shopRef(shop);
+  ad->onClick.AddListener([shopRef] {
+    if (ShopPanel* s = shopRef.Get()) s->OnDiamondButtonClicked();
+  });
+  // Below the button: how the last request went (the main screens have no
+  // toasts).
+  GameObject* status = Box(buttons, "AdStatus", {0.5f, 0.5f}, {0, 5}, {700, 34});
+  shop->statusText = UI::CreateSafeTextComponent(status, "", 20, Color{0.3f, 0.3f, 0.3f, 1},
+                                                 TextAnchor::MiddleCenter, FontStyle::Bold);
   MainScreenLayout::AddCloseButton(p.content, close);
 }
 
