@@ -10,6 +10,7 @@
 #include "ui/message_display.h"
 #include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
+#include "ui/world_shop_manager.h"
 
 namespace vd {
 
@@ -48,6 +49,8 @@ void InWorldScreens::CreateMissingManagers() {
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
   if (!TutorialManager::Instance())
     GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
+  if (!WorldShopManager::Instance())
+    GameObject::Create("WorldShopManager")->AddComponent<WorldShopManager>();
   if (!PopulationSkillManager::Instance()) {
     GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
     Log::Info("PopulationSkillManager已初始化");
