@@ -131,6 +131,12 @@ bool DNAManager::SpendDNA(float amount) {
   return true;
 }
 
+void DNAManager::AddDNA(float amount) {
+  if (!(amount > 0)) return;
+  currentDNA = std::min(currentDNA + amount, kMaxWorldDna);
+  UpdateDNAUI();
+}
+
 bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
   AttributeBoost* boost = BoostOf(type);
   int* level = boost ? Field(*boost, attributeIndex) : nullptr;

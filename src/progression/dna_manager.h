@@ -10,8 +10,7 @@
 // nothing. A write that fails is left to the world manager's retry; the DNA
 // is never taken again for it.
 //
-// Other parts credit currentDNA directly; the HUD label follows at the next
-// collection tick. The world lifecycle hands a world's values over with
+// Other parts credit DNA through AddDNA; the labels follow at once. The world lifecycle hands a world's values over with
 // SetDNAData (all four levels, the reproduction level with them) and reads
 // them back through GetAllLevels when it saves.
 #pragma once
@@ -50,6 +49,9 @@ class DNAManager : public Manager<DNAManager>, public AttributeLevelSource {
   // Takes `amount` when it is held (exactly enough will do); false, with
   // nothing changed, otherwise.
   bool SpendDNA(float amount);
+  // Credits `amount` (rewards, bonuses), held within the world's maximum,
+  // and shows the new balance at once.
+  void AddDNA(float amount);
   // A world's balance and levels, applied at once to the living creatures.
   void SetDNAData(float dna, const PerSpecies<SpeciesLevels>& levels);
   PerSpecies<SpeciesLevels> GetAllLevels() const;
