@@ -94,6 +94,8 @@ Routine GameEventSystem::EvolutionBonus(float duration, uint64_t forEvent) {
   while (elapsed < duration && stillOn()) {
     co_await WaitSeconds(1);
     elapsed += 1;
+    // A newer event (even another evolution) has its own bonus.
+    if (eventsStarted_ != forEvent) co_return;
     DNAManager* dna = DNAManager::Instance();
     if (!dna) continue;
     const CreatureManager* registry = CreatureManager::Instance();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "platform/ui/canvas_group.h"
