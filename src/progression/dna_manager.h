@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ class DNAManager : public Manager<DNAManager>, public AttributeLevelSource {
 
   float currentDNA = 0;
   float dnaPerSecondPerCreature = 0.1f;
+  // Game time of the last SetDNAData: the balance belongs to the world being
+  // played only from then on (the manager outlives a visit).
+  double valuesSetAt = -std::numeric_limits<double>::infinity();
   Ref<Text> dnaText;               // the HUD's label; may be gone
   Ref<GameObject> attributePanel;  // built by the screens on first use
   Ref<Text> panelDNADisplayText;

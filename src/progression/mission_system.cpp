@@ -105,7 +105,7 @@ void MissionSystem::UpdateMissionProgress() {
   const int spread = *std::max_element(std::begin(counts), std::end(counts)) -
                      *std::min_element(std::begin(counts), std::end(counts));
   const double now = Time::timeAsDouble();
-  const DNAManager* dna = DNAManager::Instance();
+  const DNAManager* dna = WorldDna();
 
   for (Mission& m : activeMissions) {
     if (m.isCompleted) continue;
@@ -135,7 +135,17 @@ void MissionSystem::UpdateMissionProgress() {
   }
 }
 
+DNAManager* MissionSystem::WorldDna() const {
+  DNAManager* dna = DNAManager::Instance();
+  return dna && dna->valuesSetAt >= worldStartTime ? dna : nullptr;
+}
+
 void MissionSystem::CheckMissionCompletion() {
+  // A reward paid before the world's own DNA is handed to the manager would
+  // go to the last world's balance and be overwritten a moment later (or,
+  // on the first visit, to no manager at all): what is reached by then
+  // completes when the balance is this world's.
+  if (!WorldDna()) return;
   for (Mission& m : activeMissions)
     if (!m.isCompleted && m.currentValue >= m.targetValue) CompleteMission(m);
 }
@@ -143,7 +153,7 @@ void MissionSystem::CheckMissionCompletion() {
 void MissionSystem::CompleteMission(Mission& m) {
   m.isCompleted = true;
   completedMissions.push_back(m);
-  if (DNAManager* dna = DNAManager::Instance()) dna->AddDNA(static_cast<float>(m.reward));
+  WorldDna()->AddDNA(static_cast<float>(m.reward));
   Log::Info("任务完成: {0} - 奖励 {1} DNA!", m.name, m.reward);
 }
 

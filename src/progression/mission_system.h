@@ -7,7 +7,10 @@
 // world, peak population, species balance) and every open mission that has
 // reached its target is completed, once: its DNA reward goes to the DNA
 // manager and it joins `completedMissions`. A paused world advances no
-// mission; at 4x a timed mission runs four times as fast.
+// mission; at 4x a timed mission runs four times as fast. Nothing completes
+// (and the DNA mission reads nothing) until the DNA manager holds this
+// world's balance, a moment after entry, so that no reward is paid into the
+// last world's balance and then overwritten.
 //
 // The two balance missions each count their own seconds of balance: the
 // spread (largest species count minus the smallest) must stay within the
@@ -29,6 +32,8 @@
 #include "simulation/simulation_services.h"
 
 namespace vd {
+
+class DNAManager;
 
 class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
  public:
@@ -99,6 +104,8 @@ class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
 
  private:
   void CompleteMission(Mission& m);
+  // The DNA manager once it holds this visit's world's balance; null before.
+  DNAManager* WorldDna() const;
 
   uint64_t announcements_ = 0;
   std::string lastAnnouncement_;

@@ -93,6 +93,7 @@ TEST_F(Missions, EachBalanceMissionCountsItsOwnSecondsWithinItsOwnLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.red << "/" << c.green << "/" << c.yellow);
     SetCounts(c.red, c.green, c.yellow);
+    QuietDna(0);  // a new visit: the world's balance handed over
     MissionSystem* m = MakeMissions();
     Frames(1);
     Seconds(40);
@@ -129,6 +130,7 @@ TEST_F(Missions, SurvivalTakesFiveGameMinutesAndAQuarterOfTheFramesAtFourTimesTh
     MakeWorld(60, 60);
     MakeRegistry();
     SetCounts(1, 0, 0);
+    QuietDna(0);
     MissionSystem* m = MakeMissions();
     Time::SetTimeScale(scale);
     Frames(1);  // the table comes with the first frame
@@ -168,6 +170,22 @@ TEST_F(Missions, APausedWorldAdvancesAndCompletesNothing) {
   EXPECT_FLOAT_EQ(dna->currentDNA, 100 + 20 + 30 + 25);
 }
 
+TEST_F(Missions, NothingCompletesUntilTheWorldsOwnDnaIsHeldAndThenTheRewardsLandInIt) {
+  // The manager outlives visits: it still holds the last world's balance.
+  DNAManager* dna = QuietDna(1000);
+  Seconds(5);
+  SetCounts(4, 3, 3);
+  MissionSystem* m = MakeMissions();
+  Frames(12);
+  EXPECT_TRUE(m->completedMissions.empty());
+  EXPECT_EQ(MissionOf(*m, "m002").currentValue, 10) << "progress is shown meanwhile";
+  EXPECT_EQ(MissionOf(*m, "m003").currentValue, 0) << "not the last world's DNA";
+  dna->SetDNAData(5, {});  // this world's, handed over on entry
+  Frames(1);
+  EXPECT_EQ(CompletedIds(*m), (std::vector<std::string>{"m002"}));
+  EXPECT_FLOAT_EQ(dna->currentDNA, 5 + 30);
+}
+
 TEST_F(Missions, TheDnaMissionReadsWhatIsHeldSoSpendingLowersIt) {
   SetCounts(1, 0, 0);
   DNAManager* dna = QuietDna(40);
@@ -190,6 +208,7 @@ TEST_F(Missions, TheDnaMissionReadsWhatIsHeldSoSpendingLowersIt) {
 }
 
 TEST_F(Missions, TheAnnouncementNamesTheFirstOpenMissionAndBuildsAnEmptyList) {
+  QuietDna(0);
   MissionSystem* m = MakeMissions();
   LogCapture log;
   // Asked before the first frame: the table is built for it.

@@ -48,12 +48,13 @@ class ProgressionTest : public SimTest {
     }
   }
 
-  // The DNA manager with its income switched off: DNA moves only by what
-  // the test and the missions do.
+  // The DNA manager holding the world's balance, as after the restore on
+  // entry, with its income switched off: DNA moves only by what the test
+  // and the missions do.
   static DNAManager* QuietDna(float dna) {
     DNAManager* m = DNAManager::GetOrCreate();
     m->dnaPerSecondPerCreature = 0;
-    m->currentDNA = dna;
+    m->SetDNAData(dna, {});
     return m;
   }
 
