@@ -106,6 +106,9 @@ void MissionPanel::CreateMissionPanel() {
   button->colors.normalColor = {1, 1, 1, 0.3f};
   button->colors.highlightedColor = {1, 1, 1, 0.5f};
   button->colors.pressedColor = {1, 1, 1, 0.7f};
+  // A clicked button keeps the selection; it should still look at rest, or
+  // the white mark vanishes on it.
+  button->colors.selectedColor = button->colors.normalColor;
   button->onClick.AddListener([this] { ToggleCollapse(); });
   GameObject* mark = UI::CreateObject("ButtonText", collapse);
   UI::SetStretched(mark);
