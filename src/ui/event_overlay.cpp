@@ -14,48 +14,33 @@
 namespace vd {
 namespace {
 
-constexpr Color kGoodBanner{0.2f, 0.7f, 0.2f, 0.9f};
-constexpr Color kBadBanner{0.8f, 0.2f, 0.2f, 0.9f};
-constexpr Color kPlainBanner{0.5f, 0.5f, 0.5f, 0.9f};
-constexpr Color kGoodText{0, 1, 0, 1};
-constexpr Color kBadText{1, 0.4f, 0.4f, 1};
-constexpr Color kPlainText{1, 1, 1, 1};
+// Good news in green, bad news in red, anything else in grey.
+struct Look {
+  Color banner;
+  Color statusText;
+};
+constexpr Look kGood{{0.2f, 0.7f, 0.2f, 0.9f}, {0, 1, 0, 1}};
+constexpr Look kBad{{0.8f, 0.2f, 0.2f, 0.9f}, {1, 0.4f, 0.4f, 1}};
+constexpr Look kPlain{{0.5f, 0.5f, 0.5f, 0.9f}, {1, 1, 1, 1}};
 
-enum class Mood { Good, Bad, Plain };
-
-Mood MoodOf(EcoEventType type) {
+const Look& LookOf(EcoEventType type) {
   switch (type) {
     case EcoEventType::FoodAbundance:
     case EcoEventType::BabyBoom:
     case EcoEventType::Evolution:
-    case EcoEventType::Harmony: return Mood::Good;
+    case EcoEventType::Harmony: return kGood;
     case EcoEventType::Drought:
     case EcoEventType::Disease:
-    case EcoEventType::Predation: return Mood::Bad;
-    case EcoEventType::Migration: return Mood::Plain;
+    case EcoEventType::Predation: return kBad;
+    case EcoEventType::Migration: return kPlain;
   }
-  return Mood::Plain;
+  return kPlain;
 }
 
 }  // namespace
 
-Color EventOverlay::BannerColor(EcoEventType type) {
-  switch (MoodOf(type)) {
-    case Mood::Good: return kGoodBanner;
-    case Mood::Bad: return kBadBanner;
-    case Mood::Plain: break;
-  }
-  return kPlainBanner;
-}
-
-Color EventOverlay::StatusTextColor(EcoEventType type) {
-  switch (MoodOf(type)) {
-    case Mood::Good: return kGoodText;
-    case Mood::Bad: return kBadText;
-    case Mood::Plain: break;
-  }
-  return kPlainText;
-}
+Color EventOverlay::BannerColor(EcoEventType type) { return LookOf(type).banner; }
+Color EventOverlay::StatusTextColor(EcoEventType type) { return LookOf(type).statusText; }
 
 void EventOverlay::Start() {
   CreateStatusBar();

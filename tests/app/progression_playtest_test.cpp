@@ -11,8 +11,6 @@
 namespace vd {
 namespace {
 
-std::string Tail(const std::string& s) { return s.substr(s.size() > 4000 ? s.size() - 4000 : 0); }
-
 class ProgressionPlaytest : public testing::TestWithParam<const char*> {};
 
 TEST_P(ProgressionPlaytest, MissionsCompleteThePanelCollapsesAndAnEventIsAnnouncedAndShown) {
@@ -23,7 +21,7 @@ TEST_P(ProgressionPlaytest, MissionsCompleteThePanelCollapsesAndAnEventIsAnnounc
                             " --red 3 --green 20 --yellow 5 --trees 5 --window " + GetParam() +
                             " --data-dir " + dir.path() + " --script " + VD_SOURCE_DIR +
                             "/tests/ui/scripts/events_missions.txt 2>&1");
-  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  ASSERT_EQ(r.exitCode, 0) << test::Tail(r.output);
   EXPECT_NE(r.output.find("任务完成: 小型生态 - 奖励 30 DNA!"), std::string::npos);
   EXPECT_NE(r.output.find("面板状态已更新: 收起"), std::string::npos);
   EXPECT_NE(r.output.find("面板状态已更新: 展开"), std::string::npos);

@@ -62,19 +62,22 @@ class ProgressionTest : public SimTest {
     return UI::CreateCanvas("GameCanvas", 100, 0)->gameObject();
   }
 
+  // A system on its own object named after it, as a visit makes it, with
+  // its screen beside it when one is given.
+  template <typename System, typename View = void>
+  static System* Make(const char* name) {
+    GameObject* go = GameObject::Create(name);
+    auto* system = go->AddComponent<System>();
+    if constexpr (!std::is_void_v<View>) go->AddComponent<View>();
+    return system;
+  }
   template <typename View = void>
   static MissionSystem* MakeMissions() {
-    GameObject* go = GameObject::Create("MissionSystem");
-    auto* m = go->AddComponent<MissionSystem>();
-    if constexpr (!std::is_void_v<View>) go->AddComponent<View>();
-    return m;
+    return Make<MissionSystem, View>("MissionSystem");
   }
   template <typename View = void>
   static GameEventSystem* MakeEvents() {
-    GameObject* go = GameObject::Create("GameEventSystem");
-    auto* e = go->AddComponent<GameEventSystem>();
-    if constexpr (!std::is_void_v<View>) go->AddComponent<View>();
-    return e;
+    return Make<GameEventSystem, View>("GameEventSystem");
   }
 
   static const GameEventSystem::GameEvent& EventOf(const GameEventSystem& events,
