@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "progression/mission_system.h"
 #include "simulation/creature.h"
 #include "simulation/simulation_context.h"
 #include "ui/game_ui.h"
@@ -300,6 +301,7 @@ void TutorialManager::CompleteTutorial() {
   if (GameObject* panel = tutorialPanel.Get()) Destroy(panel);
   tutorialPanel = nullptr;
   Log::Info("新手引导完成！");
+  if (MissionSystem* missions = MissionSystem::Instance()) missions->GenerateNewMission();
 }
 
 void TutorialManager::ResetTutorial() {

@@ -10,7 +10,8 @@
 // selected creature, then moves on a second later. "跳过引导" ends the guide
 // on any card. Ending it (skip, or "下一步" on the last card) stores the
 // setting and saves the settings at once, removes the overlay and asks the
-// mission system, when the world has one, for a new mission.
+// mission system, when the world has one, for a new mission (it announces
+// the first open one).
 //
 // Only the content panel and its buttons catch presses: the rest of the
 // overlay lets taps through to the world, which is how a creature can be

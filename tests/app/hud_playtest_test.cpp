@@ -102,7 +102,10 @@ TEST(HudPlaytest, TheGuideWalksItsSevenCardsOnceAndALaterLaunchShowsNothing) {
   auto first = RunScript(dir, "tutorial_cards.txt");
   ASSERT_EQ(first.exitCode, 0) << Tail(first.output);
   EXPECT_NE(first.output.find("WaitForAction: 开始等待步骤 Controls"), std::string::npos);
-  EXPECT_NE(first.output.find("新手引导完成！"), std::string::npos);
+  const size_t completed = first.output.find("新手引导完成！");
+  ASSERT_NE(completed, std::string::npos);
+  EXPECT_NE(first.output.find("新任务: ", completed), std::string::npos)
+      << "the first mission announced";
   for (int card = 0; card < 7; ++card)
     EXPECT_TRUE(Storage::Exists(dir.path() + "/tutorial_card" + std::to_string(card) + ".png"))
         << card;

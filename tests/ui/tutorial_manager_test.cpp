@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui/event_system.h"
+#include "progression/mission_system.h"
 #include "screen_taps.h"
 #include "simulation/creature.h"
 #include "startup/startup_sequence.h"
@@ -210,14 +211,18 @@ TEST_F(TutorialTest, ACreatureAlreadySelectedMovesTheControlsCardOnWithoutATap) 
   EXPECT_EQ(Card(), CardText(TutorialStep::FirstMission));
 }
 
-TEST_F(TutorialTest, WithoutAnInteractionManagerTheControlsCardWaitsAndSkipStillEndsIt) {
+// Neither is there for the guide to lean on: the controls card keeps waiting,
+// and "跳过引导" ends it and stores it with no mission to generate.
+TEST_F(TutorialTest, WithoutInteractionOrMissionsTheControlsCardWaitsAndSkipStillEndsIt) {
   Launch();
   Enter();
   Seconds(1.1);
   NextUntilControls();
   Destroy(InteractionManager::Instance()->gameObject());
+  Destroy(MissionSystem::Instance()->gameObject());
   Seconds(3);
   EXPECT_EQ(Card(), CardText(TutorialStep::Controls));
+  ASSERT_EQ(MissionSystem::Instance(), nullptr);
   test::TapObject(kSkip);
   Frames(1);
   EXPECT_EQ(GameObject::Find(kPanel), nullptr);
@@ -226,7 +231,8 @@ TEST_F(TutorialTest, WithoutAnInteractionManagerTheControlsCardWaitsAndSkipStill
 
 // Skipping on the first card, skipping while the controls card waits and
 // "下一步" on the last card all end the guide the same way: stored at once,
-// overlay gone, and no later world start (after a restart too) shows it.
+// overlay gone, the mission system asked for a new mission, and no later
+// world start (after a restart too) shows it.
 TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuide) {
   struct Ending {
     const char* name;
@@ -258,8 +264,12 @@ TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuid
     Enter();
     Seconds(1.1);
     ASSERT_TRUE(Shown(kPanel));
+    ASSERT_NE(MissionSystem::Instance(), nullptr);
+    const uint64_t announced = MissionSystem::Instance()->announcements();
     ending.reach();
     EXPECT_EQ(StoredCompletion(), 1) << "stored before the frame ends";
+    EXPECT_EQ(MissionSystem::Instance()->announcements(), announced + 1) << "a new mission";
+    EXPECT_TRUE(log.Contains("新任务: "));
     Frames(1);
     EXPECT_EQ(GameObject::Find(kPanel), nullptr);
     EXPECT_TRUE(log.Contains("新手引导完成！"));
