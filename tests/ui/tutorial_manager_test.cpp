@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui/event_system.h"
+#include "progression/dna_manager.h"
 #include "progression/mission_system.h"
 #include "screen_taps.h"
 #include "simulation/creature.h"
@@ -291,6 +292,32 @@ TEST_F(TutorialTest, EveryWayToTheEndStoresCompletionAndNoLaterVisitShowsTheGuid
     EXPECT_EQ(GameObject::Find(kPanel), nullptr) << "after a restart";
     EXPECT_FALSE(TutorialManager::Instance()->ShouldShowTutorial());
   }
+}
+
+TEST_F(TutorialTest, MissionPopUpsWaitUntilTheGuidesCardIsGone) {
+  Launch();
+  Enter();
+  Seconds(1.1);
+  ASSERT_TRUE(Shown(kPanel));
+  auto popups = [] {
+    int n = 0;
+    for (Transform* t : GameObject::Find("GameCanvas")->transform().children())
+      n += t->gameObject()->name() == "MissionComplete" && !t->gameObject()->destroyPending();
+    return n;
+  };
+  Seconds(3.5);  // what was done before the card came has had its pop-up
+  ASSERT_EQ(popups(), 0);
+  const MissionSystem* missions = MissionSystem::Instance();
+  const size_t doneBefore = missions->completedMissions.size();
+  DNAManager* dna = DNAManager::Instance();
+  ASSERT_NE(dna, nullptr);
+  dna->currentDNA = 5000;  // the DNA-collecting missions are done at once
+  Seconds(1);
+  ASSERT_GT(missions->completedMissions.size(), doneBefore);
+  EXPECT_EQ(popups(), 0) << "held behind the card";
+  test::TapObject(kSkip);
+  Frames(2);
+  EXPECT_EQ(popups(), static_cast<int>(missions->completedMissions.size() - doneBefore));
 }
 
 TEST_F(TutorialTest, LeavingMidGuideStoresNothingAndTheNextWorldStartsAtTheFirstCard) {
