@@ -124,6 +124,13 @@ void CreatureManager::UnregisterCreature(Creature* creature) {
 void CreatureManager::CheckGameOver() {
   if (all_.live == 0) {
     gameOver_ = true;
+    CurrentWorldSource* played = Service<CurrentWorldSource>::Get();
+    if (played && !played->IsWorldRunning()) {
+      // The surroundings generator's own population on the main screens:
+      // its end is nobody's game over.
+      Log::Info("所有生物都已死亡（无正在进行的世界）");
+      return;
+    }
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())

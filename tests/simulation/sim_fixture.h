@@ -26,6 +26,7 @@ class TestWorld : public Component, public CurrentWorldSource {
     isExtinct = true;
     return true;
   }
+  bool IsWorldRunning() const override { return true; }
 };
 
 class SimTest : public EngineTest {
