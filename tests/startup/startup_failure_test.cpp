@@ -4,7 +4,6 @@
 // counts a failure as consent, and stores nothing it was not given.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -233,7 +232,8 @@ TEST(StartupWithoutFonts, TheConsentDialogStillWorksAndTheMissingFontIsReportedO
        at = r.output.find("所有字体获取方式都失败", at + 1))
     ++reports;
   EXPECT_EQ(reports, 1u);
-  EXPECT_LT(std::count(r.output.begin(), r.output.end(), '\n'), 60) << "no line per label";
+  EXPECT_EQ(r.output.find("无法创建系统字体"), r.output.rfind("无法创建系统字体"))
+      << "no warning per label";
   auto settings = Storage::ReadText(dir.path() + "/data/settings.json");
   ASSERT_TRUE(settings);
   std::optional<Json> stored = ParseJson(*settings);
