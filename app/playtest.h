@@ -21,7 +21,8 @@
 //   longpress X Y SECONDS
 //   drag X1 Y1 X2 Y2 SECONDS
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS
-//   key NAME                     press and release (KeyCodeFromName names)
+//   key NAME                     press and release (KeyCodeFromName names);
+//                                "LeftControl+D" holds the keys together
 //   type TEXT
 //   expect-exists PATH | expect-active PATH | expect-inactive PATH
 //   expect-missing PATH          nothing at PATH (objects being destroyed
@@ -41,6 +42,12 @@
 //   expect-zoom MIN MAX          the camera's orthographic size is in range
 //   tap-creature                 a tap on the living creature nearest the
 //   longpress-creature SECONDS   screen's centre (fails when none is shown)
+//   console LINE                 a developer console command
+//                                ("DebugCommands.AddDNA(50)"); fails when
+//                                the line does not run
+//   expect-sound MIN MAX         the peak of what the mixer plays over the
+//                                next tenth of a second (real time) is in range
+//   expect-track N               the music channel holds track N
 //   log TEXT
 //   quit
 //

@@ -35,7 +35,7 @@ void AudioManager::Start() {
 }
 
 void AudioManager::SetMusicChannelVolume(float volume) {
-  if (AudioSource* music = backgroundMusicSource.Get()) music->volume = isMusicEnabled ? volume : 0;
+  if (AudioSource* music = backgroundMusicSource.Get()) music->SetVolume(isMusicEnabled ? volume : 0);
 }
 
 int AudioManager::currentTrack() const {
@@ -111,8 +111,8 @@ void AudioManager::SetMusicEnabled(bool enabled) {
 }
 
 void AudioManager::SetSoundEffectVolume(float volume) {
-  MakeChannel(soundEffectSource)->volume = volume;
-  MakeChannel(overlappingSoundEffectSource)->volume = volume;
+  MakeChannel(soundEffectSource)->SetVolume(volume);
+  MakeChannel(overlappingSoundEffectSource)->SetVolume(volume);
 }
 
 }  // namespace vd

@@ -356,6 +356,10 @@ struct Shot {
     Strike(sine, s.data() + start, s.size() - start, hz, level, partials);
   }
   Sound Done(const char* name, float peakLevel) {
+    // Whatever still rings at the end dies away over the last 15 ms, without a click.
+    const size_t tail = std::min(s.size(), Samples(0.015f));
+    for (size_t i = 0; i < tail; ++i)
+      s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(tail);
     const float peak = Peak(s);
     if (peak > 0)
       for (float& v : s) v *= peakLevel / peak;

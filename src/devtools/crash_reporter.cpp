@@ -87,21 +87,22 @@ void CrashReporter::OnDestroy() {
 }
 
 void CrashReporter::Report(LogLevel level, const std::string& message) {
-  // Leave out the frames of the log and of this reporter.
-  const std::string record = FormatReport(LocalNow(), level, message, StackTrace::Current(4));
+  // The stack leaves out the frames of the log and of this reporter.
+  pending_ += FormatReport(LocalNow(), level, message, StackTrace::Current(4));
   if (!log_) {
-    // An earlier log that cannot be read is never written over.
     ReadResult earlier = Storage::Read(kLogFile);
     if (earlier.status == ReadStatus::Ok) {
       log_ = std::move(earlier.text);
     } else if (earlier.status == ReadStatus::Missing) {
       log_.emplace();
     } else {
+      Trim(pending_);
       Log::Error("无法保存崩溃日志: {0}", earlier.reason);
       return;
     }
   }
-  *log_ += record;
+  *log_ += pending_;
+  pending_.clear();
   Trim(*log_);
   std::string reason;
   if (!Storage::WriteTextQuietly(kLogFile, *log_, &reason)) {

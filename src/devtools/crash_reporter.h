@@ -17,7 +17,9 @@
 //   - a write that fails logs "无法保存崩溃日志: REASON" as an error, which
 //     the log never hands back to its own subscribers, and the storage
 //     writes quietly: a failure cannot feed itself in a loop. The report is
-//     kept in memory and goes out with the next one;
+//     kept in memory and goes out with the next one. An earlier log that
+//     cannot be read is never written over: reports wait in memory until it
+//     can be;
 //   - the log is bounded: once it would reach kMaxLogBytes, the oldest
 //     reports go, whole, until at most half of that is left.
 #pragma once
@@ -57,6 +59,8 @@ class CrashReporter : public Manager<CrashReporter> {
   int subscription_ = 0;
   // The log as it should be on disk; read from the file at the first report.
   std::optional<std::string> log_;
+  // Reports made while the earlier log could not be read yet.
+  std::string pending_;
 };
 
 }  // namespace vd

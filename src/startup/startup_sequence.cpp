@@ -1,6 +1,8 @@
 #include "startup/startup_sequence.h"
 
 #include "devtools/crash_reporter.h"
+#include "devtools/debug_commands.h"
+#include "startup/debug_system_startup.h"
 #include "startup/game_launcher.h"
 
 namespace vd::StartupSequence {
@@ -11,6 +13,8 @@ void BeforeFirstSceneLoad() {
 
 void AfterFirstSceneLoad(bool consentForThisRun) {
   GameLauncher::CreateAtStartup(consentForThisRun);
+  DebugCommands::LogUsage();
+  DebugSystemInitializer::InitializeAfterSceneLoad();
 }
 
 }  // namespace vd::StartupSequence
