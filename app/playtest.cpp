@@ -372,7 +372,10 @@ bool Execute(const Command& c) {
     return true;
   }
   if (n == "expect-sound") {
-    const std::optional<float> peak = AudioSystem::MeasureMixPeak();
+    // Short effects (a click, a bite) die away first: what is measured is
+    // the steady sound.
+    constexpr uint64_t kSettleFrames = 44100 * 2 / 5;
+    const std::optional<float> peak = AudioSystem::MeasureMixPeak(kSettleFrames);
     if (!peak) return Fail(c, "no sound device is mixing"), false;
     if (*peak < num(0) || *peak > num(1))
       return Fail(c, fmt::format("the mix peaks at {:.3f}", *peak)), false;

@@ -45,8 +45,9 @@
 //   console LINE                 a developer console command
 //                                ("DebugCommands.AddDNA(50)"); fails when
 //                                the line does not run
-//   expect-sound MIN MAX         the peak of what the mixer plays over the
-//                                next tenth of a second (real time) is in range
+//   expect-sound MIN MAX         the peak of what the mixer plays over a
+//                                tenth of a second (real time) is in range,
+//                                after 0.4 s for short effects to die away
 //   expect-track N               the music channel holds track N
 //   log TEXT
 //   quit

@@ -29,7 +29,7 @@ constexpr int kSortingOrder = 20000;
 constexpr float kTitleHeight = 20;
 constexpr float kRow = 20, kGap = 2, kInset = 8;
 constexpr int kFontSize = 13;
-constexpr Color kWindowColor{0.12f, 0.12f, 0.12f, 0.92f};
+constexpr Color kWindowColor{0.12f, 0.12f, 0.12f, 1};
 constexpr Color kTitleColor{0.22f, 0.22f, 0.22f, 1};
 constexpr Color kButtonColor{0.36f, 0.36f, 0.36f, 1};
 constexpr Color kFieldColor{0.05f, 0.05f, 0.05f, 1};

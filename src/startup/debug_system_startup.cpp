@@ -14,18 +14,19 @@ struct DebugSystemStartupState {
 };
 }  // namespace
 
-void DebugSystemInitializer::InitializeAfterSceneLoad() {
+void DebugSystemInitializer::InitializeAfterSceneLoad(GameObject* host) {
   DebugSystemStartupState& state = ContextState<DebugSystemStartupState>();
   if (state.initialized) {
     Log::Info("=== 调试系统已经初始化过了 ===");
     return;
   }
   state.initialized = true;
-  GetOrCreate();
-}
-
-void DebugSystemInitializer::Awake() {
-  DontDestroyOnLoad(gameObject());
+  const bool own = host == nullptr;
+  if (own) {
+    host = GameObject::Create("DebugSystemInitializer");
+    DontDestroyOnLoad(host);
+  }
+  host->AddComponent<DebugSystemInitializer>()->ownObject_ = own;
 }
 
 void DebugSystemInitializer::Start() {
@@ -34,7 +35,10 @@ void DebugSystemInitializer::Start() {
 
 void DebugSystemInitializer::Finish() {
   DebugSystem::Create();
-  Destroy(gameObject());
+  if (ownObject_)
+    Destroy(gameObject());
+  else
+    Destroy(this);
 }
 
 Routine DebugSystemInitializer::WaitForConsent() {

@@ -12,9 +12,9 @@ void BeforeFirstSceneLoad() {
 }
 
 void AfterFirstSceneLoad(bool consentForThisRun) {
-  GameLauncher::CreateAtStartup(consentForThisRun);
+  GameLauncher* launcher = GameLauncher::CreateAtStartup(consentForThisRun);
   DebugCommands::LogUsage();
-  DebugSystemInitializer::InitializeAfterSceneLoad();
+  DebugSystemInitializer::InitializeAfterSceneLoad(launcher ? launcher->gameObject() : nullptr);
 }
 
 }  // namespace vd::StartupSequence

@@ -155,7 +155,8 @@ TEST_F(DebugStartupTest, StartUpListsTheCommandsAndTheDebugSystemSwitchesItselfO
   Frames(2);
   EXPECT_TRUE(log.Contains(LogLevel::Info, "调试浮动按钮已禁用"));
   EXPECT_FALSE(GameObject::Find("DebugSystem")) << "no debug button is shown";
-  EXPECT_FALSE(GameObject::Find("DebugSystemInitializer"));
+  EXPECT_EQ(FindObjectOfType<DebugSystemInitializer>(), nullptr) << "gone from the launcher";
+  EXPECT_TRUE(GameObject::Find("GameLauncher"));
   EXPECT_FALSE(log.Contains(LogLevel::Warning, "未找到隐私政策管理器"));
   DebugSystemInitializer::InitializeAfterSceneLoad();
   EXPECT_TRUE(log.Contains(LogLevel::Info, "=== 调试系统已经初始化过了 ==="));
@@ -179,6 +180,8 @@ TEST_F(DebugStartupTest, WithoutAPrivacyManagerItGoesAheadAfterASecondWithAWarni
   Seconds(0.2);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "未找到隐私政策管理器，使用默认初始化"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "调试系统已创建"));
+  Frames(1);
+  EXPECT_FALSE(GameObject::Find("DebugSystemInitializer"));
   EXPECT_FALSE(DebugConfig::EnableDebugFloatingButton());
 }
 
