@@ -36,21 +36,23 @@ constexpr float kViewMargin = 0.1f;
 
 constexpr double kLongAgo = -std::numeric_limits<double>::infinity();
 
-struct Content {
-  std::vector<SoundSynth::Sound> music, effects;
-};
-
-// Made on first use and never changed: the same samples for every run.
-const Content& SynthesizedContent() {
-  static const Content content{SoundSynth::MakeMusic(), SoundSynth::MakeEffects()};
-  return content;
+std::vector<std::shared_ptr<AudioClip>> Clips(std::vector<SoundSynth::Sound> sounds) {
+  std::vector<std::shared_ptr<AudioClip>> clips;
+  for (SoundSynth::Sound& s : sounds)
+    clips.push_back(AudioClip::Create(s.name, std::move(s.samples), 1, SoundSynth::kSampleRate));
+  return clips;
 }
 
-std::vector<std::shared_ptr<AudioClip>> Clips(const std::vector<SoundSynth::Sound>& sounds) {
-  std::vector<std::shared_ptr<AudioClip>> clips;
-  for (const SoundSynth::Sound& s : sounds)
-    clips.push_back(AudioClip::Create(s.name, s.samples, 1, SoundSynth::kSampleRate));
-  return clips;
+struct Content {
+  std::vector<std::shared_ptr<AudioClip>> music, effects;
+};
+
+// Made on first use and never changed: the same clips for every run. A clip
+// keeps its device copy beside its samples and remakes it for a new device,
+// so one clip serves every engine context.
+const Content& SynthesizedContent() {
+  static const Content content{Clips(SoundSynth::MakeMusic()), Clips(SoundSynth::MakeEffects())};
+  return content;
 }
 
 }  // namespace
@@ -129,8 +131,8 @@ namespace GameSounds {
 
 void Install(AudioManager& audio) {
   const Content& content = SynthesizedContent();
-  audio.backgroundMusicClips = Clips(content.music);
-  audio.soundEffectClips = Clips(content.effects);
+  audio.backgroundMusicClips = content.music;
+  audio.soundEffectClips = content.effects;
   if (!audio.GetComponent<GameSoundDirector>())
     audio.gameObject()->AddComponent<GameSoundDirector>();
 }

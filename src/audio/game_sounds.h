@@ -3,9 +3,8 @@
 //
 // GameSounds::Install gives the manager the three tracks and the eight
 // effects (sound_synth.h; the effects in SoundCue order) and puts a
-// GameSoundDirector beside it. The samples are synthesized once per process
-// and kept: they are the same constants for every run, like a font cache;
-// each install makes clips of its own from them.
+// GameSoundDirector beside it. The clips are synthesized once per process
+// and kept: they are the same constants for every run, like a font cache.
 //
 // The director
 //   - hears the game's moments (Service<SoundCueListener>) and every click of

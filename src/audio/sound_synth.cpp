@@ -90,6 +90,7 @@ class Loop {
   std::vector<float> Fold() {
     for (size_t i = length_; i < s_.size(); ++i) s_[i % length_] += s_[i];
     s_.resize(length_);
+    s_.shrink_to_fit();
     return std::move(s_);
   }
 
@@ -287,13 +288,16 @@ Sound RenderTrack(const SineTable& sine, const Score& score) {
   // Echo three eighths behind, then a gentle low-pass; both run round the
   // loop twice so the tail at the end reaches the start.
   std::vector<float> s = loop.Fold();
-  const std::vector<float> dry = s;
-  const size_t n = s.size();
-  const size_t delay = Samples(beat * 0.75f);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < delay; ++i) s[i] = dry[i] + 0.32f * s[i + n - delay];
-    for (size_t i = delay; i < n; ++i) s[i] = dry[i] + 0.32f * s[i - delay];
+  {
+    const std::vector<float> dry = s;
+    const size_t n = s.size();
+    const size_t delay = Samples(beat * 0.75f);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < delay; ++i) s[i] = dry[i] + 0.32f * s[i + n - delay];
+      for (size_t i = delay; i < n; ++i) s[i] = dry[i] + 0.32f * s[i - delay];
+    }
   }
+  const size_t n = s.size();
   // The first pass only settles the filter on the loop's own end.
   const float a = 1 - std::exp(-6.2831853f * 4500.0f / kRate);
   float low = 0;
