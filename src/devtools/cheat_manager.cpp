@@ -159,26 +159,24 @@ void CheatManager::SetStatus(std::string text) {
   if (Text* t = statusText_.Get()) t->text = status_;
 }
 
-void CheatManager::AddTypedDiamonds() {
-  const ParsedAmount amount = ParseAmount(diamondAmount);
+void CheatManager::AddTyped(const std::string& typed, const char* what,
+                            void (CheatManager::*add)(int)) {
+  const ParsedAmount amount = ParseAmount(typed);
   if (!amount.value) {
-    Log::Warning("作弊菜单: 钻石数量{0}，未添加", amount.why);
-    return SetStatus(fmt::format("钻石: {0}，未添加", amount.why));
+    Log::Warning("作弊菜单: {0}数量{1}，未添加", what, amount.why);
+    return SetStatus(fmt::format("{0}: {1}，未添加", what, amount.why));
   }
   if (!Account()) return SetStatus("没有存档数据，未添加");
-  AddDiamonds(*amount.value);
-  SetStatus(fmt::format("已添加 {0} 个钻石", *amount.value));
+  (this->*add)(*amount.value);
+  SetStatus(fmt::format("已添加 {0} 个{1}", *amount.value, what));
+}
+
+void CheatManager::AddTypedDiamonds() {
+  AddTyped(diamondAmount, "钻石", &CheatManager::AddDiamonds);
 }
 
 void CheatManager::AddTypedDNA() {
-  const ParsedAmount amount = ParseAmount(dnaAmount);
-  if (!amount.value) {
-    Log::Warning("作弊菜单: DNA数量{0}，未添加", amount.why);
-    return SetStatus(fmt::format("DNA: {0}，未添加", amount.why));
-  }
-  if (!Account()) return SetStatus("没有存档数据，未添加");
-  AddDNA(*amount.value);
-  SetStatus(fmt::format("已添加 {0} 个DNA", *amount.value));
+  AddTyped(dnaAmount, "DNA", &CheatManager::AddDNA);
 }
 
 void CheatManager::DragWindow(Vector2 delta) {

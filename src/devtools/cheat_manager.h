@@ -70,6 +70,7 @@ class CheatManager : public Manager<CheatManager> {
   void BuildWindow();
   void ShowWindow();
   void SetStatus(std::string text);
+  void AddTyped(const std::string& typed, const char* what, void (CheatManager::*add)(int));
   Ref<Canvas> canvas_;
   Ref<GameObject> window_;
   Ref<Text> counts_;

@@ -7,22 +7,15 @@
 
 #include "platform/json.h"
 #include "platform/storage.h"
+#include "playtest_run.h"
 #include "test_support.h"
 
 namespace vd {
 namespace {
 
-std::string Tail(const std::string& s) {
-  return s.substr(s.size() > 4000 ? s.size() - 4000 : 0);
-}
-
 test::CommandResult RunScript(const test::TempDir& dir, const char* script,
                               const std::string& extra = "") {
-  return test::RunCommand("cd " + dir.path() +
-                          " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
-                          VD_GAME_BINARY + " --headless --seed 1 --seconds 60 --data-dir " +
-                          dir.path() + " " + extra + " --script " + VD_SOURCE_DIR +
-                          "/tests/ui/scripts/" + script + " 2>&1");
+  return test::RunPlaytest(dir, script, "--seed 1 " + extra);
 }
 
 Json Slot(const test::TempDir& dir) {
@@ -33,7 +26,7 @@ Json Slot(const test::TempDir& dir) {
 TEST(DevToolsPlaytest, TheCheatWindowRefusesWhatIsNoNumberAndTypingFiresNoShortcut) {
   test::TempDir dir;
   auto r = RunScript(dir, "cheat_window.txt", "--cheats");
-  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  ASSERT_EQ(r.exitCode, 0) << test::Tail(r.output);
   EXPECT_EQ(Slot(dir)["diamondCount"], 1495);
   EXPECT_EQ(Slot(dir)["dnaCount"], 80);
   EXPECT_NE(r.output.find("<color=green>添加了 50 个DNA！当前DNA: 80</color>"), std::string::npos);
@@ -43,7 +36,7 @@ TEST(DevToolsPlaytest, TheCheatWindowRefusesWhatIsNoNumberAndTypingFiresNoShortc
   EXPECT_NE(r.output.find("CrashReporter: 异常捕获器已启动"), std::string::npos);
   EXPECT_NE(r.output.find("- DebugCommands.ShowStats()"), std::string::npos);
   EXPECT_NE(r.output.find("调试浮动按钮已禁用"), std::string::npos);
-  EXPECT_FALSE(Storage::Exists(dir.path() + "/crash_log.txt")) << Tail(r.output);
+  EXPECT_FALSE(Storage::Exists(dir.path() + "/crash_log.txt")) << test::Tail(r.output);
 }
 
 TEST(DevToolsPlaytest, WithoutTheFlagThereIsNoCheatWindow) {
@@ -52,13 +45,13 @@ TEST(DevToolsPlaytest, WithoutTheFlagThereIsNoCheatWindow) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.output.find("expect-inactive: no object at 'CheatCanvas/CheatWindow'"),
             std::string::npos)
-      << Tail(r.output);
+      << test::Tail(r.output);
 }
 
 TEST(DevToolsPlaytest, BothSettingsScreensChangeWhatTheMixerPlays) {
   test::TempDir dir;
   auto r = RunScript(dir, "sound_settings.txt");
-  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  ASSERT_EQ(r.exitCode, 0) << test::Tail(r.output);
   EXPECT_NE(r.output.find("AudioSystem: 44100 Hz, 2 channels on driver dummy"), std::string::npos)
       << "a headless run mixes on the dummy device";
 }
