@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/desktop_rewarded_video.h"
 #include "world_scene.h"
 
 namespace vd {
@@ -15,6 +16,7 @@ struct Options {
   bool gallery = false;  // --gallery: the control gallery instead of the game
   bool cheats = false;   // --cheats: the developer's cheat window (F1)
   WorldSceneOptions world;
+  AdOutcome ads = AdOutcome::Player;  // --ads: how every rewarded video ends
 };
 
 struct ParseResult {

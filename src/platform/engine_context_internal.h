@@ -191,6 +191,8 @@ struct StorageState {
   // Writes since the data folder was set.
   uint64_t failedWrites = 0;
   uint64_t succeededWrites = 0;
+  // The files whose last write failed.
+  std::vector<std::string> failing;
 };
 
 // ---------------------------------------------------------------- graphics (graphics.cpp)

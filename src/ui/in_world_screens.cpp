@@ -9,6 +9,7 @@
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
 #include "ui/world_settings_panel.h"
+#include "ui/world_shop_manager.h"
 
 namespace vd {
 
@@ -45,6 +46,8 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 void InWorldScreens::CreateMissingManagers() {
   CameraRig::CreateMissingManagers();
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!WorldShopManager::Instance())
+    GameObject::Create("WorldShopManager")->AddComponent<WorldShopManager>();
   if (!PopulationSkillManager::Instance()) {
     GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
     Log::Info("PopulationSkillManager已初始化");

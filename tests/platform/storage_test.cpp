@@ -42,6 +42,15 @@ TEST_F(EngineTest, FailedWriteIsReportedAndLogged) {
   EXPECT_FALSE(Storage::WriteText("locked/f.txt", "lost"));
   EXPECT_EQ(capture.Count(LogLevel::Error), 1);
   EXPECT_EQ(Storage::ReadText("locked/f.txt").value(), "kept");
+  // The file counts as failing until a write to it works again; other
+  // files' writes do not clear it, a second failure does not count twice.
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  EXPECT_FALSE(Storage::WriteText("locked/f.txt", "lost again"));
+  ASSERT_TRUE(Storage::WriteText("other.txt", "fine"));
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  ASSERT_TRUE(Storage::Delete(Storage::TempPathFor("locked/f.txt")));
+  EXPECT_TRUE(Storage::WriteText("locked/f.txt", "saved"));
+  EXPECT_EQ(Storage::failingFiles(), 0u);
 }
 
 TEST_F(EngineTest, SettingsSurviveARestartOnlyAfterSave) {
