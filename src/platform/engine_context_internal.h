@@ -177,6 +177,11 @@ struct LogState {
 struct SettingsState {
   Json values = Json::object();
   bool loaded = false;  // read from the file on first use
+  // A save that failed is tried again a second later (real time), so a
+  // folder that becomes writable again gets the settings without waiting
+  // for the next change.
+  bool retryPending = false;
+  double lastAttempt = 0;
 };
 
 // ---------------------------------------------------------------- storage (storage.cpp)

@@ -68,6 +68,26 @@ TEST_F(EngineTest, SettingsSurviveARestartOnlyAfterSave) {
   EXPECT_EQ(Settings::GetInt("Verdalis_DeviceID", 5), 5) << "wrong type reads as the fallback";
 }
 
+TEST_F(EngineTest, AFailedSettingsSaveIsTriedAgainUntilItGoesThrough) {
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("settings.json")));
+  Settings::SetInt("TutorialCompleted", 1);
+  EXPECT_FALSE(Settings::Save());
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  Seconds(2.5);  // still blocked: tried again twice, still failing, nothing lost
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  ASSERT_TRUE(Storage::Delete(Storage::TempPathFor("settings.json")));
+  Frames(20);
+  EXPECT_EQ(Storage::failingFiles(), 1u) << "no write before a second has passed";
+  Seconds(1);
+  EXPECT_EQ(Storage::failingFiles(), 0u);
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetInt("TutorialCompleted"), 1);
+  // Once it went through, nothing more is written.
+  ASSERT_TRUE(Storage::WriteText("settings.json", "{}"));
+  Seconds(2);
+  EXPECT_EQ(Storage::ReadText("settings.json").value(), "{}");
+}
+
 TEST_F(EngineTest, CorruptSettingsFileFallsBackToDefaults) {
   ASSERT_TRUE(Storage::WriteText("settings.json", "{\"TutorialCompleted\": 1,"));
   Settings::Reload();
