@@ -9,11 +9,6 @@
 
 namespace vd::test {
 
-// The last 4000 characters: enough of a run's output to see why it failed.
-inline std::string Tail(const std::string& s) {
-  return s.substr(s.size() > 4000 ? s.size() - 4000 : 0);
-}
-
 // `script` names a file of tests/ui/scripts/; `extra` holds more options.
 inline CommandResult RunPlaytest(const TempDir& dir, const char* script,
                                  const std::string& extra = "") {

@@ -16,6 +16,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
+#include "progression/mission_system.h"
 #include "screen_taps.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
@@ -200,11 +201,21 @@ TEST_F(WorldShopTest, EachItemPaysItsRewardForACompletedVideo) {
   DNAManager* dna = DNAManager::Instance();
   ASSERT_NE(dna, nullptr);
 
+  // Missions the package completes (collecting DNA) pay into the same
+  // balance; they are not the shop's.
+  auto missionRewards = [] {
+    int paid = 0;
+    if (MissionSystem* m = MissionSystem::Instance())
+      for (const auto& done : m->completedMissions) paid += done.reward;
+    return paid;
+  };
   const float dnaBefore = dna->currentDNA;
+  const int rewardsBefore = missionRewards();
   Buy("DNA包");
   // The world's own DNA, with what the creatures earned while it played.
-  EXPECT_GE(dna->currentDNA - dnaBefore, 1000);
-  EXPECT_LT(dna->currentDNA - dnaBefore, 1020);
+  const float gained = dna->currentDNA - dnaBefore - (missionRewards() - rewardsBefore);
+  EXPECT_GE(gained, 1000);
+  EXPECT_LT(gained, 1020);
   auto saved = ParseJson(Storage::ReadText("worlds.json").value_or(""));
   ASSERT_TRUE(saved);
   EXPECT_GE((*saved)["worlds"][0]["currentDNA"].get<float>(), 1000) << "written at once";
