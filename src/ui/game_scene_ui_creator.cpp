@@ -383,7 +383,11 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   slider->SetValueWithoutNotify(audio ? audio->backgroundMusicVolume : 0.5f);
 
   MainScreenLayout::AddCloseButton(p.content, close);
-  p.root->AddComponent<SettingPanel>()->backgroundMusicSlider = slider;
+  auto* panel = p.root->AddComponent<SettingPanel>();
+  panel->backgroundMusicSlider = slider;
+  slider->onValueChanged.AddListener([moved = Ref<SettingPanel>(panel)](float) {
+    if (SettingPanel* sp = moved.Get()) sp->sliderMoved = true;
+  });
   panels["SettingPanel"] = p.root;
 }
 

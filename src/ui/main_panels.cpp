@@ -318,7 +318,11 @@ void ShopPanel::Update() {
 void SettingPanel::Update() {
   Slider* slider = backgroundMusicSlider.Get();
   AudioManager* audio = AudioManager::Instance();
-  if (slider && audio) audio->SetBackgroundMusicVolume(slider->value());
+  if (!slider || !audio) return;
+  if (sliderMoved)
+    audio->SetBackgroundMusicVolume(slider->value());
+  else if (slider->value() != audio->backgroundMusicVolume)
+    slider->SetValueWithoutNotify(audio->backgroundMusicVolume);
 }
 
 }  // namespace vd

@@ -69,6 +69,27 @@ TEST_F(SettingsSoundTest, TheMainScreensSwitchesAndSliderChangeWhatIsHeard) {
   EXPECT_NEAR(Heard(), kTrack0 * 0.4f + kEffect1 + kEffect2, 0.02f);
 }
 
+TEST_F(SettingsSoundTest, APanelBuiltBeforeTheMusicCameLeavesItsVolumeAlone) {
+  GameScene::CreateInScene();  // the first launch: no music manager yet
+  Frames(1);
+  AudioManager* audio = NewManager();
+  Frames(1);
+  Seconds(2.1);
+  FindObjectOfType<GameScene>()->OpenSettingPanel();
+  Frames(2);
+  GameObject* panel = GameSceneUICreator::Instance()->panels["SettingPanel"].Get();
+  auto* volume = panel->transform()
+                     .Find("ContentPanel/SettingsArea/音量调节Slider/Slider")
+                     ->gameObject()
+                     ->GetComponent<Slider>();
+  EXPECT_FLOAT_EQ(audio->backgroundMusicVolume, 1);
+  EXPECT_FLOAT_EQ(volume->value(), 1) << "the slider shows the volume playing";
+  EXPECT_NEAR(Heard(), kTrack0, 0.02f);
+  volume->SetValue(0.5f);
+  Frames(1);
+  EXPECT_NEAR(Heard(), kTrack0 * 0.5f, 0.02f);
+}
+
 TEST_F(SettingsSoundTest, TheInWorldSlidersSetTheMusicAndTheWholeSound) {
   BuildWorldScene({});
   StartupSequence::AfterFirstSceneLoad(true);
