@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "devtools/cheat_manager.h"
 #include "gallery.h"
 #include "options.h"
 #include "platform/application.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
       vd::StartupSequence::BeforeFirstSceneLoad();
       vd::SceneManager::LoadSceneNow("GameScene");
       vd::StartupSequence::AfterFirstSceneLoad(options.world.EntersFirstWorld());
+      if (options.cheats) vd::CheatManager::CreateAtStartup();
     }
     if (!options.script.empty()) {
       std::string error;

@@ -120,6 +120,8 @@ const std::vector<OptionSpec>& Specs() {
        "not a readable regular file"},
       {"--gallery", nullptr, "show the UI control gallery instead of the game",
        [](Options& o, const std::string&) { return o.gallery = true; }},
+      {"--cheats", nullptr, "developer cheats: F1 shows the cheat window, Ctrl+D/N/M add diamonds and DNA",
+       [](Options& o, const std::string&) { return o.cheats = true; }},
       // The world entered at launch spawns the numbers its world manager
       // picks; each of these replaces one of them.
       {"--red", "N", "red creatures to spawn, 0 to 50000 (default: the world's own number)",

@@ -14,6 +14,7 @@ struct Options {
   AppConfig app;
   std::string script;    // --script FILE: a playtest run against the game
   bool gallery = false;  // --gallery: the control gallery instead of the game
+  bool cheats = false;   // --cheats: the developer's cheat window (F1)
   WorldSceneOptions world;
   AdOutcome ads = AdOutcome::Player;  // --ads: how every rewarded video ends
 };

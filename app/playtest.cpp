@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_manager.h"
+#include "devtools/debug_commands.h"
 #include "platform/application.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
@@ -55,6 +58,8 @@ constexpr Spec kSpecs[] = {
     {"open-panel", 0, false, true},     {"mark-camera", 0, false, false},
     {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
     {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
+    {"console", 0, false, true},        {"expect-sound", 2, false, false},
+    {"expect-track", 1, false, false},
 };
 
 // Commands whose numbers may be negative.
@@ -129,6 +134,18 @@ std::string NextWord(std::string_view& rest) {
   return w;
 }
 
+// "LeftControl+D": the keys held together, in pressing order.
+std::vector<std::string> KeyChord(const std::string& text) {
+  std::vector<std::string> keys;
+  size_t from = 0;
+  while (true) {
+    const size_t plus = text.find('+', from);
+    keys.push_back(text.substr(from, plus - from));
+    if (plus == std::string::npos) return keys;
+    from = plus + 1;
+  }
+}
+
 bool ParseLine(std::string_view line, int number, Command& cmd, std::string& error) {
   std::string_view rest = line;
   cmd.line = number;
@@ -171,10 +188,12 @@ bool ParseLine(std::string_view line, int number, Command& cmd, std::string& err
     error = fmt::format("too many arguments for '{}'", cmd.name);
     return false;
   }
-  if (cmd.name == "key" && KeyCodeFromName(cmd.args[0]) == KeyCode::None) {
-    error = fmt::format("unknown key '{}'", cmd.args[0]);
-    return false;
-  }
+  if (cmd.name == "key")
+    for (const std::string& k : KeyChord(cmd.args[0]))
+      if (KeyCodeFromName(k) == KeyCode::None) {
+        error = fmt::format("unknown key '{}'", k);
+        return false;
+      }
   return true;
 }
 
@@ -340,11 +359,38 @@ bool Execute(const Command& c) {
     return false;
   }
   if (n == "key") {
-    const KeyCode k = KeyCodeFromName(c.args[0]);
-    Input::FeedKey(k, true);
-    r.steps.push_back([k] { Input::FeedKey(k, false); });
+    std::vector<KeyCode> keys;
+    for (const std::string& k : KeyChord(c.args[0])) keys.push_back(KeyCodeFromName(k));
+    for (KeyCode k : keys) Input::FeedKey(k, true);
+    r.steps.push_back([keys] {
+      for (auto k = keys.rbegin(); k != keys.rend(); ++k) Input::FeedKey(*k, false);
+    });
     r.steps.push_back([] {});
     return false;
+  }
+  if (n == "console") {
+    std::string why;
+    if (!DebugCommands::Execute(c.args[0], &why)) return Fail(c, why), false;
+    return true;
+  }
+  if (n == "expect-sound") {
+    // Short effects (a click, a bite) die away first: what is measured is
+    // the steady sound.
+    constexpr uint64_t kSettleFrames = 44100 * 2 / 5;
+    const std::optional<float> peak = AudioSystem::MeasureMixPeak(kSettleFrames);
+    if (!peak) return Fail(c, "no sound device is mixing"), false;
+    if (*peak < num(0) || *peak > num(1))
+      return Fail(c, fmt::format("the mix peaks at {:.3f}", *peak)), false;
+    std::printf("mix peak %.3f\n", *peak);
+    std::fflush(stdout);
+    return true;
+  }
+  if (n == "expect-track") {
+    AudioManager* audio = AudioManager::Instance();
+    if (!audio) return Fail(c, "there is no AudioManager"), false;
+    if (audio->currentTrack() != std::lround(num(0)))
+      return Fail(c, fmt::format("the music channel holds track {}", audio->currentTrack())), false;
+    return true;
   }
   if (n == "type") {
     Input::FeedText(c.args[0]);

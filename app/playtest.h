@@ -21,7 +21,8 @@
 //   longpress X Y SECONDS
 //   drag X1 Y1 X2 Y2 SECONDS
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS
-//   key NAME                     press and release (KeyCodeFromName names)
+//   key NAME                     press and release (KeyCodeFromName names);
+//                                "LeftControl+D" holds the keys together
 //   type TEXT
 //   expect-exists PATH | expect-active PATH | expect-inactive PATH
 //   expect-missing PATH          nothing at PATH (objects being destroyed
@@ -42,6 +43,13 @@
 //   tap-creature                 a tap on the living creature nearest the
 //   longpress-creature SECONDS   screen's centre that no UI element covers
 //                                (fails when none is shown)
+//   console LINE                 a developer console command
+//                                ("DebugCommands.AddDNA(50)"); fails when
+//                                the line does not run
+//   expect-sound MIN MAX         the peak of what the mixer plays over a
+//                                tenth of a second (real time) is in range,
+//                                after 0.4 s for short effects to die away
+//   expect-track N               the music channel holds track N
 //   log TEXT
 //   quit
 //

@@ -139,7 +139,6 @@ void UnifiedCameraController::OnZoomLevelChanged(int index) {
 }
 
 void UnifiedCameraController::Shortcuts() {
-  if (Input::textInputActive()) return;
   if (Input::GetKeyDown(resetKey)) ResetCamera();
   if (Input::GetKeyDown(focusKey)) FocusOnNearestObject();
   if (Input::GetKeyDown(toggleUIKey)) ToggleUI();

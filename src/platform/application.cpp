@@ -14,6 +14,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
@@ -164,6 +165,9 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
   if (!Display::Open(config) && !config.headless) return 1;
+  // Nobody listens to a headless run: it mixes on the dummy device, so what
+  // it plays still reaches the mix meter, and never a real speaker.
+  if (config.headless) AudioSystem::Init({"dummy"});
   Input::Reset();
   // First hook of the frame: everything after it sees this frame's input.
   Engine::AddPreFrameHook(Input::BeginFrame);

@@ -42,6 +42,7 @@ namespace vd {
 
 class Canvas;
 class Collider2D;
+class ControlFeedback;
 class EventSystem;
 class SpriteRenderer;
 
@@ -140,6 +141,7 @@ struct InputState {
   std::string text, pendingText;
   int primaryFinger = -1;
   bool textActive = false;
+  bool typing = false;  // textActive at the frame's start, or since
   void (*textHandler)(bool) = nullptr;
 };
 
@@ -242,6 +244,12 @@ struct CanvasRegistry {
   std::vector<UIQuad> quads, scratch;
 };
 
+// The control feedback's provider (ui/control_feedback.cpp).
+struct ControlFeedbackSlot {
+  Handle owner;
+  ControlFeedback* impl = nullptr;
+};
+
 // ---------------------------------------------------------------- parts of one source
 
 // A part whose layout only its own source knows: the display backend's
@@ -284,6 +292,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::vector<GameObject*> cameraScratch;    // Camera::main's search buffer (camera.cpp)
   engine_detail::CanvasRegistry canvases;
   std::vector<Ref<EventSystem>> eventSystems;  // in enable order (ui/event_system.cpp)
+  engine_detail::ControlFeedbackSlot controlFeedback;
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
 };

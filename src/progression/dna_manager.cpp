@@ -155,6 +155,7 @@ bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
   }
   currentDNA -= static_cast<float>(cost);
   *level = current + 1;
+  AnnounceSound(SoundCue::Purchase);
   UpdateDNAUI();
   ApplyAttributeBoosts();
   Log::Info("{0}生物的{1}升级到{2}级，消耗{3}DNA", ToString(type),

@@ -40,6 +40,7 @@ PopulationSkillTree* PopulationSkillManager::GetSkillTree(CreatureType type) con
 
 bool PopulationSkillManager::AfterPurchase(bool bought, const std::string& skillId) {
   if (!bought) return false;
+  AnnounceSound(SoundCue::Purchase);
   SaveSkillTreeData();
   if (GameObject::Find("SkillTreeUGUI")) Log::Info("技能 {0} 已更新", skillId);
   return true;

@@ -520,6 +520,7 @@ void Creature::Bite(Creature& target) {
   Log::Info("红色生物攻击了{0}生物！剩余血量：{1}", ToString(target.creatureType), target.health);
   FoodChainStats::Counts().bites++;
   if (target.health > 0) {
+    AnnounceSound(SoundCue::Bite, target.transform().position());
     // One bite caps even a boosted hunter at the cap.
     health = std::min(health + kBiteHeal, kBiteHealthCap);
     hunger = std::max(hunger - kBiteSatisfaction, 0.0f);
@@ -528,6 +529,7 @@ void Creature::Bite(Creature& target) {
   hunger = std::max(hunger - kKillSatisfaction, 0.0f);
   Log::Info("红色生物成功猎杀了{0}生物！", ToString(target.creatureType));
   FoodChainStats::Counts().kills++;
+  AnnounceSound(SoundCue::Kill, target.transform().position());
   target.Die();
   SetCurrentTarget(nullptr);
   moveSpeed = kRestSpeed;
@@ -586,6 +588,7 @@ void Creature::SeekFruit() {
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("绿色生物吃了一个果实！");
   FoodChainStats::Counts().fruitsEaten++;
+  AnnounceSound(SoundCue::FruitEaten, at);
 }
 
 bool Creature::MayEat(const GameObject& object) const {
@@ -694,6 +697,7 @@ void Creature::LayEgg() {
   lastBreedTime = Time::timeAsDouble();
   Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
   FoodChainStats::Counts().eggsLaid++;
+  AnnounceSound(SoundCue::EggLaid, transform().position());
   if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();
 }
 

@@ -137,6 +137,7 @@ void CreatureManager::CheckGameOver() {
         world && world->MarkCurrentWorldExtinct())
       Log::Info("世界已标记为灭绝状态");
     if (GameOverScreenSource* screen = Service<GameOverScreenSource>::Get()) screen->ShowGameOver();
+    AnnounceSound(SoundCue::GameOver);
     if (SimulationSpeedSource* speed = Service<SimulationSpeedSource>::Get())
       speed->PauseForSystem();
     else

@@ -10,6 +10,7 @@
 #include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_pool.h"
+#include "simulation/simulation_services.h"
 
 namespace vd {
 
@@ -40,6 +41,7 @@ void Egg::Hatch() {
   GeometryCreator::CreateCreature(eggType, transform().position());
   Log::Info("{0} 蛋孵化了！", ToString(eggType));
   FoodChainStats::Counts().eggsHatched++;
+  AnnounceSound(SoundCue::EggHatched, transform().position());
   ObjectPool::GetOrCreate()->ReturnEgg(gameObject());
 }
 

@@ -163,6 +163,33 @@ class GroupBehaviorInstaller {
   virtual Installed Install(Creature& creature) = 0;
 };
 
+// The game's audible moments. The simulation and the progression announce
+// them through SoundCueListener and never reach the mixer; whoever plays
+// them picks the sound and how many a second are heard.
+enum class SoundCue {
+  Bite,        // a bite that did not kill
+  Kill,        // a bite that killed its prey
+  EggLaid,
+  EggHatched,
+  FruitEaten,
+  Purchase,    // something bought with DNA
+  ButtonPress,
+  GameOver,    // the last creature died
+};
+inline constexpr int kSoundCueCount = 8;
+
+class SoundCueListener {
+ public:
+  virtual ~SoundCueListener() = default;
+  // `where`: the moment's place in the world, or none for the screens' moments.
+  virtual void OnSoundCue(SoundCue cue, std::optional<Vector3> where) = 0;
+};
+
+// Announces a moment to the listener, if there is one.
+inline void AnnounceSound(SoundCue cue, std::optional<Vector3> where = std::nullopt) {
+  if (SoundCueListener* l = Service<SoundCueListener>::Get()) l->OnSoundCue(cue, where);
+}
+
 namespace WorldArea {
 // Half width and height of the current world, or `fallbackHalf` on both axes
 // when no world is current.

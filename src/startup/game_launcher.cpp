@@ -4,6 +4,7 @@
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
+#include "audio/game_sounds.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "simulation/reference_manager.h"
@@ -85,7 +86,7 @@ void GameLauncher::InitializeGameSystems() {
     Log::Info("GameLauncher: SaveManager已创建");
   }
   if (!AudioManager::Instance()) {
-    AudioManager::GetOrCreate();
+    GameSounds::Install(*AudioManager::GetOrCreate());
     Log::Info("GameLauncher: AudioManager已创建");
   }
   if (!ReferenceManager::Instance()) {

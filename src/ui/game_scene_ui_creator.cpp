@@ -347,7 +347,11 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
       ->onValueChanged.AddListener([](bool on) {
         if (AudioManager* a = AudioManager::Instance()) a->SetMusicEnabled(on);
       });
-  option("音效", 0, true);
+  // Effects on and off: both effect channels go silent, the music plays on.
+  option("音效", 0, true)->onValueChanged.AddListener([](bool on) {
+    if (AudioManager* a = AudioManager::Instance())
+      a->SetSoundEffectVolume(on ? a->soundEffectVolume : 0);
+  });
   option("通知", -100, true);
 
   GameObject* row = Box(area, "音量调节Slider", {0.5f, 0.5f}, {0, -250}, {600, 80});
@@ -379,7 +383,11 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   slider->SetValueWithoutNotify(audio ? audio->backgroundMusicVolume : 0.5f);
 
   MainScreenLayout::AddCloseButton(p.content, close);
-  p.root->AddComponent<SettingPanel>()->backgroundMusicSlider = slider;
+  auto* panel = p.root->AddComponent<SettingPanel>();
+  panel->backgroundMusicSlider = slider;
+  slider->onValueChanged.AddListener([moved = Ref<SettingPanel>(panel)](float) {
+    if (SettingPanel* sp = moved.Get()) sp->sliderMoved = true;
+  });
   panels["SettingPanel"] = p.root;
 }
 

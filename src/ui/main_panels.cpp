@@ -17,6 +17,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "simulation/game_settings.h"
+#include "simulation/simulation_services.h"
 #include "ui/game_scene_ui_creator.h"
 #include "ui/ui_common.h"
 #include "worlds/save_manager.h"
@@ -286,10 +287,12 @@ void ShopPanel::OnDiamondButtonClicked() {
   Ref<ShopPanel> self(this);
   ads->SetRewards(kDiamondReward, 0);
   ads->ShowRewardAd([self](bool rewarded) {
-    if (rewarded)
+    if (rewarded) {
       Log::Info("获得100钻石奖励");
-    else
+      AnnounceSound(SoundCue::Purchase);
+    } else {
       Log::Info("广告未完成，无奖励");
+    }
     ShopPanel* panel = self.Get();
     if (!panel) return;
     panel->requestInFlight_ = false;
@@ -315,7 +318,11 @@ void ShopPanel::Update() {
 void SettingPanel::Update() {
   Slider* slider = backgroundMusicSlider.Get();
   AudioManager* audio = AudioManager::Instance();
-  if (slider && audio) audio->SetBackgroundMusicVolume(slider->value());
+  if (!slider || !audio) return;
+  if (sliderMoved)
+    audio->SetBackgroundMusicVolume(slider->value());
+  else if (slider->value() != audio->backgroundMusicVolume)
+    slider->SetValueWithoutNotify(audio->backgroundMusicVolume);
 }
 
 }  // namespace vd

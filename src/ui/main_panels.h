@@ -80,10 +80,14 @@ class ShopPanel : public Component {
 };
 
 // On the "SettingPanel" root: while the panel is open the music volume
-// follows the slider.
+// follows the slider once it has been moved. Until then the slider shows the
+// volume playing: a panel built before the music manager came (as on every
+// first launch) would otherwise set the volume to its start value of 0.5 the
+// first time it opens.
 class SettingPanel : public Component {
  public:
   Ref<Slider> backgroundMusicSlider;
+  bool sliderMoved = false;  // set by the slider's own listener
   void Update() override;
 };
 

@@ -227,6 +227,7 @@ void WorldShopManager::OnAdResult(Item item, bool rewarded) {
     ToastFailure(ads ? AdManager::FailureText(ads->lastFailure()) : "广告未完成，没有获得奖励");
     return;
   }
+  AnnounceSound(SoundCue::Purchase);
   switch (item) {
     case Item::Creatures:
       redCount = greenCount = yellowCount = 0;

@@ -95,6 +95,10 @@ TEST(Options, LogLevelAndScriptReachTheConfig) {
   ASSERT_TRUE(ParseOptions({"--log-level", "error", "--script", script}, o).ok);
   EXPECT_EQ(o.app.logLevel, LogLevel::Error);
   EXPECT_EQ(o.script, script);
+  EXPECT_FALSE(o.cheats) << "no cheat window unless asked for";
+  ASSERT_TRUE(ParseOptions({"--cheats"}, o).ok);
+  EXPECT_TRUE(o.cheats);
+  EXPECT_FALSE(ParseOptions({"--cheats", "1"}, o).ok) << "a flag takes no value";
   std::filesystem::remove(script);
 }
 
