@@ -11,6 +11,7 @@
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
 #include "simulation/game_settings.h"
+#include "simulation/simulation_services.h"
 
 namespace vd {
 namespace {
@@ -58,7 +59,10 @@ const Content& SynthesizedContent() {
 }  // namespace
 
 int GameSoundDirector::TrackForPlace() {
-  if (!CreatureManager::Instance()) return 0;
+  // The main screens' own surroundings have creatures too: the world's
+  // music is for a world being played.
+  const CurrentWorldSource* played = Service<CurrentWorldSource>::Get();
+  if (!CreatureManager::Instance() || (played && !played->IsWorldRunning())) return 0;
   return GameSettings::Current().gameModeSettings.mode == GameMode::Challenge ? 2 : 1;
 }
 

@@ -75,7 +75,13 @@ void CrashReporter::Awake() {
   DontDestroyOnLoad(gameObject());
   subscription_ = Log::Subscribe(
       [this](LogLevel level, const std::string& message, const std::string&) {
-        Report(level, message);
+        // Logging an error must never fail the code that logs it: with the
+        // memory gone, this report is dropped rather than thrown at its caller.
+        try {
+          Report(level, message);
+        } catch (const std::exception&) {
+          pending_.clear();
+        }
       });
   std::set_terminate(ReportUncaught);
   Log::Info("CrashReporter: 异常捕获器已启动");

@@ -12,9 +12,11 @@
 
 #include "allocation_counter.h"
 #include "audio/audio_manager.h"
+#include "devtools/debug_commands.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "platform/storage.h"
+#include "startup/debug_system_startup.h"
 #include "startup/game_launcher.h"
 #include "startup/privacy_policy_manager.h"
 #include "startup_fixture.h"
@@ -179,8 +181,17 @@ TEST_F(StartupFailure, MemoryRunningOutInAGuardedStepIsLoggedAndTheStartUpGoesOn
       SceneManager::Register(GameScene::kSceneName, [] { GameScene::CreateInScene(); });
       StartupSequence::BeforeFirstSceneLoad();
       SceneManager::LoadSceneNow(GameScene::kSceneName);
-      StartupSequence::AfterFirstSceneLoad(false);
-      if (!step.endOn) test::AllocationFailure::Disarm();
+      if (step.endOn) {
+        StartupSequence::AfterFirstSceneLoad(false);
+      } else {
+        // The launcher's step ends with its hook; what the start-up does
+        // after it (the debug lines and system) is outside the step.
+        GameLauncher* launcher = GameLauncher::CreateAtStartup(false);
+        test::AllocationFailure::Disarm();
+        DebugCommands::LogUsage();
+        DebugSystemInitializer::InitializeAfterSceneLoad(launcher ? launcher->gameObject()
+                                                                  : nullptr);
+      }
       Seconds(1);
       test::AllocationFailure::Disarm();
       if (!test::AllocationFailure::fired()) {
