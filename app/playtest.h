@@ -41,6 +41,16 @@
 //   expect-zoom MIN MAX          the camera's orthographic size is in range
 //   tap-creature                 a tap on the living creature nearest the
 //   longpress-creature SECONDS   screen's centre (fails when none is shown)
+//   expect-figure N PATH NAME    the N-th (from 1) whole number in the text
+//                                at PATH is the simulation's own figure NAME:
+//                                red, green, yellow, trees, fruit, eggs,
+//                                red-eggs ... (the details panel's counts),
+//                                kills, eggs-eaten, hatched (the food chain's
+//                                totals), deaths, aged, killed, starved, each
+//                                also of one species ("killed-green"; from
+//                                the death lines logged since the script
+//                                started), followed (the selected creature's
+//                                number), seed (the world's play seed)
 //   log TEXT
 //   quit
 //

@@ -81,6 +81,7 @@ BalanceReading BalanceGauge::Read(const PerSpecies<int32_t>& counts,
 // ---------------------------------------------------------------- the story
 
 void LifeStory::Start(uint64_t id, std::string name) {
+  ++version;
   lines_.clear();
   subject = id;
   subjectName = std::move(name);
@@ -88,6 +89,7 @@ void LifeStory::Start(uint64_t id, std::string name) {
 }
 
 void LifeStory::Add(float time, std::string text) {
+  ++version;
   if (!lines_.empty() && lines_.back().text == text) {
     ++lines_.back().repeats;
     return;
@@ -97,6 +99,7 @@ void LifeStory::Add(float time, std::string text) {
 }
 
 void LifeStory::Clear() {
+  ++version;
   lines_.clear();
   subject = 0;
   subjectName.clear();
@@ -208,6 +211,10 @@ PerSpecies<SpeciesLedger> EcosystemRecorder::RecentLedgers(float seconds) const 
     if (b.index >= 0 && b.index <= now && b.index > now - buckets)
       for (size_t i = 0; i < sum.size(); ++i) AddTo(sum[i], b.ledgers[i]);
   return sum;
+}
+
+bool EcosystemRecorder::TrendReadable() const {
+  return worldTime_ - visitStart_ >= BalanceGauge::kMinWindow;
 }
 
 float EcosystemRecorder::RecentSeconds() const {

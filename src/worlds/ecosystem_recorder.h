@@ -73,6 +73,7 @@ class LifeStory {
   uint64_t subject = 0;  // the followed creature's instance id; 0: none yet
   std::string subjectName;
   bool ended = false;  // it died; the story stays until another is followed
+  uint64_t version = 0;  // moves on with every change
   const std::deque<StoryLine>& lines() const { return lines_; }
   void Start(uint64_t id, std::string name);
   void Add(float time, std::string text);
@@ -117,8 +118,9 @@ class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
   // The ledgers of the last RecentSeconds() (at most kRecentSpan).
   PerSpecies<SpeciesLedger> RecentLedgers(float seconds = kRecentSpan) const;
   float RecentSeconds() const;
-  // As of the last sample.
+  // As of the last sample; whether the visit's trend is long enough to read.
   const BalanceReading& balance() const { return balance_; }
+  bool TrendReadable() const;
   const LifeStory& story() const { return story_; }
   // The counts as a sample would take them now.
   static PopulationCounts CountsNow();

@@ -93,7 +93,9 @@ TEST(MainScreensFormat, ATypedSeedIsAWholeNumberOrNothing) {
   for (const Case& c : cases) {
     std::optional<uint64_t> seed = 42;
     EXPECT_EQ(GameSceneUICreator::ParseTypedSeed(c.typed, seed), c.accepted) << c.typed;
-    if (c.accepted) EXPECT_EQ(seed, c.seed) << c.typed;
+    if (c.accepted) {
+      EXPECT_EQ(seed, c.seed) << c.typed;
+    }
   }
 }
 

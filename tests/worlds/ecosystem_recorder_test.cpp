@@ -211,10 +211,14 @@ TEST(BalanceGauge, TimeToZeroIsTheCountOverTheNetLossRate) {
     BalanceReading r = BalanceGauge::Read(c.counts, c.recent, c.window);
     for (size_t i = 0; i < 3; ++i) {
       ASSERT_EQ(r.timeToZero[i].has_value(), c.expected[i].has_value()) << i;
-      if (c.expected[i]) EXPECT_FLOAT_EQ(*r.timeToZero[i], *c.expected[i]) << i;
+      if (c.expected[i]) {
+        EXPECT_FLOAT_EQ(*r.timeToZero[i], *c.expected[i]) << i;
+      }
     }
     ASSERT_EQ(r.warning.has_value(), c.warned.has_value());
-    if (c.warned) EXPECT_EQ(r.warning->species, *c.warned);
+    if (c.warned) {
+      EXPECT_EQ(r.warning->species, *c.warned);
+    }
   }
 }
 
@@ -269,9 +273,12 @@ TEST_F(EcosystemRecorderTest, TheGaugeWarnsInTimeOfEachSpeciesEndAndNotOfABalanc
     }
     if (!c.doomed) {
       EXPECT_FALSE(wronglyNamed) << "warned of " << ToString(*wronglyNamed);
-      for (CreatureType s : kAllCreatureTypes)
-        if (OfSpecies(std::array<int, 3>{c.counts.red, c.counts.green, c.counts.yellow}, s) > 0)
+      const std::array<int, 3> started{c.counts.red, c.counts.green, c.counts.yellow};
+      for (CreatureType s : kAllCreatureTypes) {
+        if (OfSpecies(started, s) > 0) {
           EXPECT_GT(CreatureManager::Instance()->GetCreatureCount(s), 0);
+        }
+      }
       continue;
     }
     ASSERT_TRUE(gone) << "the species did not die out";

@@ -552,7 +552,10 @@ TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
        [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
        "ecosystem.samples: 1 个样本"},
       {"a sample past the world's time",
-       [](Json& w) { w["ecosystem"]["worldTime"] = 100; },
+       [](Json& w) {
+         w["ecosystem"]["worldTime"] = 100;
+         w["ecosystem"]["marks"][2]["time"] = 90;
+       },
        [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
        "ecosystem.samples: 1 个样本"},
       {"a sample without a span",
