@@ -45,6 +45,8 @@ class EcosystemViews : public Component {
   static constexpr const char* kName = "EcosystemViews";
   enum class Tab : int { History = 0, Deaths = 1, Story = 2 };
   static constexpr int kTabCount = 3;
+  // The deaths tables' columns: the causes, eggs eaten, hatchings.
+  static constexpr int kLedgerColumns = 6;
   // The chart's texture, one pixel per reference pixel.
   static constexpr int kChartWidth = 1260;
   static constexpr int kChartHeight = 400;
@@ -97,7 +99,6 @@ class EcosystemViews : public Component {
   Ref<Text> axisTop_, axisMid_, timeStart_, timeMid_, timeEnd_, recentMarks_;
   Ref<Text> wholeCaption_, recentCaption_;
   // The deaths tables: [whole world, recent][red, green, yellow, total][cause column].
-  static constexpr int kLedgerColumns = 6;
   Ref<Text> cells_[2][4][kLedgerColumns];
   Ref<Text> storySubject_, storyLines_;
   std::shared_ptr<Texture2D> chart_;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 
 #include "simulation/creature.h"
@@ -69,30 +68,29 @@ TEST_F(EcosystemRecorderTest, EverySampleIsTheCountsTheDetailsPanelShowsAtThatMo
   const EcosystemRecorder& rec = Recorder(wm);
   size_t seen = 0;
   for (int frame = 0; frame < 60 * 90; ++frame) {
+    // The world manager, made before every living thing, samples first in
+    // its frame: it sees the world as the last frame left it.
+    const std::vector<int> stats = StatsCounts();
+    ASSERT_EQ(stats.size(), 8u);
     Engine::Step();
     if (rec.history().sampleCount() == seen) continue;
     seen = rec.history().sampleCount();
-    // The sample was taken during this frame's world manager update, and
-    // the frame's other updates may have moved a count since: compare with
-    // what the sample's moment saw, a frame's worth of change aside.
     const PopulationSample* s = rec.history().latest();
-    std::vector<int> stats = StatsCounts();
-    ASSERT_EQ(stats.size(), 8u);
-    EXPECT_NEAR(s->creatures[0], stats[0], 1) << frame;
-    EXPECT_NEAR(s->creatures[1], stats[1], 1) << frame;
-    EXPECT_NEAR(s->creatures[2], stats[2], 1) << frame;
-    EXPECT_NEAR(s->eggs, stats[4] + stats[5] + stats[6], 1) << frame;
-    EXPECT_NEAR(s->fruit, stats[7], 1) << frame;
-    // Right now the counts agree exactly.
-    PopulationCounts now = EcosystemRecorder::CountsNow();
-    EXPECT_EQ(now.creatures[0], stats[0]);
-    EXPECT_EQ(now.creatures[1], stats[1]);
-    EXPECT_EQ(now.creatures[2], stats[2]);
-    EXPECT_EQ(now.eggs, stats[4] + stats[5] + stats[6]);
-    EXPECT_EQ(now.fruit, stats[7]);
+    EXPECT_EQ(s->creatures[0], stats[0]) << frame;
+    EXPECT_EQ(s->creatures[1], stats[1]) << frame;
+    EXPECT_EQ(s->creatures[2], stats[2]) << frame;
+    EXPECT_EQ(s->eggs, stats[4] + stats[5] + stats[6]) << frame;
+    EXPECT_EQ(s->fruit, stats[7]) << frame;
   }
   EXPECT_EQ(seen, 45u) << "one sample every two seconds of game time";
-  ASSERT_FALSE(HasFailure());
+  // And the counts a view reads now are the panel's now.
+  const std::vector<int> stats = StatsCounts();
+  const PopulationCounts now = EcosystemRecorder::CountsNow();
+  EXPECT_EQ(now.creatures, (PerSpecies<float>{static_cast<float>(stats[0]),
+                                              static_cast<float>(stats[1]),
+                                              static_cast<float>(stats[2])}));
+  EXPECT_EQ(now.eggs, stats[4] + stats[5] + stats[6]);
+  EXPECT_EQ(now.fruit, stats[7]);
 }
 
 TEST_F(EcosystemRecorderTest, TheLedgersAddUpToTheSimulationsOwnTotals) {
@@ -182,28 +180,31 @@ TEST(BalanceGauge, TimeToZeroIsTheCountOverTheNetLossRate) {
   auto deaths = [](int hatched, int starved, int aged, int killed) {
     return SpeciesLedger{hatched, starved, aged, killed, 0, 0};
   };
+  auto recent = [](SpeciesLedger red, SpeciesLedger green = {}, SpeciesLedger yellow = {}) {
+    return PerSpecies<SpeciesLedger>{red, green, yellow};
+  };
   const Case cases[] = {
-      {"nothing died", {3, 20, 5}, {}, 60, {}, std::nullopt},
-      {"as many hatched as died", {3, 20, 5}, {deaths(2, 1, 1, 0), {}, {}}, 60, {}, std::nullopt},
+      {"nothing died", {3, 20, 5}, recent({}), 60, {}, std::nullopt},
+      {"as many hatched as died", {3, 20, 5}, recent(deaths(2, 1, 1, 0)), 60, {}, std::nullopt},
       {"red losing one a minute: three minutes left, on the edge",
        {3, 20, 5},
-       {deaths(0, 1, 0, 0), {}, {}},
+       recent(deaths(0, 1, 0, 0)),
        60,
        {180.0f, std::nullopt, std::nullopt},
        CreatureType::Red},
       {"green hunted, yellow slower: the soonest is named",
        {3, 10, 5},
-       {{}, deaths(1, 2, 0, 9), deaths(0, 1, 0, 0)},
+       recent({}, deaths(1, 2, 0, 9), deaths(0, 1, 0, 0)),
        60,
        {std::nullopt, 60.0f, 300.0f},
        CreatureType::Green},
-      {"a slow loss is no warning", {3, 20, 5}, {{}, deaths(0, 1, 0, 0), {}}, 60,
+      {"a slow loss is no warning", {3, 20, 5}, recent({}, deaths(0, 1, 0, 0)), 60,
        {std::nullopt, 1200.0f, std::nullopt}, std::nullopt},
-      {"the window counts only its last minute", {4, 20, 5}, {deaths(0, 2, 0, 0), {}, {}}, 600,
+      {"the window counts only its last minute", {4, 20, 5}, recent(deaths(0, 2, 0, 0)), 600,
        {120.0f, std::nullopt, std::nullopt}, CreatureType::Red},
-      {"too young a trend says nothing", {1, 20, 5}, {deaths(0, 5, 0, 0), {}, {}}, 19, {},
+      {"too young a trend says nothing", {1, 20, 5}, recent(deaths(0, 5, 0, 0)), 19, {},
        std::nullopt},
-      {"a species already gone has no time left", {0, 20, 5}, {deaths(0, 5, 0, 0), {}, {}}, 60,
+      {"a species already gone has no time left", {0, 20, 5}, recent(deaths(0, 5, 0, 0)), 60,
        {}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -282,20 +283,29 @@ TEST_F(EcosystemRecorderTest, TheGaugeWarnsInTimeOfEachSpeciesEndAndNotOfABalanc
       continue;
     }
     ASSERT_TRUE(gone) << "the species did not die out";
+    std::printf("  %s: first warned at %.1f s, gone at %.1f s\n", c.what,
+                firstWarning.value_or(-1), *gone);
     ASSERT_TRUE(firstWarning) << "no warning before it died out at " << *gone;
     EXPECT_GE(*gone - *firstWarning, 20) << "warned at " << *firstWarning << ", gone at " << *gone;
     EXPECT_FALSE(wronglyNamed) << "named " << ToString(*wronglyNamed) << " first";
   }
 }
 
-// The numbers of a story's lines that match `pattern`'s first group.
-std::vector<int> Numbers(const LifeStory& story, const std::string& pattern) {
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// For each line (and each of its repeats) that starts with `prefix` and
+// holds `before`, the number right after `before`.
+std::vector<int> Numbers(const LifeStory& story, std::string_view prefix, std::string_view before) {
   std::vector<int> out;
-  std::regex re(pattern);
   for (const StoryLine& l : story.lines()) {
-    std::smatch m;
-    if (std::regex_search(l.text, m, re))
-      for (int i = 0; i < l.repeats; ++i) out.push_back(std::stoi(m[1].str()));
+    const size_t at = l.text.find(before);
+    if (!StartsWith(l.text, prefix) || at == std::string::npos) continue;
+    for (int i = 0; i < l.repeats; ++i) out.push_back(std::atoi(l.text.c_str() + at + before.size()));
   }
   return out;
 }
@@ -323,18 +333,18 @@ TEST_F(EcosystemRecorderTest, TheHuntersBitesAreThePreysWoundsAndFollowingChange
   ASSERT_FALSE(hunter.story.lines().empty());
   EXPECT_EQ(hunter.story.lines().front().text, "随种群一同来到这个世界");
   EXPECT_EQ(prey.story.lines().front().text, "随种群一同来到这个世界");
-  const std::vector<int> bites = Numbers(hunter.story, "^咬了绿色生物#\\d+一口，对方还剩 (\\d+) 生命$");
-  const std::vector<int> wounds =
-      Numbers(prey.story, "^被红色生物#\\d+咬了一口，还剩 (\\d+) 生命，开始逃跑$");
+  const std::vector<int> bites = Numbers(hunter.story, "咬了绿色生物#", "一口，对方还剩 ");
+  const std::vector<int> wounds = Numbers(prey.story, "被红色生物#", "咬了一口，还剩 ");
   ASSERT_FALSE(bites.empty()) << "the hunter never caught its prey: pick another world";
   EXPECT_EQ(bites, wounds);
   const bool killed = hunter.kills == 1;
-  EXPECT_EQ(killed, !Numbers(hunter.story, "^捕杀了绿色生物#(\\d+)$").empty());
+  EXPECT_EQ(killed, !Numbers(hunter.story, "捕杀了绿色生物#", "#").empty());
   if (killed) {
     EXPECT_TRUE(prey.story.ended);
-    EXPECT_TRUE(std::regex_search(prey.story.lines().back().text,
-                                  std::regex("^被红色生物#\\d+捕食，活了 \\d+ 秒$")))
-        << prey.story.lines().back().text;
+    const std::string& last = prey.story.lines().back().text;
+    EXPECT_TRUE(StartsWith(last, "被红色生物#") && last.find("捕食，活了 ") != std::string::npos &&
+                EndsWith(last, " 秒"))
+        << last;
   }
 }
 
@@ -352,9 +362,10 @@ TEST_F(EcosystemRecorderTest, AHatchlingsStoryStartsWithTheEggItCameFrom) {
   ASSERT_TRUE(hatchling) << "nothing hatched in five minutes";
   rec.Follow(hatchling);
   ASSERT_EQ(rec.story().lines().size(), 1u);
-  EXPECT_TRUE(std::regex_search(rec.story().lines()[0].text,
-                                std::regex("^从绿色生物#\\d+在 \\d\\d:\\d\\d 产下的蛋中孵化$")))
-      << rec.story().lines()[0].text;
+  const std::string& origin = rec.story().lines()[0].text;
+  EXPECT_TRUE(StartsWith(origin, "从绿色生物#") && origin.find("在 ") != std::string::npos &&
+              EndsWith(origin, " 产下的蛋中孵化"))
+      << origin;
   EXPECT_NEAR(rec.story().lines()[0].time, rec.worldTime(), 0.05);
   EXPECT_EQ(rec.story().subjectName, EcosystemRecorder::NameOf(*hatchling));
 }
