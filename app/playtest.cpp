@@ -61,7 +61,7 @@ constexpr Spec kSpecs[] = {
     {"open-panel", 0, false, true},     {"mark-camera", 0, false, false},
     {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
     {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
-    {"expect-figure", 1, true, true},
+    {"expect-figure", 1, true, true},   {"expect-text-has", 0, true, true},
 };
 
 // Commands whose numbers may be negative.
@@ -452,6 +452,15 @@ bool Execute(const Command& c) {
     Input::FeedText(c.args[0]);
     r.steps.push_back([] {});
     return false;
+  }
+  if (n == "expect-text-has") {
+    GameObject* go = PlaytestScript::FindPath(c.args[0]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+    const std::string shown = TextOf(go);
+    if (shown.find(c.args[1]) == std::string::npos)
+      return Fail(c, fmt::format("'{}' shows \"{}\", without \"{}\"", c.args[0], shown, c.args[1])),
+             false;
+    return true;
   }
   if (n == "expect-exists" || n == "expect-active" || n == "expect-inactive" ||
       n == "expect-text") {

@@ -27,6 +27,7 @@
 //   expect-missing PATH          nothing at PATH (objects being destroyed
 //                                count as gone)
 //   expect-text PATH TEXT        the object's text or its first text child's
+//   expect-text-has PATH TEXT    that text holds TEXT
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text
 //   expect-url TEXT              the last web address the game asked to

@@ -30,12 +30,11 @@ namespace {
 constexpr Color kButtonColor{0.15f, 0.55f, 0.5f, 1};
 constexpr Color kDarkBox{0.1f, 0.1f, 0.1f, 0.8f};
 constexpr Color kCalm{0.5f, 0.9f, 0.5f, 1};
-constexpr Color kAlarm{1, 0.45f, 0.4f, 1};
 constexpr Color kAlarmFill{0.8f, 0.2f, 0.2f, 0.75f};
 constexpr Color kWatching{0.85f, 0.85f, 0.85f, 1};
 constexpr Color kTabIdle{0.7f, 0.7f, 0.7f, 1};
 constexpr Color kGrey{0.45f, 0.45f, 0.45f, 1};
-constexpr Color kCard{0.96f, 0.96f, 0.96f, 0.94f};
+constexpr Color kCard{0.96f, 0.96f, 0.96f, 1};
 constexpr Color kTableHeader{0.88f, 0.92f, 0.96f, 1};
 constexpr Color kTableRow{1, 1, 1, 1};
 constexpr Vector2 kPanelSize{1400, 760};
@@ -271,8 +270,15 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
   UI::SetStretched(chart, 70, 10, 105, 50);
   UI::AddOutline(chart, {0.7f, 0.7f, 0.7f, 1}, {1, 1});
   chart_ = Texture2D::Create(kChartWidth, kChartHeight);
-  Image* image = UI::AddImage(chart, Color::white());
-  image->sprite = Sprite::Create(chart_, {0, 0, kChartWidth, kChartHeight}, {0.5f, 0.5f}, 100);
+  UI::AddImage(chart, Color::white());
+  for (int i = 0; i < kChartTiles; ++i) {
+    const int x0 = kChartWidth * i / kChartTiles, x1 = kChartWidth * (i + 1) / kChartTiles;
+    GameObject* tile = UI::CreateObject(fmt::format("Tile{0}", i), chart);
+    UI::SetStretched(tile, 0, 0, 0, 0, {static_cast<float>(x0) / kChartWidth, 0},
+                     {static_cast<float>(x1) / kChartWidth, 1});
+    UI::AddImage(tile, Color::white())->sprite =
+        Sprite::Create(chart_, {x0, 0, x1 - x0, kChartHeight}, {0.5f, 0.5f}, 100);
+  }
   axisTop_ = Label(chart, "AxisTop", {0, 1}, {-36, 0}, {64, 24}, "", 16, kGrey,
                    TextAnchor::MiddleRight);
   axisMid_ = Label(chart, "AxisMid", {0, 0.5f}, {-36, 0}, {64, 24}, "", 16, kGrey,
@@ -416,7 +422,10 @@ void EcosystemViews::RefreshGauge(const EcosystemRecorder& rec) {
   const bool readable = rec.TrendReadable();
   if (Text* t = gaugeText_.Get()) {
     SetIfChanged(t, GaugeText(r, readable));
-    t->color = !readable ? kWatching : r.warning ? kAlarm : kCalm;
+    const Color color = !readable ? kWatching : r.warning ? Color::white() : kCalm;
+    const FontStyle style = readable && r.warning ? FontStyle::Bold : FontStyle::Normal;
+    if (!(t->color == color)) t->color = color;
+    if (t->fontStyle != style) t->fontStyle = style;
   }
   if (RectTransform* fill = gaugeFill_.Get()) {
     float share = 0;

@@ -47,8 +47,12 @@ class EcosystemViews : public Component {
   static constexpr int kTabCount = 3;
   // The deaths tables' columns: the causes, eggs eaten, hatchings.
   static constexpr int kLedgerColumns = 6;
-  // The chart's texture, one pixel per reference pixel.
+  // The chart's texture, one texel per reference pixel of the chart, drawn
+  // as kChartTiles side by side: the software renderer of headless runs
+  // draws a single textured quad much wider than a thousand pixels wrongly
+  // (part of it again over its right side).
   static constexpr int kChartWidth = 1260;
+  static constexpr int kChartTiles = 4;
   static constexpr int kChartHeight = 400;
   // The story card shows this many of the newest lines, for this long
   // (real seconds) after its creature died.
