@@ -172,9 +172,9 @@ void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
 
   // An optional seed under the name, with a line that says what it takes
   // and, after a refusal, why.
-  GameObject* hintGo = Box(content, "SeedHint", {0.5f, 0.5f}, {0, -122}, {600, 30});
+  GameObject* hintGo = Box(content, "SeedHint", {0.5f, 0.5f}, {0, -118}, {600, 30});
   Ref<Text> hint(AddText(hintGo, kSeedHint, 18, kHintColor));
-  InputField* seedField = WizardInput(content, "SeedField", {0, -170}, "例如 20240601");
+  InputField* seedField = WizardInput(content, "SeedField", {0, -163}, "例如 20240601");
   seedField->characterLimit = 32;
   pendingWorldSeed.reset();
 
