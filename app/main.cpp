@@ -7,6 +7,7 @@
 #include "gallery.h"
 #include "options.h"
 #include "platform/application.h"
+#include "platform/desktop_rewarded_video.h"
 #include "platform/engine.h"
 #include "playtest.h"
 #include "startup/startup_sequence.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "verdalis: %s\n%s", parsed.error.c_str(), vd::UsageText().c_str());
     return 2;
   }
+  vd::DesktopAdSdk::Default().outcome = options.ads;
   return vd::Application::Run(options.app, [&options] {
     vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();

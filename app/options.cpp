@@ -154,6 +154,16 @@ const std::vector<OptionSpec>& Specs() {
          else return false;
          return true;
        }},
+      {"--ads", "OUTCOME",
+       "every rewarded video ends this way without a player: complete, skip, fail, or none "
+       "(no ad ever loads)",
+       [](Options& o, const std::string& v) {
+         std::optional<AdOutcome> outcome = DesktopAdSdk::OutcomeFromName(v);
+         if (!outcome || *outcome == AdOutcome::Player) return false;
+         o.ads = *outcome;
+         return true;
+       },
+       "not one of complete, skip, fail, none"},
       {"--save-every-frame", nullptr,
        "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
        "write both save files",

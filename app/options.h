@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/desktop_rewarded_video.h"
 #include "world_scene.h"
 
 namespace vd {
@@ -14,6 +15,7 @@ struct Options {
   std::string script;    // --script FILE: a playtest run against the game
   bool gallery = false;  // --gallery: the control gallery instead of the game
   WorldSceneOptions world;
+  AdOutcome ads = AdOutcome::Player;  // --ads: how every rewarded video ends
 };
 
 struct ParseResult {

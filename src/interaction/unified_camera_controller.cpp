@@ -82,6 +82,9 @@ void UnifiedCameraController::SetZoom(float targetSize) {
 }
 
 void UnifiedCameraController::ResetToDefault() {
+  // Back to the centre is a move by hand: a followed creature would pull the
+  // camera straight back, so the following ends (the selection stays).
+  if (isTracking) StopTracking();
   if (AdaptiveMovement* move = moveSystem()) move->SetPosition({0, 0, WorldCamera::kDepth}, true);
   if (LogarithmicZoom* zoom = zoomSystem()) zoom->SetZoomLevel(kDefaultLevel, true);
   Log::Info("相机已回到世界中心");

@@ -60,6 +60,8 @@ class UnifiedCameraController : public Component {
   void SetTrackingTarget(Transform* target);
   void StopTracking();
   void SetZoom(float targetSize);
+  // The world's centre at the default zoom (size 10), at once; it ends the
+  // following of a creature as panning by hand does.
   void ResetToDefault();
   void ResetCamera();
   void FocusOnNearestObject();

@@ -9,6 +9,7 @@
 
 #include "platform/engine_context_internal.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/time.h"
 
 namespace vd {
@@ -428,6 +429,7 @@ void Engine::Step() {
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
   }
   for (size_t i = 0; i < s.postHooks.size(); ++i) s.postHooks[i].fn();
+  Settings::RetryFailedSave();
   FlushDestroyed();
   SceneManager::ProcessPendingLoad();
 }

@@ -175,6 +175,11 @@ struct LogState {
 struct SettingsState {
   Json values = Json::object();
   bool loaded = false;  // read from the file on first use
+  // A save that failed is tried again a second later (real time), so a
+  // folder that becomes writable again gets the settings without waiting
+  // for the next change.
+  bool retryPending = false;
+  double lastAttempt = 0;
 };
 
 // ---------------------------------------------------------------- storage (storage.cpp)
@@ -189,6 +194,8 @@ struct StorageState {
   // Writes since the data folder was set.
   uint64_t failedWrites = 0;
   uint64_t succeededWrites = 0;
+  // The files whose last write failed.
+  std::vector<std::string> failing;
 };
 
 // ---------------------------------------------------------------- graphics (graphics.cpp)

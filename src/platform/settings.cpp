@@ -8,11 +8,13 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "platform/time.h"
 
 namespace vd {
 namespace {
 
 constexpr const char* kFile = "settings.json";
+constexpr double kRetrySeconds = 1;
 
 // A damaged settings file is kept beside itself as
 // "settings.json.corrupt-<yyyy-MM-dd_HH-mm-ss>", as the save files are, so
@@ -78,7 +80,18 @@ void Settings::SetString(std::string_view key, std::string_view value) {
 bool Settings::HasKey(std::string_view key) { return Lookup(key) != nullptr; }
 void Settings::DeleteKey(std::string_view key) { S().values.erase(std::string(key)); }
 void Settings::DeleteAll() { S().values = Json::object(); }
-bool Settings::Save() { return Storage::WriteText(kFile, DumpJson(S().values)); }
+bool Settings::Save() {
+  auto& s = S();
+  const bool ok = Storage::WriteText(kFile, DumpJson(s.values));
+  s.retryPending = !ok;
+  s.lastAttempt = Time::unscaledTimeAsDouble();
+  return ok;
+}
+
+void Settings::RetryFailedSave() {
+  const auto& s = engine_detail::Ctx().settings;
+  if (s.retryPending && Time::unscaledTimeAsDouble() - s.lastAttempt >= kRetrySeconds) Save();
+}
 void Settings::Reload() { engine_detail::Ctx().settings.loaded = false; }
 
 }  // namespace vd

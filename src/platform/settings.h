@@ -20,6 +20,9 @@ class Settings {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
   static bool Save();
+  // Called once a frame by the engine: a failed save is tried again each
+  // second of real time until it goes through.
+  static void RetryFailedSave();
   // Forgets what is in memory; the next use reads the file again (as a
   // restart would).
   static void Reload();

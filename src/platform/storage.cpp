@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,7 @@ const std::string& Storage::DataDir() {
 void Storage::SetDataDir(std::string dir) {
   Dir() = dir.empty() ? std::string() : Absolute(dir);
   St().failedWrites = St().succeededWrites = 0;
+  St().failing.clear();
 }
 
 std::string Storage::PathFor(std::string_view path) {
@@ -193,6 +195,11 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
   return true;
   }();
   ++(ok ? St().succeededWrites : St().failedWrites);
+  std::vector<std::string>& failing = St().failing;
+  const std::string key = PathFor(path);
+  const auto it = std::find(failing.begin(), failing.end(), key);
+  if (ok && it != failing.end()) failing.erase(it);
+  if (!ok && it == failing.end()) failing.push_back(key);
   return ok;
 }
 
@@ -252,6 +259,7 @@ void Storage::UnlockDataDir() {
 
 uint64_t Storage::failedWrites() { return St().failedWrites; }
 uint64_t Storage::succeededWrites() { return St().succeededWrites; }
+size_t Storage::failingFiles() { return St().failing.size(); }
 
 void Storage::SimulateCrashBeforeRename(bool on) { St().crashBeforeRename = on; }
 

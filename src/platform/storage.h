@@ -72,6 +72,9 @@ class Storage {
   // Writes that failed and that succeeded since the data folder was set.
   static uint64_t failedWrites();
   static uint64_t succeededWrites();
+  // How many files hold older content than the game meant to write: those
+  // whose last write failed (a later write that works takes one off).
+  static size_t failingFiles();
 
   // Test hook: when set, WriteText stops right after writing the temporary
   // file, as if the process had died before the rename.

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
@@ -88,6 +89,7 @@ int DNAManager::PriceShown(int level) {
 
 void DNAManager::SetDNAData(float dna, const PerSpecies<SpeciesLevels>& levels) {
   currentDNA = dna;
+  valuesSetAt = Time::timeAsDouble();
   for (CreatureType s : kAllCreatureTypes) {
     const SpeciesLevels& l = OfSpecies(levels, s);
     AttributeBoost& b = OfSpecies(boosts_, s);
@@ -130,6 +132,12 @@ bool DNAManager::SpendDNA(float amount) {
   currentDNA -= amount;
   UpdateDNAUI();
   return true;
+}
+
+void DNAManager::AddDNA(float amount) {
+  if (!(amount > 0)) return;
+  currentDNA = std::min(currentDNA + amount, kMaxWorldDna);
+  UpdateDNAUI();
 }
 
 bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {

@@ -158,12 +158,24 @@ void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   }
 }
 
+float Creature::EventSpeedFactor() const {
+  // Read at every step rather than written into moveSpeed: the actions set
+  // moveSpeed afresh all the time, so a factor written once would be lost at
+  // the next chase, and one taken back at the end would slow whoever was
+  // born or re-levelled in between.
+  if (Species(creatureType).diet != Diet::Prey) return 1;
+  if (const EcoEventSource* events = Service<EcoEventSource>::Get())
+    if (auto strength = events->ActiveEffectStrength(EcoEventType::Predation)) return *strength;
+  return 1;
+}
+
 void Creature::UpdateMovement() {
   if (Time::timeAsDouble() < stunEndTime) return;
   Vector3 direction = moveDirection;
-  float speed = moveSpeed;
+  const float ownSpeed = moveSpeed * EventSpeedFactor();
+  float speed = ownSpeed;
   GroupSteeredStep(direction, speed);
-  speed = std::min(speed, kMaxSpeedFactor * moveSpeed);
+  speed = std::min(speed, kMaxSpeedFactor * ownSpeed);
 
   Transform& t = transform();
   Vector3 from = t.position();

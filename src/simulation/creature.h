@@ -93,6 +93,9 @@ class Creature final : public Component {
   // Returns false when the creature died of age.
   bool UpdateAge();
   void UpdateMovement();
+  // What the active event does to this creature's speed (predators run
+  // faster during a hunting season); 1 without one.
+  float EventSpeedFactor() const;
   // The group-weighted step direction and speed of this frame.
   void GroupSteeredStep(Vector3& direction, float& speed) const;
   float GroupInfluenceWeight() const;

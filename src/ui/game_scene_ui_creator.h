@@ -7,8 +7,10 @@
 // panels "WorldPanel", "ShopPanel", "SettingPanel", "RecordPanel",
 // "RankingPanel", "HelpPanel", "UpdateLogPanel" and "RandomEventsPanel",
 // each hidden and a later child of the canvas than everything before it, so a
-// later panel draws above an earlier one. Object names are what other screens
-// and the world lifecycle find these objects by; they never change.
+// later panel draws above an earlier one; last comes the hidden message line
+// "SaveStatusLine" that says when saves fail (save_failure_notice.h). Object
+// names are what other screens and the world lifecycle find these objects
+// by; they never change.
 //
 // The world card reads the world manager's live list. It is drawn from that
 // list a frame and 0.1 s after creation, whenever the main screens come back

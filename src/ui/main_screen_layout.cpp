@@ -88,3 +88,21 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
 }
 
 }  // namespace vd::MainScreenLayout
+
+namespace vd {
+
+void KeepClearOf::SetLayoutHorizontal() {
+  GameObject* o = other.Get();
+  auto* rt = GetComponent<RectTransform>();
+  if (!o || !rt) return;
+  // Less than this is rounding, not a screen too narrow.
+  constexpr float kSlack = 0.5f;
+  const Rect b = o->GetComponent<RectTransform>()->canvasRect();
+  const Vector2 wanted{0, rt->anchoredPosition.y};
+  rt->anchoredPosition = wanted;  // where its anchors put it
+  const Rect a = rt->canvasRect();
+  const float room = side < 0 ? b.x - gap - (a.x + a.width) : a.x - (b.x + b.width + gap);
+  if (room < -kSlack) rt->anchoredPosition = {side < 0 ? room : -room, wanted.y};
+}
+
+}  // namespace vd

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/component.h"
 #include "platform/math.h"
+#include "platform/object.h"
+#include "platform/ui/layout_utility.h"
 #include "platform/ui/ui_types.h"
 
 namespace vd {
@@ -50,4 +53,21 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
                           float right, float bottom, float top);
 
 }  // namespace MainScreenLayout
+
+// Keeps its box on the `side` (-1 left, +1 right) of a sibling box `other`
+// with at least `gap` between them. The box stays on its own anchors while
+// the screen leaves that much room, and moves outwards only when the screen
+// is too narrow for both (the card's arrows on a 4:3 screen). Runs in the
+// layout pass, so it follows every change of the screen's shape.
+class KeepClearOf : public Component, public ILayoutController {
+ public:
+  Ref<GameObject> other;
+  float gap = 0;
+  int side = -1;
+
+  void SetLayoutHorizontal() override;
+  void SetLayoutVertical() override {}
+  bool controlsSelf() const override { return true; }
+};
+
 }  // namespace vd

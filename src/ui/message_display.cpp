@@ -8,6 +8,7 @@
 #include "platform/time.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "simulation/simulation_context.h"
@@ -26,7 +27,12 @@ struct ToastState {
 
 ToastState& State() { return ContextState<ToastState>(); }
 
+// A one-line strip is 30 high; a message of more lines (line breaks, or a
+// line too long for the strip) grows it, line by line, by the text's own
+// height plus kTextPadding above and below.
 constexpr float kMessageHeight = 30;
+constexpr int kTextPadding = 2;  // one line of 18 is 26 high: 30 in all
+constexpr int kTextInset = 20;   // left and right
 constexpr float kStackSpacing = 5;
 constexpr float kVisibleShare = 0.7f;
 
@@ -56,7 +62,7 @@ void MessageDisplay::Start() {
   layout->spacing = kStackSpacing;
   layout->childAlignment = TextAnchor::LowerCenter;
   layout->childControlWidth = true;
-  layout->childControlHeight = false;
+  layout->childControlHeight = true;  // each strip as high as its lines
   layout->childForceExpandWidth = true;
   layout->childForceExpandHeight = false;
   messageContainer = column;
@@ -69,8 +75,15 @@ void MessageDisplay::ShowMessage(std::string_view message, Color color, float du
   RectTransform::Of(strip)->sizeDelta = {0, kMessageHeight};
   UI::AddImage(strip, {0, 0, 0, 0.7f});
   strip->AddComponent<CanvasGroup>()->alpha = 1;
+  auto* size = strip->AddComponent<LayoutElement>();
+  size->minHeightValue = kMessageHeight;
+  size->flexibleHeightValue = 0;  // its lines' height, never the column's spare room
+  auto* fit = strip->AddComponent<VerticalLayoutGroup>();
+  fit->padding = {kTextInset, kTextInset, kTextPadding, kTextPadding};
+  fit->childAlignment = TextAnchor::MiddleCenter;
+  fit->childControlWidth = fit->childControlHeight = true;
+  fit->childForceExpandWidth = fit->childForceExpandHeight = true;
   GameObject* textGo = UI::CreateObject("Text", strip);
-  UI::SetStretched(textGo, 20, 20, 0, 0);
   auto* text = textGo->AddComponent<Text>();
   text->text = std::string(message);
   text->font = ToastFont();

@@ -69,24 +69,26 @@ TEST(HudPlaytest, SpeedButtonKeysSettingsAndBothExitsSaveAndCleanUp) {
 
 TEST(HudPlaytest, TheAttributePanelRefusesBuysAndSavesTheLevel) {
   test::TempDir dir;
-  auto r = RunScript(dir, "attribute_panel.txt", "--red 3");
+  auto r = RunScript(dir, "attribute_panel.txt", "--red 3 --green 5 --yellow 1");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("DNA不足，需要10，当前0.0"), std::string::npos);
+  EXPECT_NE(r.output.find("任务完成: 初次繁殖 - 奖励 20 DNA!"), std::string::npos);
   EXPECT_NE(r.output.find("Green生物的繁殖升级到1级，消耗10DNA"), std::string::npos);
   Json w = Registry(dir)["worlds"][0];
   EXPECT_EQ(w["greenReproductionLevel"], 1);
-  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 17.5f, 1e-3f);
 }
 
 TEST(HudPlaytest, TheSkillTreeRefusesBuysAndSavesTheSkill) {
   test::TempDir dir;
-  auto r = RunScript(dir, "skill_tree.txt", "--red 3");
+  auto r = RunScript(dir, "skill_tree.txt", "--red 3 --green 5 --yellow 1");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("创建新的SkillTreeUGUI"), std::string::npos);
   EXPECT_NE(r.output.find("找到现有的SkillTreeUGUI"), std::string::npos);
   EXPECT_NE(r.output.find("技能 pack_hunting 已更新"), std::string::npos);
+  EXPECT_NE(r.output.find("任务完成: 初次繁殖 - 奖励 20 DNA!"), std::string::npos);
   Json w = Registry(dir)["worlds"][0];
-  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 17.5f, 1e-3f);
   Json red = w["redSkillTreeData"];
   ASSERT_TRUE(red.is_object()) << w.dump();
   EXPECT_EQ(red["unlockedSkillsList"][0]["skillId"], "pack_hunting") << red.dump();

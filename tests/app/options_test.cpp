@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--window", "x"}, false}, OptionCase{{"--log-level", "warning"}, true},
         OptionCase{{"--log-level", "debug"}, false}, OptionCase{{"--script", "/"}, false},
         OptionCase{{"--script", "/no/such/script.txt"}, false},
+        OptionCase{{"--ads", "complete"}, true}, OptionCase{{"--ads", "none"}, true},
+        OptionCase{{"--ads", "player"}, false}, OptionCase{{"--ads", "Complete"}, false},
+        OptionCase{{"--ads"}, false},
         OptionCase{{"--red"}, false}, OptionCase{{"--bogus"}, false}),
     [](const ::testing::TestParamInfo<OptionCase>& info) {
       std::string name;
@@ -70,6 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name + "_" + std::to_string(info.index);
     });
+
+TEST(Options, EachAdOutcomeIsParsed) {
+  const std::pair<const char*, AdOutcome> cases[] = {{"complete", AdOutcome::Complete},
+                                                     {"skip", AdOutcome::Skip},
+                                                     {"fail", AdOutcome::Fail},
+                                                     {"none", AdOutcome::NoFill}};
+  for (auto [name, outcome] : cases) {
+    Options o;
+    ASSERT_TRUE(ParseOptions({"--ads", name}, o).ok) << name;
+    EXPECT_EQ(o.ads, outcome) << name;
+  }
+  Options o;
+  EXPECT_EQ(o.ads, AdOutcome::Player) << "without the option the player decides";
+}
 
 TEST(Options, LogLevelAndScriptReachTheConfig) {
   const std::string script = ::testing::TempDir() + "/options_test_script.txt";

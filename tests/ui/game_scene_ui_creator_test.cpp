@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -251,6 +252,41 @@ TEST_F(MainScreensTest, FixedTextsLongerThanTheirPanelsScrollToTheirLastLine) {
     scroll->SetVerticalNormalizedPosition(0);
     Canvas::ForceUpdateCanvases();
     EXPECT_NEAR(scroll->content->anchoredPosition.y, textHeight - boxHeight, 1);
+  }
+}
+
+TEST_F(MainScreensTest, TheCardsArrowsStayOnTheirAnchorsWhereThereIsRoomAndClearOfTheCard) {
+  Build();
+  struct Case {
+    int w, h;
+    bool onAnchors;  // 0.3 and 0.7 of the width, as designed
+  };
+  for (const Case c : {Case{1920, 1080, true}, Case{2400, 1080, true}, Case{1600, 1200, false},
+                       Case{1280, 1024, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Screen::SetSize(c.w, c.h);
+    Frames(1);
+    Canvas::ForceUpdateCanvases();
+    auto rect = [](const char* path) {
+      return GameObject::Find(path)->GetComponent<RectTransform>()->canvasRect();
+    };
+    const Rect panel = rect("Canvas/StartPanel"), card = rect("Canvas/StartPanel/WorldCard"),
+               left = rect("Canvas/StartPanel/LeftArrow"),
+               right = rect("Canvas/StartPanel/RightArrow");
+    const float gapLeft = card.x - (left.x + left.width);
+    const float gapRight = right.x - (card.x + card.width);
+    EXPECT_GE(gapLeft, 44 - 0.5f);
+    EXPECT_GE(gapRight, 44 - 0.5f);
+    EXPECT_NEAR(gapLeft, gapRight, 0.01f) << "the same on both sides";
+    EXPECT_NEAR(left.center().y, card.center().y, 0.01f);
+    if (c.onAnchors) {
+      EXPECT_NEAR(left.center().x - panel.x, 0.3f * panel.width, 0.01f);
+      EXPECT_NEAR(right.center().x - panel.x, 0.7f * panel.width, 0.01f);
+    } else {
+      EXPECT_NEAR(gapLeft, 44, 0.01f) << "moved out just far enough";
+      EXPECT_GE(left.x, panel.x) << "and still on the screen";
+      EXPECT_LE(right.x + right.width, panel.x + panel.width);
+    }
   }
 }
 

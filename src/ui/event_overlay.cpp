@@ -1,0 +1,117 @@
+#include "ui/event_overlay.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "ui/event_banner_animation.h"
+#include "ui/game_ui.h"
+#include "ui/ui_common.h"
+
+namespace vd {
+namespace {
+
+// Good news in green, bad news in red, anything else in grey.
+struct Look {
+  Color banner;
+  Color statusText;
+};
+constexpr Look kGood{{0.2f, 0.7f, 0.2f, 0.9f}, {0, 1, 0, 1}};
+constexpr Look kBad{{0.8f, 0.2f, 0.2f, 0.9f}, {1, 0.4f, 0.4f, 1}};
+constexpr Look kPlain{{0.5f, 0.5f, 0.5f, 0.9f}, {1, 1, 1, 1}};
+
+const Look& LookOf(EcoEventType type) {
+  switch (type) {
+    case EcoEventType::FoodAbundance:
+    case EcoEventType::BabyBoom:
+    case EcoEventType::Evolution:
+    case EcoEventType::Harmony: return kGood;
+    case EcoEventType::Drought:
+    case EcoEventType::Disease:
+    case EcoEventType::Predation: return kBad;
+    case EcoEventType::Migration: return kPlain;
+  }
+  return kPlain;
+}
+
+}  // namespace
+
+Color EventOverlay::BannerColor(EcoEventType type) { return LookOf(type).banner; }
+Color EventOverlay::StatusTextColor(EcoEventType type) { return LookOf(type).statusText; }
+
+void EventOverlay::Start() {
+  CreateStatusBar();
+}
+
+void EventOverlay::CreateStatusBar() {
+  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  if (!canvas) return;
+  GameObject* bar = UI::CreateObject("EventStatus", canvas);
+  UI::SetAnchored(bar, {0.5f, 1}, {0, -50}, {400, 60});
+  UI::AddImage(bar, {0, 0, 0, 0.6f});
+
+  GameObject* name = UI::CreateObject("EventName", bar);
+  UI::SetStretched(name, 20, 0, 0, 0, {0, 0.5f}, {0.7f, 1});
+  eventNameText = UI::CreateSafeTextComponent(name, "等待事件...", 18, Color::white(),
+                                              TextAnchor::MiddleLeft, FontStyle::Bold);
+
+  GameObject* bg = UI::CreateObject("TimeBg", bar);
+  UI::SetStretched(bg, 20, 20, 10, 0, {0, 0}, {1, 0.4f});
+  UI::AddImage(bg, {0.2f, 0.2f, 0.2f, 0.8f});
+  GameObject* fill = UI::CreateObject("TimeFill", bg);
+  eventTimeFill = UI::SetStretched(fill);
+  UI::AddImage(fill, {0.8f, 0.6f, 0.2f, 1});
+
+  bar->SetActive(false);
+  eventStatusPanel = bar;
+}
+
+GameObject* EventOverlay::CreateEventBanner(const GameEventSystem::GameEvent& e) {
+  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  if (!canvas) return nullptr;
+  GameObject* banner = UI::CreateObject("EventBanner", canvas);
+  UI::SetAnchored(banner, {0.5f, 0.8f}, {0, 0}, {600, 100});
+  UI::AddImage(banner, BannerColor(e.type));
+  GameObject* label = UI::CreateObject("Text", banner);
+  UI::SetStretched(label);
+  Text* t = UI::CreateSafeTextComponent(label, "<b>" + e.name + "</b>\n" + e.description, 24,
+                                        Color::white(), TextAnchor::MiddleCenter);
+  if (t) t->supportRichText = true;
+  banner->AddComponent<EventBannerAnimation>()->displayDuration = 3;
+  return banner;
+}
+
+void EventOverlay::Update() {
+  const GameEventSystem* events = gameObject()->GetComponent<GameEventSystem>();
+  if (!events) return;
+  if (events->eventsStarted() != bannersShown_) {
+    bannersShown_ = events->eventsStarted();
+    if (const GameEventSystem::GameEvent* e = events->GetCurrentEvent()) CreateEventBanner(*e);
+  }
+  UpdateStatusBar(*events);
+}
+
+void EventOverlay::UpdateStatusBar(const GameEventSystem& events) {
+  GameObject* bar = eventStatusPanel.Get();
+  if (!bar) return;
+  const GameEventSystem::GameEvent* e = events.GetCurrentEvent();
+  if (!e) {
+    if (bar->activeSelf()) bar->SetActive(false);
+    return;
+  }
+  if (!bar->activeSelf()) bar->SetActive(true);
+  if (Text* t = eventNameText.Get()) {
+    if (t->text != e->name) t->text = e->name;
+    const Color c = StatusTextColor(e->type);
+    if (!(t->color == c)) t->color = c;
+  }
+  if (RectTransform* fill = eventTimeFill.Get()) {
+    const float share = e->duration > 0 ? events.GetEventTimeRemaining() / e->duration : 0;
+    fill->anchorMax = {std::clamp(share, 0.0f, 1.0f), 1};
+  }
+}
+
+}  // namespace vd
