@@ -389,6 +389,8 @@ void EcosystemViews::Toggle() {
 
 void EcosystemViews::Open(Tab tab) {
   tab_ = tab;
+  // Above what the visit put on the HUD canvas since (the mission panel).
+  transform().SetAsLastSibling();
   if (GameObject* p = panel_.Get()) p->SetActive(true);
   for (int i = 0; i < kTabCount; ++i) {
     const bool chosen = i == static_cast<int>(tab);

@@ -1,7 +1,8 @@
 // End to end: the ecosystem's views over seeded worlds through the real game
 // binary, headless, at the reference shape and a wide phone's. The scripts
 // read every figure they show against the simulation's own counts
-// (expect-figure) and take a picture of each view.
+// (expect-figure), find the marks of purchases and random events on the
+// history, and take a picture of each view.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 namespace vd {
 namespace {
 
-struct Run {
+struct ScriptRun {
   const char* script;
   const char* world;  // the command line's world
   std::vector<const char*> pictures;
@@ -21,7 +22,7 @@ struct Run {
 class EcosystemPlaytest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EcosystemPlaytest, EveryViewShowsTheSimulationsOwnFigures) {
-  const Run runs[] = {
+  const ScriptRun runs[] = {
       {"ecosystem_views.txt",
        "--seed 7 --red 6 --green 14 --yellow 5 --trees 5 --seconds 300",
        {"ecosystem_history.png", "ecosystem_deaths.png", "ecosystem_card.png",
@@ -29,8 +30,11 @@ TEST_P(EcosystemPlaytest, EveryViewShowsTheSimulationsOwnFigures) {
       {"ecosystem_gauge.txt",
        "--seed 3 --red 4 --green 14 --yellow 0 --trees 0 --seconds 100",
        {"ecosystem_gauge.png"}},
+      {"ecosystem_marks.txt",
+       "--seed 5 --red 3 --green 14 --yellow 4 --trees 5 --ads complete --seconds 200",
+       {"ecosystem_marks.png"}},
   };
-  for (const Run& run : runs) {
+  for (const ScriptRun& run : runs) {
     SCOPED_TRACE(run.script);
     test::TempDir dir;
     test::CommandResult r = test::RunCommand(
