@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "interaction/creature_selector.h"
 #include "platform/game_object.h"
 #include "platform/texture.h"
 #include "platform/time.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/rect_transform.h"
@@ -166,18 +168,20 @@ void EcosystemViews::BuildButtonAndGauge(GameObject& root) {
       ->onClick.AddListener([self = Ref<EcosystemViews>(this)] {
         if (EcosystemViews* v = self.Get()) v->Toggle();
       });
+  // A reading, not a control: presses go through it to the world.
   GameObject* gauge = UI::CreateObject("BalanceGauge", &root);
   UI::SetAnchored(gauge, {1, 0}, {-215, 150}, kGaugeSize);
-  UI::AddImage(gauge, kDarkBox);
+  UI::AddImage(gauge, kDarkBox)->raycastTarget = false;
   GameObject* fill = UI::CreateObject("GaugeFill", gauge);
   RectTransform* rt = UI::SetStretched(fill, 0, 0, 0, 0, {0, 0}, {0, 1});
   rt->pivot = {0, 0.5f};
   rt->sizeDelta = {0, 0};
-  UI::AddImage(fill, kAlarmFill);
+  UI::AddImage(fill, kAlarmFill)->raycastTarget = false;
   gaugeFill_ = rt;
   GameObject* text = UI::CreateObject("GaugeText", gauge);
   UI::SetStretched(text, 12, 12);
   gaugeText_ = AddText(text, GaugeText({}, false), 20, kWatching);
+  gaugeText_->raycastTarget = false;
 }
 
 void EcosystemViews::BuildCard(GameObject& root) {
@@ -197,6 +201,10 @@ void EcosystemViews::BuildCard(GameObject& root) {
   t->supportRichText = false;
   cardText_ = t;
   card_ = card;
+  // A reading too: presses on it reach the creatures behind it.
+  std::vector<Graphic*> graphics;
+  card->GetComponentsInChildren<Graphic>(graphics, true);
+  for (Graphic* g : graphics) g->raycastTarget = false;
   card->SetActive(false);
 }
 

@@ -75,6 +75,19 @@ class WorldShopTest : public test::EngineTest {
     Seconds(AdManager::kFirstLoadDelay + DesktopAdSdk::kLoadDelay + 0.2);
     return worlds;
   }
+  // DNA the missions paid from log line `from` on ("任务完成: … - 奖励 N DNA!"):
+  // a mission reached while a video plays pays into the same balance.
+  static float MissionRewards(const LogCapture& log, size_t from) {
+    float paid = 0;
+    const std::string tag = "任务完成: ", reward = " - 奖励 ";
+    for (size_t i = from; i < log.lines().size(); ++i) {
+      const std::string& t = log.lines()[i].text;
+      const size_t at = t.rfind(reward);
+      if (t.rfind(tag, 0) == 0 && at != std::string::npos)
+        paid += std::stof(t.substr(at + reward.size()));
+    }
+    return paid;
+  }
   // Buys `item` through its button and plays the video out.
   static void Buy(const char* item) {
     if (!GameObject::Find("GameCanvas/WorldShopPanel")) test::TapObject("GameCanvas/ShopButton");
@@ -201,10 +214,12 @@ TEST_F(WorldShopTest, EachItemPaysItsRewardForACompletedVideo) {
   ASSERT_NE(dna, nullptr);
 
   const float dnaBefore = dna->currentDNA;
+  const size_t logBefore = log.lines().size();
   Buy("DNA包");
-  // The world's own DNA, with what the creatures earned while it played.
+  // The world's own DNA, with what the creatures earned (and any mission
+  // reached) while it played.
   EXPECT_GE(dna->currentDNA - dnaBefore, 1000);
-  EXPECT_LT(dna->currentDNA - dnaBefore, 1020);
+  EXPECT_LT(dna->currentDNA - dnaBefore - MissionRewards(log, logBefore), 1020);
   auto saved = ParseJson(Storage::ReadText("worlds.json").value_or(""));
   ASSERT_TRUE(saved);
   EXPECT_GE((*saved)["worlds"][0]["currentDNA"].get<float>(), 1000) << "written at once";
@@ -266,8 +281,10 @@ TEST_P(WorldShopUnpaid, GrantsNothingAndTellsThePlayer) {
   for (const char* item : {"DNA包", "食物包", "繁殖加速", "生物奖励"}) {
     SCOPED_TRACE(item);
     const float dnaBefore = dna->currentDNA;
+    const size_t logBefore = log.lines().size();
     Buy(item);
-    EXPECT_LT(dna->currentDNA - dnaBefore, 100) << "only what the creatures earned";
+    EXPECT_LT(dna->currentDNA - dnaBefore - MissionRewards(log, logBefore), 100)
+        << "only what the creatures earned and the missions paid";
     EXPECT_NE(Toasts().find(GetParam().told), std::string::npos) << Toasts();
     Seconds(2.5);  // the toast fades
   }
