@@ -495,24 +495,13 @@ TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
 namespace vd {
 namespace {
 
-EcosystemRecord SampleHistory() {
-  EcosystemRecord e;
-  e.worldTime = 130;
-  e.samples = {{0, 2, {3, 20, 5}, 4, 1}, {2, 2, {3, 19, 5}, 4.5f, 0}, {4, 126, {2.5f, 18.25f, 4}, 6, 2}};
-  e.marks = {{0, HistoryMarkKind::VisitStarted, "进入世界"},
-             {64, HistoryMarkKind::LevelBought, "红色生物 攻击 1级"},
-             {129.5f, HistoryMarkKind::SpeciesExtinct, "黄色生物灭绝"}};
-  OfSpecies(e.ledgers, CreatureType::Green) = {7, 1, 2, 9, 0, 3};
-  return e;
-}
-
 TEST(SaveRecords, SeedAndHistoryAreWrittenLastAndOnlyWhenAWorldHasThem) {
   WorldSaveData w = test::SampleWorld();
   const Json without = ToJson(w);
   EXPECT_EQ(without.find("worldSeed"), without.end());
   EXPECT_EQ(without.find("ecosystem"), without.end());
   w.worldSeed = UINT64_MAX;  // the largest seed survives the text whole
-  w.ecosystem = SampleHistory();
+  w.ecosystem = test::SampleHistory();
   Json j = ToJson(w);
   std::vector<std::string> keys = Keys(j);
   ASSERT_GE(keys.size(), 3u);
@@ -590,7 +579,7 @@ TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
     SCOPED_TRACE(c.what);
     WorldSaveData w = test::SampleWorld();
     w.worldSeed = 7;
-    w.ecosystem = SampleHistory();
+    w.ecosystem = test::SampleHistory();
     Json j = ToJson(w);
     c.spoil(j);
     LoadIssues issues;
