@@ -408,6 +408,8 @@ void EcosystemViews::Open(Tab tab) {
   // Built from scratch for the page just shown, in the frame it opens.
   chartTime_ = -1;
   storyVersion_ = ~0ull;
+  legendShown_ = seedShown_ = false;
+  shownRecentMinutes_ = -1;
   if (EcosystemRecorder* rec = Recorder()) RefreshPanel(*rec);
 }
 
@@ -428,8 +430,13 @@ void EcosystemViews::Update() {
 }
 
 void EcosystemViews::RefreshGauge(const EcosystemRecorder& rec) {
+  // The reading changes with the samples only.
   const BalanceReading& r = rec.balance();
   const bool readable = rec.TrendReadable();
+  const size_t sample = rec.history().sampleCount();
+  if (sample == gaugeSample_ && readable == gaugeReadable_) return;
+  gaugeSample_ = sample;
+  gaugeReadable_ = readable;
   if (Text* t = gaugeText_.Get()) {
     SetIfChanged(t, GaugeText(r, readable));
     const Color color = !readable ? kWatching : r.warning ? Color::white() : kCalm;
@@ -478,7 +485,11 @@ void EcosystemViews::RefreshCard(const EcosystemRecorder& rec) {
 void EcosystemViews::RefreshPanel(const EcosystemRecorder& rec) {
   const WorldManager* worlds = WorldManager::Instance();
   const std::optional<uint64_t> seed = worlds ? worlds->PlaySeed() : std::nullopt;
-  SetIfChanged(seedText_.Get(), seed ? fmt::format("世界种子: {0}", *seed) : "世界种子: —");
+  if (!seedShown_ || seed != shownSeed_) {
+    seedShown_ = true;
+    shownSeed_ = seed;
+    SetIfChanged(seedText_.Get(), seed ? fmt::format("世界种子: {0}", *seed) : "世界种子: —");
+  }
   switch (tab_) {
     case Tab::History: RefreshHistory(rec); break;
     case Tab::Deaths: RefreshDeaths(rec); break;
@@ -488,9 +499,14 @@ void EcosystemViews::RefreshPanel(const EcosystemRecorder& rec) {
 
 void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
   const PopulationCounts now = EcosystemRecorder::CountsNow();
-  for (size_t i = 0; i < HistoryChart::kSeries; ++i) {
-    const float v = i < 3 ? now.creatures[i] : i == 3 ? now.fruit : now.eggs;
-    SetIfChanged(legend_[i].Get(), fmt::format("{0} {1}", kLegendLabels[i], std::lround(v)));
+  if (!legendShown_ || now.creatures != legendCounts_.creatures || now.fruit != legendCounts_.fruit ||
+      now.eggs != legendCounts_.eggs) {
+    legendShown_ = true;
+    legendCounts_ = now;
+    for (size_t i = 0; i < HistoryChart::kSeries; ++i) {
+      const float v = i < 3 ? now.creatures[i] : i == 3 ? now.fruit : now.eggs;
+      SetIfChanged(legend_[i].Get(), fmt::format("{0} {1}", kLegendLabels[i], std::lround(v)));
+    }
   }
   const PopulationHistory& h = rec.history();
   const PopulationSample* last = h.latest();
@@ -513,6 +529,13 @@ void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
 
 void EcosystemViews::RefreshDeaths(const EcosystemRecorder& rec) {
   const PerSpecies<SpeciesLedger> recent = rec.RecentLedgers();
+  const float minutes = std::max(1.0f, std::ceil(rec.RecentSeconds() / 60));
+  if (rec.ledgers() == shownLedgers_[0] && recent == shownLedgers_[1] &&
+      minutes == shownRecentMinutes_)
+    return;
+  shownLedgers_[0] = rec.ledgers();
+  shownLedgers_[1] = recent;
+  shownRecentMinutes_ = minutes;
   const PerSpecies<SpeciesLedger>* tables[2] = {&rec.ledgers(), &recent};
   int deaths[2] = {0, 0};
   for (int t = 0; t < 2; ++t) {
@@ -529,9 +552,7 @@ void EcosystemViews::RefreshDeaths(const EcosystemRecorder& rec) {
     deaths[t] = Deaths(total);
   }
   SetIfChanged(wholeCaption_.Get(), fmt::format("整个世界 · 共死亡 {0}", deaths[0]));
-  const float minutes = std::ceil(rec.RecentSeconds() / 60);
-  SetIfChanged(recentCaption_.Get(),
-               fmt::format("最近 {0} 分钟 · 共死亡 {1}", std::max(1.0f, minutes), deaths[1]));
+  SetIfChanged(recentCaption_.Get(), fmt::format("最近 {0} 分钟 · 共死亡 {1}", minutes, deaths[1]));
 }
 
 void EcosystemViews::RefreshStory(const EcosystemRecorder& rec) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/component.h"
@@ -106,7 +107,16 @@ class EcosystemViews : public Component {
   Ref<Text> cells_[2][4][kLedgerColumns];
   Ref<Text> storySubject_, storyLines_;
   std::shared_ptr<Texture2D> chart_;
-  // What the shown pages were last built from.
+  // What the shown texts were last built from: nothing is formatted again
+  // (nor allocated) while it stays the same.
+  size_t gaugeSample_ = ~size_t{0};
+  bool gaugeReadable_ = false;
+  std::optional<uint64_t> shownSeed_;
+  bool seedShown_ = false;
+  PopulationCounts legendCounts_{};
+  bool legendShown_ = false;
+  PerSpecies<SpeciesLedger> shownLedgers_[2]{};
+  float shownRecentMinutes_ = -1;
   float chartTime_ = -1;
   size_t chartMarks_ = 0;
   uint64_t cardVersion_ = ~0ull, storyVersion_ = ~0ull;
