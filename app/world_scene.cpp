@@ -13,6 +13,7 @@
 #include "ui/game_over_screen.h"
 #include "ui/game_scene.h"
 #include "ui/in_world_screens.h"
+#include "ui/tutorial_manager.h"
 
 namespace vd {
 
@@ -103,6 +104,9 @@ void BuildWorldScene(const WorldSceneOptions& options) {
     printer->interval = options.statsEvery;
   }
   if (options.seed) GameObject::Create("SeedOverride")->AddComponent<SeedOverride>()->seed = *options.seed;
+  // Nobody sits at a run that enters a world by itself: its guide counts as
+  // done for that run, and nothing is stored.
+  TutorialManager::SkipForThisRun(options.EntersFirstWorld());
   if (options.EntersFirstWorld())
     GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>()->counts = options.counts;
 }

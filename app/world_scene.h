@@ -25,7 +25,8 @@ struct WorldSceneOptions {
   bool saveEveryFrame = false;  // crash-safety testing of the save files
   std::optional<uint64_t> seed;  // --seed: every world of the run is played from it
   // Any start number given: a run nobody sits at, which enters the first
-  // world at once and counts the privacy consent as given for itself only.
+  // world at once and counts the privacy consent as given and the tutorial
+  // as done, for itself only.
   bool EntersFirstWorld() const {
     return counts.red || counts.green || counts.yellow || counts.trees;
   }

@@ -97,5 +97,26 @@ TEST(HudPlaytest, TheSkillTreeRefusesBuysAndSavesTheSkill) {
   EXPECT_EQ(red["unlockedSkillsList"][1]["unlocked"], false) << red.dump();
 }
 
+TEST(HudPlaytest, TheGuideWalksItsSevenCardsOnceAndALaterLaunchShowsNothing) {
+  test::TempDir dir;
+  auto first = RunScript(dir, "tutorial_cards.txt");
+  ASSERT_EQ(first.exitCode, 0) << Tail(first.output);
+  EXPECT_NE(first.output.find("WaitForAction: 开始等待步骤 Controls"), std::string::npos);
+  const size_t completed = first.output.find("新手引导完成！");
+  ASSERT_NE(completed, std::string::npos);
+  EXPECT_NE(first.output.find("新任务: ", completed), std::string::npos)
+      << "the first mission announced";
+  for (int card = 0; card < 7; ++card)
+    EXPECT_TRUE(Storage::Exists(dir.path() + "/tutorial_card" + std::to_string(card) + ".png"))
+        << card;
+  auto settings = ParseJson(Storage::ReadText(dir.path() + "/settings.json").value_or("{}"));
+  ASSERT_TRUE(settings && settings->is_object());
+  EXPECT_EQ((*settings)["TutorialCompleted"], 1) << settings->dump();
+
+  auto second = RunScript(dir, "tutorial_second_visit.txt");
+  ASSERT_EQ(second.exitCode, 0) << Tail(second.output);
+  EXPECT_EQ(second.output.find("WaitForAction"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vd

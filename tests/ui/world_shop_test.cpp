@@ -16,6 +16,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
+#include "progression/mission_system.h"
 #include "screen_taps.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
@@ -74,19 +75,6 @@ class WorldShopTest : public test::EngineTest {
     }
     Seconds(AdManager::kFirstLoadDelay + DesktopAdSdk::kLoadDelay + 0.2);
     return worlds;
-  }
-  // DNA the missions paid from log line `from` on ("任务完成: … - 奖励 N DNA!"):
-  // a mission reached while a video plays pays into the same balance.
-  static float MissionRewards(const LogCapture& log, size_t from) {
-    float paid = 0;
-    const std::string tag = "任务完成: ", reward = " - 奖励 ";
-    for (size_t i = from; i < log.lines().size(); ++i) {
-      const std::string& t = log.lines()[i].text;
-      const size_t at = t.rfind(reward);
-      if (t.rfind(tag, 0) == 0 && at != std::string::npos)
-        paid += std::stof(t.substr(at + reward.size()));
-    }
-    return paid;
   }
   // Buys `item` through its button and plays the video out.
   static void Buy(const char* item) {
@@ -213,13 +201,21 @@ TEST_F(WorldShopTest, EachItemPaysItsRewardForACompletedVideo) {
   DNAManager* dna = DNAManager::Instance();
   ASSERT_NE(dna, nullptr);
 
+  // Missions the package completes (collecting DNA) pay into the same
+  // balance; they are not the shop's.
+  auto missionRewards = [] {
+    int paid = 0;
+    if (MissionSystem* m = MissionSystem::Instance())
+      for (const auto& done : m->completedMissions) paid += done.reward;
+    return paid;
+  };
   const float dnaBefore = dna->currentDNA;
-  const size_t logBefore = log.lines().size();
+  const int rewardsBefore = missionRewards();
   Buy("DNA包");
-  // The world's own DNA, with what the creatures earned (and any mission
-  // reached) while it played.
-  EXPECT_GE(dna->currentDNA - dnaBefore, 1000);
-  EXPECT_LT(dna->currentDNA - dnaBefore - MissionRewards(log, logBefore), 1020);
+  // The world's own DNA, with what the creatures earned while it played.
+  const float gained = dna->currentDNA - dnaBefore - (missionRewards() - rewardsBefore);
+  EXPECT_GE(gained, 1000);
+  EXPECT_LT(gained, 1020);
   auto saved = ParseJson(Storage::ReadText("worlds.json").value_or(""));
   ASSERT_TRUE(saved);
   EXPECT_GE((*saved)["worlds"][0]["currentDNA"].get<float>(), 1000) << "written at once";
@@ -281,10 +277,8 @@ TEST_P(WorldShopUnpaid, GrantsNothingAndTellsThePlayer) {
   for (const char* item : {"DNA包", "食物包", "繁殖加速", "生物奖励"}) {
     SCOPED_TRACE(item);
     const float dnaBefore = dna->currentDNA;
-    const size_t logBefore = log.lines().size();
     Buy(item);
-    EXPECT_LT(dna->currentDNA - dnaBefore - MissionRewards(log, logBefore), 100)
-        << "only what the creatures earned and the missions paid";
+    EXPECT_LT(dna->currentDNA - dnaBefore, 100) << "only what the creatures earned";
     EXPECT_NE(Toasts().find(GetParam().told), std::string::npos) << Toasts();
     Seconds(2.5);  // the toast fades
   }
