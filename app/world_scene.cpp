@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interaction/camera_rig.h"
+#include "interaction/new_system_initializer.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
@@ -99,6 +100,9 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
   if (!Service<WorldCameraRig>::Get()) CameraRig::CreateInScene();
+  // Before the first world can be entered: the camera controller on the
+  // main screens, and with it the surroundings generator's own first world.
+  NewSystemInitializer::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;

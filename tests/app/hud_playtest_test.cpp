@@ -34,7 +34,8 @@ TEST(HudPlaytest, TheStartDialogStartsTheWorldWithExactlyTheChosenNumbers) {
   auto r = RunScript(dir, "hud_start_dialog.txt");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:0, 黄:20, 树:7"), std::string::npos);
-  EXPECT_EQ(r.output.find("开始生成初始生物群 - 红:3"), std::string::npos);
+  EXPECT_EQ(r.output.find("开始生成初始生物群 - 红:3, 绿:20"), std::string::npos)
+      << "not the dialog's first numbers";
   EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], true);
 }
 
@@ -42,7 +43,12 @@ TEST(HudPlaytest, CancelReturnsToTheMainScreenWithoutStartingTheWorld) {
   test::TempDir dir;
   auto r = RunScript(dir, "hud_start_cancel.txt");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
-  EXPECT_EQ(r.output.find("开始生成初始生物群"), std::string::npos);
+  // The one population started is the surroundings generator's own, behind
+  // the main screen, before the dialog.
+  const std::string own = "开始生成初始生物群 - 红:3, 绿:3, 黄:3, 树:5";
+  const size_t first = r.output.find("开始生成初始生物群");
+  EXPECT_EQ(first, r.output.find(own));
+  EXPECT_EQ(r.output.find("开始生成初始生物群", first + 1), std::string::npos);
   EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], false);
 }
 

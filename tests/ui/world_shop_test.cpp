@@ -76,13 +76,6 @@ class WorldShopTest : public test::EngineTest {
     Seconds(AdManager::kFirstLoadDelay + DesktopAdSdk::kLoadDelay + 0.2);
     return worlds;
   }
-  // DNA the world's missions have paid so far.
-  static int MissionRewards() {
-    int paid = 0;
-    if (MissionSystem* m = MissionSystem::Instance())
-      for (const auto& done : m->completedMissions) paid += done.reward;
-    return paid;
-  }
   // Buys `item` through its button and plays the video out.
   static void Buy(const char* item) {
     if (!GameObject::Find("GameCanvas/WorldShopPanel")) test::TapObject("GameCanvas/ShopButton");
@@ -99,6 +92,13 @@ class WorldShopTest : public test::EngineTest {
         if (t && !strip->gameObject()->destroyPending()) out += t->text + "\n";
       }
     return out;
+  }
+  // The DNA every mission completed so far paid into the world's balance.
+  static int MissionRewards() {
+    int paid = 0;
+    if (MissionSystem* m = MissionSystem::Instance())
+      for (const auto& done : m->completedMissions) paid += done.reward;
+    return paid;
   }
   static int BonusFruit() {
     int n = 0;
@@ -280,7 +280,8 @@ TEST_P(WorldShopUnpaid, GrantsNothingAndTellsThePlayer) {
     const float dnaBefore = dna->currentDNA;
     const int rewardsBefore = MissionRewards();
     Buy(item);
-    // A mission the world reaches meanwhile (its first egg) pays too.
+    // Missions completed while the request waited pay in too; they are not
+    // the shop's.
     EXPECT_LT(dna->currentDNA - dnaBefore - (MissionRewards() - rewardsBefore), 100)
         << "only what the creatures earned";
     EXPECT_NE(Toasts().find(GetParam().told), std::string::npos) << Toasts();
