@@ -75,12 +75,15 @@ const std::vector<OptionSpec>& Specs() {
          o.app.frames = n;
          return true;
        }},
-      {"--seed", "N", "seed the random number generator (0 to 2^64-1)",
+      {"--seed", "N",
+       "seed the random number generator (0 to 2^64-1); every world of the run is played from it "
+       "instead of its own seed",
        [](Options& o, const std::string& v) {
          uint64_t n;
          if (!ParseInteger<uint64_t>(v, n, 0, UINT64_MAX)) return false;
          o.app.seed = n;
          o.app.hasSeed = true;
+         o.world.seed = n;
          return true;
        }},
       {"--data-dir", "DIR", "keep saves and settings in DIR",

@@ -25,8 +25,14 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
+#include "interaction/creature_selector.h"
+#include "platform/log.h"
 #include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
+#include "simulation/species.h"
 #include "ui/game_scene.h"
+#include "worlds/world_manager.h"
 
 namespace vd {
 namespace {
@@ -60,6 +66,7 @@ constexpr Spec kSpecs[] = {
     {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
     {"console", 0, false, true},        {"expect-sound", 2, false, false},
     {"expect-track", 1, false, false},
+    {"expect-figure", 1, true, true},   {"expect-text-has", 0, true, true},
 };
 
 // Commands whose numbers may be negative.
@@ -211,6 +218,10 @@ struct Runner {
   bool active = false;
   RecordingUrlOpener urls;
   Vector3 markedCamera;  // mark-camera
+  // The simulation's own log lines of deaths, counted since the script
+  // started: every death, deaths of age, kills; by species.
+  int sink = -1;
+  PerSpecies<uint64_t> died{}, aged{}, killed{};
 };
 Runner& R() {
   static Runner r;
@@ -293,6 +304,99 @@ std::optional<Vector2> CreatureOnScreen() {
     if (!best || Vector2::Distance(p, centre) < Vector2::Distance(*best, centre)) best = p;
   }
   return best;
+}
+
+// Counts the death lines the simulation logs.
+void CountDeathLine(LogLevel, const std::string& line) {
+  Runner& r = R();
+  for (const SpeciesTraits& s : kSpecies) {
+    const std::string name(s.name);
+    const size_t i = static_cast<size_t>(SpeciesIndex(s.type));
+    if (line == name + "生物死亡了！") ++r.died[i];
+    if (line.rfind(name + "生物因寿命到期而死亡", 0) == 0) ++r.aged[i];
+    if (line == "红色生物成功猎杀了" + name + "生物！") ++r.killed[i];
+  }
+}
+
+// A figure as the simulation itself counts it, by name (expect-figure).
+std::optional<uint64_t> SimulationFigure(const std::string& name) {
+  const Runner& r = R();
+  const CreatureManager* registry = CreatureManager::Instance();
+  // The registry's statistics text, as the HUD's details panel shows it.
+  std::vector<uint64_t> stats;
+  if (registry) {
+    std::istringstream lines(registry->GetStatsText());
+    std::string line;
+    while (std::getline(lines, line)) stats.push_back(std::stoull(line.substr(line.rfind(' ') + 1)));
+  }
+  if (stats.size() == 8) {
+    constexpr const char* kStats[] = {"red", "green", "yellow", "trees",
+                                      "red-eggs", "green-eggs", "yellow-eggs", "fruit"};
+    for (size_t i = 0; i < 8; ++i)
+      if (name == kStats[i]) return stats[i];
+    if (name == "eggs") return stats[4] + stats[5] + stats[6];
+  }
+  const FoodChainCounts& chain = FoodChainStats::Counts();
+  if (name == "kills") return static_cast<uint64_t>(chain.kills);
+  if (name == "eggs-eaten") return static_cast<uint64_t>(chain.eggsEaten);
+  if (name == "hatched") return static_cast<uint64_t>(chain.eggsHatched);
+  if (name == "followed") {
+    const CreatureSelector* selector = CreatureSelector::Instance();
+    const Creature* c = selector ? selector->selectedCreature.Get() : nullptr;
+    if (!c) return std::nullopt;
+    return c->gameObject()->handle().index;
+  }
+  if (name == "seed") {
+    const WorldManager* worlds = WorldManager::Instance();
+    return worlds ? worlds->PlaySeed() : std::nullopt;
+  }
+  // deaths, aged, killed, starved: of one species ("killed-green") or all.
+  const size_t dash = name.find('-');
+  const std::string what = name.substr(0, dash);
+  auto of = [&](size_t i) -> std::optional<uint64_t> {
+    if (what == "deaths") return r.died[i];
+    if (what == "aged") return r.aged[i];
+    if (what == "killed") return r.killed[i];
+    if (what == "starved") return r.died[i] - r.aged[i] - r.killed[i];
+    return std::nullopt;
+  };
+  if (dash == std::string::npos) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      std::optional<uint64_t> v = of(i);
+      if (!v) return std::nullopt;
+      sum += *v;
+    }
+    return sum;
+  }
+  const std::string species = name.substr(dash + 1);
+  for (const SpeciesTraits& s : kSpecies) {
+    std::string lower(s.name);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (species == lower) return of(static_cast<size_t>(SpeciesIndex(s.type)));
+  }
+  return std::nullopt;
+}
+
+// The `index`-th (from 1) whole number written in `text`.
+std::optional<uint64_t> NumberIn(const std::string& text, int index) {
+  int seen = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (++seen == index) {
+      uint64_t v = 0;
+      auto [p, ec] = std::from_chars(text.data() + i, text.data() + end, v);
+      if (ec != std::errc()) return std::nullopt;
+      return v;
+    }
+    i = end;
+  }
+  return std::nullopt;
 }
 
 // Runs one command; false when it needs more frames (steps or a wait).
@@ -397,6 +501,15 @@ bool Execute(const Command& c) {
     r.steps.push_back([] {});
     return false;
   }
+  if (n == "expect-text-has") {
+    GameObject* go = PlaytestScript::FindPath(c.args[0]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+    const std::string shown = TextOf(go);
+    if (shown.find(c.args[1]) == std::string::npos)
+      return Fail(c, fmt::format("'{}' shows \"{}\", without \"{}\"", c.args[0], shown, c.args[1])),
+             false;
+    return true;
+  }
   if (n == "expect-exists" || n == "expect-active" || n == "expect-inactive" ||
       n == "expect-text") {
     GameObject* go = PlaytestScript::FindPath(c.args[0]);
@@ -466,6 +579,23 @@ bool Execute(const Command& c) {
     if (!p) return Fail(c, "no living creature on the screen"), false;
     QueueFingers({*p}, {*p}, n == "tap-creature" ? 0 : static_cast<int>(std::lround(num(0) * 60)));
     return false;
+  }
+  if (n == "expect-figure") {
+    GameObject* go = PlaytestScript::FindPath(c.args[1]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[1])), false;
+    const std::string shown = TextOf(go);
+    const std::optional<uint64_t> number = NumberIn(shown, static_cast<int>(num(0)));
+    if (!number)
+      return Fail(c, fmt::format("'{}' shows \"{}\", which has no number {}", c.args[1], shown,
+                                 c.args[0])),
+             false;
+    const std::optional<uint64_t> figure = SimulationFigure(c.args[2]);
+    if (!figure) return Fail(c, fmt::format("the simulation has no figure '{}' now", c.args[2])), false;
+    if (*number != *figure)
+      return Fail(c, fmt::format("'{}' shows {} (\"{}\"), the simulation counts {} for {}",
+                                 c.args[1], *number, shown, *figure, c.args[2])),
+             false;
+    return true;
   }
   if (n == "quit") {
     PlaytestScript::Stop();
@@ -550,6 +680,8 @@ bool PlaytestScript::StartText(const std::string& text, const std::string& name,
   r.quitAtEnd = quitAtEnd;
   r.urls.asked.clear();
   UrlOpener::Install(&r.urls);
+  r.died = r.aged = r.killed = {};
+  r.sink = Log::AddSink(CountDeathLine);
   r.active = true;
   r.hook = Engine::AddPostFrameHook(Tick);
   return true;
@@ -572,6 +704,8 @@ void PlaytestScript::Stop() {
   Runner& r = R();
   if (r.hook >= 0) Engine::RemoveHook(r.hook);
   r.hook = -1;
+  if (r.sink >= 0) Log::RemoveSink(r.sink);
+  r.sink = -1;
   r.active = false;
   if (&UrlOpener::Current() == &r.urls) UrlOpener::Install(nullptr);
   r.steps.clear();

@@ -28,6 +28,7 @@
 //   expect-missing PATH          nothing at PATH (objects being destroyed
 //                                count as gone)
 //   expect-text PATH TEXT        the object's text or its first text child's
+//   expect-text-has PATH TEXT    that text holds TEXT
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text
 //   expect-url TEXT              the last web address the game asked to
@@ -50,6 +51,16 @@
 //                                tenth of a second (real time) is in range,
 //                                after 0.4 s for short effects to die away
 //   expect-track N               the music channel holds track N
+//   expect-figure N PATH NAME    the N-th (from 1) whole number in the text
+//                                at PATH is the simulation's own figure NAME:
+//                                red, green, yellow, trees, fruit, eggs,
+//                                red-eggs ... (the details panel's counts),
+//                                kills, eggs-eaten, hatched (the food chain's
+//                                totals), deaths, aged, killed, starved, each
+//                                also of one species ("killed-green"; from
+//                                the death lines logged since the script
+//                                started), followed (the selected creature's
+//                                number), seed (the world's play seed)
 //   log TEXT
 //   quit
 //

@@ -81,6 +81,17 @@ class FirstWorldEntry : public Component {
   }
 };
 
+// Hands the command line's seed to the world manager on the first frame,
+// before any world is entered.
+class SeedOverride : public Component {
+ public:
+  uint64_t seed = 0;
+  void Start() override {
+    if (WorldManager* worlds = WorldManager::Instance()) worlds->seedOverride = seed;
+    Destroy(gameObject());
+  }
+};
+
 }  // namespace
 
 void BuildWorldScene(const WorldSceneOptions& options) {
@@ -96,6 +107,7 @@ void BuildWorldScene(const WorldSceneOptions& options) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;
   }
+  if (options.seed) GameObject::Create("SeedOverride")->AddComponent<SeedOverride>()->seed = *options.seed;
   // Nobody sits at a run that enters a world by itself: its guide counts as
   // done for that run, and nothing is stored.
   TutorialManager::SkipForThisRun(options.EntersFirstWorld());

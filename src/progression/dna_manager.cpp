@@ -16,6 +16,7 @@
 #include "simulation/game_config.h"
 #include "simulation/species.h"
 #include "worlds/world_manager.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 namespace {
@@ -160,6 +161,10 @@ bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
   ApplyAttributeBoosts();
   Log::Info("{0}生物的{1}升级到{2}级，消耗{3}DNA", ToString(type),
             AttributeName(attributeIndex), current + 1, cost);
+  if (EcosystemMarks* marks = Service<EcosystemMarks>::Get())
+    marks->AddMark(HistoryMarkKind::LevelBought,
+                   fmt::format("{0}生物 {1} {2}级", Species(type).displayName,
+                               AttributeName(attributeIndex), current + 1));
   // The purchase is on disk before the press returns; a failed write is
   // retried by the world manager from the record, which already holds it.
   if (WorldManager* worlds = WorldManager::Instance()) worlds->SaveCurrentWorld();

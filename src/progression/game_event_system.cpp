@@ -7,6 +7,7 @@
 #include "platform/time.h"
 #include "progression/dna_manager.h"
 #include "simulation/creature_manager.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 
@@ -64,6 +65,8 @@ void GameEventSystem::StartEvent(const GameEvent& e) {
   ++eventsStarted_;
   ApplyEventEffects(e);
   Log::Info("事件开始: {0} - {1}", e.name, e.description);
+  if (EcosystemMarks* marks = Service<EcosystemMarks>::Get())
+    marks->AddMark(HistoryMarkKind::EventStarted, e.name);
 }
 
 void GameEventSystem::ApplyEventEffects(const GameEvent& e) {
@@ -76,6 +79,8 @@ void GameEventSystem::ApplyEventEffects(const GameEvent& e) {
 void GameEventSystem::EndCurrentEvent() {
   if (!currentEvent) return;
   Log::Info("事件结束: {0}", currentEvent->name);
+  if (EcosystemMarks* marks = Service<EcosystemMarks>::Get())
+    marks->AddMark(HistoryMarkKind::EventEnded, currentEvent->name);
   currentEvent.reset();
   eventTimer = 0;
 }

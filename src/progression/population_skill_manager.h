@@ -37,7 +37,7 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   void OnDestroy() override;
 
  private:
-  bool AfterPurchase(bool bought, const std::string& skillId);
+  bool AfterPurchase(bool bought, CreatureType type, const std::string& skillId);
   PerSpecies<std::unique_ptr<PopulationSkillTree>> trees_;
 };
 

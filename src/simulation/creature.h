@@ -84,8 +84,9 @@ class Creature final : public Component {
   void OnDestroy() override;
 
   // Ends this creature's life: clears every reference to it in the creature
-  // snapshot and hands the object to the pool. Safe to call once only.
-  void Die();
+  // snapshot and hands the object to the pool; the life listener hears how
+  // it ended. Safe to call once only.
+  void Die(DeathCause cause = DeathCause::Other, const Creature* killer = nullptr);
 
   // Steps of the frame, public for the rules that build on them.
   void ChooseNewDirection();

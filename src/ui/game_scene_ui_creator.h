@@ -62,6 +62,8 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   std::string pendingWorldName;
   GameMode pendingGameMode = GameMode::Normal;
   int pendingWorldSize = 0;
+  // The seed typed on step 1; none: the new world draws its own.
+  std::optional<uint64_t> pendingWorldSeed;
 
   // The random-events panel: positive, negative and rules cards.
   std::vector<Ref<GameObject>> categoryCards;
@@ -84,6 +86,10 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchWorld(int direction);
   void EnterSelectedWorld();
   static std::string FormatPlayTime(float seconds);
+  // A typed seed: empty text is none (the world draws one); a whole number
+  // from 0 to 2^64 - 1, spaces around it allowed, is that seed; anything
+  // else is refused (false).
+  static bool ParseTypedSeed(std::string_view text, std::optional<uint64_t>& seed);
 
   // The create-world dialog; `host`'s parent receives it.
   void ShowWorldNameStep(GameObject* host);

@@ -29,6 +29,7 @@
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
 #include "ui/attribute_panel.h"
+#include "ui/ecosystem_views.h"
 #include "ui/skill_tree_ugui.h"
 #include "ui/ui_common.h"
 #include "ui/world_shop_manager.h"
@@ -146,6 +147,9 @@ void GameUI::Start() {
       });
   CreateBottomButtons();
   CreateDnaDisplay();
+  // The ecosystem's button, gauge, story card and panel, in the corner the
+  // HUD leaves free (ecosystem_views.h).
+  EcosystemViews::Attach(*canvas->gameObject());
 }
 
 Button* GameUI::CreateButton(const char* name, const char* label, Vector2 anchor, Vector2 position,

@@ -29,6 +29,7 @@
 #include "ui/ui_common.h"
 #include "worlds/save_data.h"
 #include "worlds/world_manager.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 namespace {
@@ -228,6 +229,9 @@ void WorldShopManager::OnAdResult(Item item, bool rewarded) {
     return;
   }
   AnnounceSound(SoundCue::Purchase);
+  // Marked on the world's history where the reward arrives; the creatures
+  // arrive once they are shared out.
+  if (item != Item::Creatures) MarkPurchase(item, "");
   switch (item) {
     case Item::Creatures:
       redCount = greenCount = yellowCount = 0;
@@ -261,6 +265,13 @@ void WorldShopManager::OnAdResult(Item item, bool rewarded) {
       Toast(fmt::format("繁殖加速{0}分钟！", BoostMinutes(kBoostDuration)));
       break;
   }
+}
+
+void WorldShopManager::MarkPurchase(Item item, const std::string& detail) {
+  EcosystemMarks* marks = Service<EcosystemMarks>::Get();
+  if (!marks) return;
+  for (const ItemInfo& info : kItems)
+    if (info.item == item) marks->AddMark(HistoryMarkKind::ShopBought, info.title + detail);
 }
 
 // ---------------------------------------------------------------- food
@@ -388,6 +399,8 @@ void WorldShopManager::OnConfirmAllocation() {
   }
   Toast(fmt::format("成功生成了{0}个生物：红色{1}个，绿色{2}个，黄色{3}个！", total, redCount,
                     greenCount, yellowCount));
+  MarkPurchase(Item::Creatures,
+               fmt::format(" 红{0} 绿{1} 黄{2}", redCount, greenCount, yellowCount));
   HideAllocationPanel();
   ToggleShopPanel();
 }

@@ -95,6 +95,8 @@ class WorldShopManager : public Manager<WorldShopManager, true>, public Breeding
   void CreateAllocationPanel();
   void RefreshAllocationLabels();
   Routine BreedingBoostEffect(float duration);
+  // The item's mark on the world's history ("食物包", "生物奖励 红3 绿40 黄7").
+  static void MarkPurchase(Item item, const std::string& detail);
   int& CountOf(int speciesIndex);
   Ref<Slider>& SliderOf(int speciesIndex);
 

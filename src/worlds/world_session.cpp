@@ -68,6 +68,8 @@ void WorldSession::Begin() {
   running_ = true;
   uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
+  const WorldSaveData* w = world();
+  ecosystem_.Begin(w ? w->ecosystem : std::nullopt);
 }
 
 void WorldSession::StartDelayedSteps(Component& owner) {
@@ -79,7 +81,11 @@ void WorldSession::StartDelayedSteps(Component& owner) {
 
 void WorldSession::Stop() {
   if (running_)
-    if (WorldSaveData* w = world()) CapturePlayTime(*w);
+    if (WorldSaveData* w = world()) {
+      CapturePlayTime(*w);
+      ecosystem_.WriteTo(w->ecosystem.emplace());
+    }
+  ecosystem_.Stop();
   running_ = false;
   dnaRestored_ = false;
   if (Component* owner = owner_.Get())
@@ -112,6 +118,7 @@ bool WorldSession::Capture() {
   CapturePlayTime(*w);
   CapturePopulation(*w);
   CaptureDna(*w);
+  ecosystem_.WriteTo(w->ecosystem.emplace());
   LoadIssues outside;
   KeepWithinBounds(*w, outside);
   if (!outside.warnings.empty())
@@ -123,6 +130,7 @@ bool WorldSession::Capture() {
 void WorldSession::Tick() {
   // The frame's scaled step is 0 exactly when its clock was stopped.
   if (running_ && Time::deltaTime() > 0) uncountedPlay_ += Time::unscaledDeltaTime();
+  if (running_) ecosystem_.Tick(Time::deltaTime());
 }
 
 void WorldSession::CapturePlayTime(WorldSaveData& world) {

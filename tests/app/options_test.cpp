@@ -102,6 +102,15 @@ TEST(Options, LogLevelAndScriptReachTheConfig) {
   std::filesystem::remove(script);
 }
 
+TEST(Options, TheSeedSeedsTheRunAndReplacesEveryWorldsOwn) {
+  Options o;
+  EXPECT_FALSE(o.world.seed);
+  ASSERT_TRUE(ParseOptions({"--seed", "18446744073709551615"}, o).ok);
+  EXPECT_TRUE(o.app.hasSeed);
+  EXPECT_EQ(o.app.seed, UINT64_MAX);
+  EXPECT_EQ(o.world.seed, UINT64_MAX);
+}
+
 TEST(Options, HelpNamesTheBounds) {
   const std::string usage = UsageText();
   for (const char* bound : {"0 to 1e6", "0 to 50000", "0 to 1000", "1/60 to 1e6", "error"})

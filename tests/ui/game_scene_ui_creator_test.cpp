@@ -72,6 +72,34 @@ TEST(MainScreensFormat, PlayTimesOnTheCardAndInTheWorldRows) {
   }
 }
 
+TEST(MainScreensFormat, ATypedSeedIsAWholeNumberOrNothing) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+    std::optional<uint64_t> seed;
+  };
+  const Case cases[] = {
+      {"", true, std::nullopt},
+      {"   ", true, std::nullopt},
+      {"0", true, 0},
+      {" 20240601 ", true, 20240601},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"18446744073709551616", false, std::nullopt},
+      {"-1", false, std::nullopt},
+      {"+5", false, std::nullopt},
+      {"12a", false, std::nullopt},
+      {"森林", false, std::nullopt},
+      {"1 2", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<uint64_t> seed = 42;
+    EXPECT_EQ(GameSceneUICreator::ParseTypedSeed(c.typed, seed), c.accepted) << c.typed;
+    if (c.accepted) {
+      EXPECT_EQ(seed, c.seed) << c.typed;
+    }
+  }
+}
+
 TEST_F(MainScreensTest, EmptyListShowsTheHintAndOnlyTheCreateButton) {
   GameSceneUICreator& c = Build();
   Settle();

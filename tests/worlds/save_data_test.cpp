@@ -562,3 +562,119 @@ TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(SaveRecords, SeedAndHistoryAreWrittenLastAndOnlyWhenAWorldHasThem) {
+  WorldSaveData w = test::SampleWorld();
+  const Json without = ToJson(w);
+  EXPECT_EQ(without.find("worldSeed"), without.end());
+  EXPECT_EQ(without.find("ecosystem"), without.end());
+  w.worldSeed = UINT64_MAX;  // the largest seed survives the text whole
+  w.ecosystem = test::SampleHistory();
+  Json j = ToJson(w);
+  std::vector<std::string> keys = Keys(j);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(keys.end() - 3, keys.end())),
+            (std::vector<std::string>{"yellowReproductionLevel", "worldSeed", "ecosystem"}));
+  EXPECT_EQ(Keys(j["ecosystem"]), (std::vector<std::string>{"worldTime", "samples", "marks",
+                                                            "redLedger", "greenLedger",
+                                                            "yellowLedger"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["samples"][0]),
+            (std::vector<std::string>{"time", "span", "red", "green", "yellow", "fruit", "eggs"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["marks"][0]), (std::vector<std::string>{"time", "kind", "label"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["greenLedger"]),
+            (std::vector<std::string>{"hatched", "starved", "diedOfAge", "killed", "otherDeaths",
+                                      "eggsEaten"}));
+  LoadIssues issues;
+  WorldSaveData back = WorldSaveDataFromJson(ParseJson(DumpJson(j)).value(), issues);
+  EXPECT_TRUE(issues.warnings.empty()) << issues.warnings.front();
+  EXPECT_EQ(back, w);
+  EXPECT_EQ(DumpJson(ToJson(back)), DumpJson(j));
+  // A world from before either field reads neither.
+  WorldSaveData old = WorldSaveDataFromJson(without, issues);
+  EXPECT_FALSE(old.worldSeed);
+  EXPECT_FALSE(old.ecosystem);
+  EXPECT_TRUE(issues.warnings.empty());
+}
+
+TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> spoil;  // of a world with SampleHistory
+    std::function<bool(const WorldSaveData&)> holds;
+    const char* warning;  // the start of the one warning
+  };
+  const Case cases[] = {
+      {"a sample starting inside the one before",
+       [](Json& w) { w["ecosystem"]["samples"][1]["time"] = 1; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a sample past the world's time",
+       [](Json& w) {
+         w["ecosystem"]["worldTime"] = 100;
+         w["ecosystem"]["marks"][2]["time"] = 90;
+       },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a sample without a span",
+       [](Json& w) { w["ecosystem"]["samples"][0]["span"] = 0; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a negative count",
+       [](Json& w) { w["ecosystem"]["samples"][2]["red"] = -3; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples[2].creatures[0] == 0; },
+       "ecosystem.samples[2].red"},
+      {"marks out of time order",
+       [](Json& w) { w["ecosystem"]["marks"][1]["time"] = 129.9; },
+       [](const WorldSaveData& w) { return w.ecosystem->marks.size() == 2; },
+       "ecosystem.marks: 1 个标记"},
+      {"a mark of an unknown kind",
+       [](Json& w) { w["ecosystem"]["marks"][1]["kind"] = 99; },
+       [](const WorldSaveData& w) {
+         return w.ecosystem->marks[1].kind == HistoryMarkKind::EventStarted;
+       },
+       "ecosystem.marks[1].kind"},
+      {"a negative seed", [](Json& w) { w["worldSeed"] = -1; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a seed as text", [](Json& w) { w["worldSeed"] = "7"; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a fractional seed", [](Json& w) { w["worldSeed"] = 7.5; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a negative ledger count", [](Json& w) { w["ecosystem"]["redLedger"]["killed"] = -2; },
+       [](const WorldSaveData& w) { return OfSpecies(w.ecosystem->ledgers, CreatureType::Red).killed == 0; },
+       "ecosystem.redLedger.killed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldSaveData w = test::SampleWorld();
+    w.worldSeed = 7;
+    w.ecosystem = test::SampleHistory();
+    Json j = ToJson(w);
+    c.spoil(j);
+    LoadIssues issues;
+    WorldSaveData back = WorldSaveDataFromJson(j, issues);
+    ASSERT_TRUE(back.ecosystem);
+    EXPECT_TRUE(c.holds(back));
+    ASSERT_EQ(issues.warnings.size(), 1u);
+    EXPECT_EQ(issues.warnings[0].rfind(c.warning, 0), 0u) << issues.warnings[0];
+    // What was read is written and read again without a word.
+    LoadIssues again;
+    EXPECT_EQ(WorldSaveDataFromJson(ToJson(back), again), back);
+    EXPECT_TRUE(again.warnings.empty());
+  }
+  // Only the newest of a list too long for any history are kept.
+  EcosystemRecord e;
+  for (size_t i = 0; i < kMaxStoredSamples + 3; ++i)
+    e.samples.push_back({static_cast<float>(i), 1, {1, 1, 1}, 0, 0});
+  e.worldTime = static_cast<float>(e.samples.size());
+  LoadIssues issues;
+  EcosystemRecord back = EcosystemRecordFromJson(ToJson(e), issues);
+  ASSERT_EQ(back.samples.size(), kMaxStoredSamples);
+  EXPECT_FLOAT_EQ(back.samples.front().time, 3);
+  EXPECT_EQ(issues.warnings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vd
