@@ -1,0 +1,123 @@
+// What shares the HUD canvas of a real world visit stays clear of what it
+// would otherwise cover, at the reference shape and two phone shapes: the
+// toasts and the bottom row of buttons, the toasts and the panels opened
+// after them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+#include "screen_taps.h"
+#include "startup/startup_sequence.h"
+#include "test_support.h"
+#include "ui/message_display.h"
+#include "world_scene.h"
+#include "worlds/world_manager.h"
+
+namespace vd {
+namespace {
+
+struct Shape {
+  int width, height;
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class HudOverlap : public test::EngineTest, public testing::WithParamInterface<Shape> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Engine::AddPreFrameHook(Input::BeginFrame);
+    Screen::SetSize(GetParam().width, GetParam().height);
+    // The main scene as the app builds it, consent given; then the first
+    // world through its start dialog with its numbers as they are.
+    BuildWorldScene({});
+    StartupSequence::AfterFirstSceneLoad(true);
+    Seconds(0.5);
+    EnterFirstWorld(*WorldManager::Instance());
+    Frames(2);
+    test::TapObject("SettingsCanvas/SettingsPanel/ButtonContainer/开始游戏Button");
+    Frames(2);
+  }
+  static Rect RectOf(GameObject* go) {
+    Canvas::ForceUpdateCanvases();
+    return RectTransform::Of(go)->screenRect();
+  }
+  static Rect RectOf(const std::string& path) {
+    GameObject* go = GameObject::Find(path);
+    EXPECT_NE(go, nullptr) << path;
+    return go ? RectOf(go) : Rect{};
+  }
+  static bool Overlap(const Rect& a, const Rect& b) {
+    constexpr float kTouch = 0.5f;  // sharing an edge is no overlap
+    return a.xMin() < b.xMax() - kTouch && b.xMin() < a.xMax() - kTouch &&
+           a.yMin() < b.yMax() - kTouch && b.yMin() < a.yMax() - kTouch;
+  }
+  static std::vector<GameObject*> Toasts() {
+    std::vector<GameObject*> out;
+    GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+    for (Transform* t : column->transform().children())
+      if (!t->gameObject()->destroyPending()) out.push_back(t->gameObject());
+    return out;
+  }
+};
+
+TEST_P(HudOverlap, ToastsStayAboveTheBottomButtonsAndLetPressesThrough) {
+  ASSERT_NE(MessageDisplay::Instance(), nullptr);
+  MessageDisplay::Show("一行消息");
+  MessageDisplay::ShowSuccess("Red生物详情\n状态: 健康\n饥饿程度: 正常");
+  MessageDisplay::ShowError("第三条");
+  Frames(1);
+  const std::vector<GameObject*> toasts = Toasts();
+  ASSERT_EQ(toasts.size(), 3u);
+  const float scale = static_cast<float>(GetParam().width) / 1920;
+  for (const char* button : {"DetailsButton", "SettingsButton", "ShopButton", "CenterButton",
+                             "SkillTreeButton", "TimeSpeedButton"}) {
+    SCOPED_TRACE(button);
+    const Rect b = RectOf(std::string("GameCanvas/") + button);
+    for (GameObject* toast : toasts) {
+      const Rect t = RectOf(toast);
+      EXPECT_FALSE(Overlap(t, b));
+      EXPECT_GE(t.yMin(), b.yMax() + 10 * scale - 0.5f) << "10 clear of the row";
+    }
+  }
+  // Where the screen leaves room (16:9 and squarer) the column stands where
+  // its anchors put it: its bottom edge 100 below a fifth of the height.
+  const Rect lowest = RectOf(toasts.back());
+  const float canvasHeight = static_cast<float>(GetParam().height) / scale;
+  if (0.2f * canvasHeight - 100 >= 100) {
+    EXPECT_NEAR(lowest.yMin(), (0.2f * canvasHeight - 100) * scale, 0.5f);
+  }
+  // A press on a toast reaches what lies below it, not the toast.
+  for (GameObject* toast : toasts) {
+    GameObject* hit = EventSystem::RaycastTop(RectOf(toast).center());
+    EXPECT_FALSE(hit && (hit == toast || hit->transform().IsChildOf(&toast->transform())))
+        << hit->name();
+  }
+}
+
+TEST_P(HudOverlap, AToastShownOverAnOpenPanelIsDrawnAboveItsMask) {
+  test::TapObject("GameCanvas/ShopButton");
+  GameObject* shop = GameObject::Find("GameCanvas/WorldShopPanel");
+  ASSERT_NE(shop, nullptr);
+  ASSERT_TRUE(shop->activeInHierarchy());
+  MessageDisplay::ShowSuccess("已投放50个食物！");
+  Frames(1);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  EXPECT_GT(column->transform().GetSiblingIndex(), shop->transform().GetSiblingIndex())
+      << "later siblings are drawn over earlier ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HudOverlap,
+                         testing::Values(Shape{1920, 1080}, Shape{2400, 1080}, Shape{1600, 1200}),
+                         [](const testing::TestParamInfo<Shape>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace vd
