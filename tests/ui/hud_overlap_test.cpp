@@ -1,18 +1,21 @@
 // What shares the HUD canvas of a real world visit stays clear of what it
 // would otherwise cover, at the reference shape and two phone shapes: the
 // toasts and the bottom row of buttons, the toasts and the panels opened
-// after them.
+// after them, the event status bar and a selected creature's status strip.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "interaction/creature_selector.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "progression/game_event_system.h"
 #include "screen_taps.h"
+#include "simulation/creature.h"
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/message_display.h"
@@ -110,6 +113,35 @@ TEST_P(HudOverlap, AToastShownOverAnOpenPanelIsDrawnAboveItsMask) {
   GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
   EXPECT_GT(column->transform().GetSiblingIndex(), shop->transform().GetSiblingIndex())
       << "later siblings are drawn over earlier ones";
+}
+
+TEST_P(HudOverlap, TheEventBarStandsBelowASelectedCreaturesStripAndGoesBackAfter) {
+  auto* events = GameEventSystem::Instance();
+  CreatureSelector* selector = CreatureSelector::Instance();
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(selector, nullptr);
+  Creature* creature = FindObjectOfType<Creature>();
+  ASSERT_NE(creature, nullptr);
+  events->nextEventTime = 1e9;
+  events->StartEvent(events->possibleEvents.front());
+  Frames(1);
+  const float scale = static_cast<float>(GetParam().width) / 1920;
+  const float top = static_cast<float>(GetParam().height);
+  const Rect home = RectOf("GameCanvas/EventStatus");
+  EXPECT_NEAR(home.center().y, top - 50 * scale, 0.5f) << "its centre 50 below the top";
+
+  selector->SelectCreature(creature);
+  Frames(1);
+  const Rect strip = RectOf("GameCanvas/CreatureStatusBar");
+  const Rect bar = RectOf("GameCanvas/EventStatus");
+  EXPECT_FALSE(Overlap(bar, strip));
+  EXPECT_NEAR(bar.yMax(), strip.yMin() - 5 * scale, 0.5f) << "5 below the strip";
+  EXPECT_NEAR(bar.center().x, home.center().x, 0.5f) << "still centred";
+  EXPECT_GT(bar.yMin(), 0);
+
+  selector->DeselectCreature();
+  Frames(1);
+  EXPECT_EQ(RectOf("GameCanvas/EventStatus"), home);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HudOverlap,
