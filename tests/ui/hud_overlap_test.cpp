@@ -1,7 +1,8 @@
 // What shares the HUD canvas of a real world visit stays clear of what it
 // would otherwise cover, at the reference shape and two phone shapes: the
 // toasts and the bottom row of buttons, the toasts and the panels opened
-// after them, the event status bar and a selected creature's status strip.
+// after them, the event status bar and a selected creature's status strip,
+// a mission's completion pop-up and the buttons it lies over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,11 +15,13 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "progression/game_event_system.h"
+#include "progression/mission_system.h"
 #include "screen_taps.h"
 #include "simulation/creature.h"
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/message_display.h"
+#include "ui/mission_panel.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
 
@@ -142,6 +145,25 @@ TEST_P(HudOverlap, TheEventBarStandsBelowASelectedCreaturesStripAndGoesBackAfter
   selector->DeselectCreature();
   Frames(1);
   EXPECT_EQ(RectOf("GameCanvas/EventStatus"), home);
+}
+
+TEST_P(HudOverlap, AMissionsCompletionPopUpLetsPressesThroughToWhatItCovers) {
+  // At 2400 x 1080 the pop-up lies over the world shop's first button for
+  // its three seconds; a press there must still reach the button.
+  test::TapObject("GameCanvas/ShopButton");
+  auto* panel = FindObjectOfType<MissionPanel>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(MissionSystem::Instance(), nullptr);
+  GameObject* popup = panel->ShowCompletionPopup(MissionSystem::Instance()->activeMissions.front());
+  ASSERT_NE(popup, nullptr);
+  Frames(1);
+  const Rect r = RectOf(popup);
+  for (Vector2 p : {r.center(), Vector2{r.xMin() + 20, r.yMin() + 20},
+                    Vector2{r.xMax() - 20, r.yMax() - 20}}) {
+    GameObject* hit = EventSystem::RaycastTop(p);
+    EXPECT_FALSE(hit && (hit == popup || hit->transform().IsChildOf(&popup->transform())))
+        << hit->name();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HudOverlap,
