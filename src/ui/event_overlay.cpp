@@ -87,12 +87,16 @@ GameObject* EventOverlay::CreateEventBanner(const GameEventSystem::GameEvent& e)
   if (!canvas) return nullptr;
   GameObject* banner = UI::CreateObject("EventBanner", canvas);
   UI::SetAnchored(banner, {0.5f, 0.8f}, {0, 0}, {600, 100});
-  UI::AddImage(banner, BannerColor(e.type));
+  // It only tells: presses go through it to the world or panel below.
+  UI::AddImage(banner, BannerColor(e.type))->raycastTarget = false;
   GameObject* label = UI::CreateObject("Text", banner);
   UI::SetStretched(label);
   Text* t = UI::CreateSafeTextComponent(label, "<b>" + e.name + "</b>\n" + e.description, 24,
                                         Color::white(), TextAnchor::MiddleCenter);
-  if (t) t->supportRichText = true;
+  if (t) {
+    t->supportRichText = true;
+    t->raycastTarget = false;
+  }
   banner->AddComponent<EventBannerAnimation>()->displayDuration = 3;
   return banner;
 }

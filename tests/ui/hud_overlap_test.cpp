@@ -118,7 +118,7 @@ TEST_P(HudOverlap, AToastShownOverAnOpenPanelIsDrawnAboveItsMask) {
       << "later siblings are drawn over earlier ones";
 }
 
-TEST_P(HudOverlap, TheEventBarStandsBelowASelectedCreaturesStripAndGoesBackAfter) {
+TEST_P(HudOverlap, TheEventBarStandsBelowACreaturesStripAndTheBannerLetsPressesThrough) {
   auto* events = GameEventSystem::Instance();
   CreatureSelector* selector = CreatureSelector::Instance();
   ASSERT_NE(events, nullptr);
@@ -145,6 +145,14 @@ TEST_P(HudOverlap, TheEventBarStandsBelowASelectedCreaturesStripAndGoesBackAfter
   selector->DeselectCreature();
   Frames(1);
   EXPECT_EQ(RectOf("GameCanvas/EventStatus"), home);
+
+  // The banner announcing the event only tells: a press on it reaches the
+  // world below (a creature to select) rather than the banner.
+  GameObject* banner = GameObject::Find("GameCanvas/EventBanner");
+  ASSERT_NE(banner, nullptr);
+  GameObject* hit = EventSystem::RaycastTop(RectOf(banner).center());
+  EXPECT_FALSE(hit && (hit == banner || hit->transform().IsChildOf(&banner->transform())))
+      << hit->name();
 }
 
 TEST_P(HudOverlap, AMissionsCompletionPopUpLetsPressesThroughToWhatItCovers) {
