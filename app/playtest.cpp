@@ -258,7 +258,8 @@ GameObject* FindBelow(Transform& t, std::string_view first, std::string_view res
   return nullptr;
 }
 
-// The screen point of the living creature nearest the screen's centre.
+// The screen point of the living creature nearest the screen's centre that
+// no UI element covers (a finger there would press the UI, not the world).
 std::optional<Vector2> CreatureOnScreen() {
   Camera* cam = Camera::main();
   if (!cam) return std::nullopt;
@@ -269,6 +270,7 @@ std::optional<Vector2> CreatureOnScreen() {
     const Vector3 s = cam->WorldToScreenPoint(c->transform().position());
     const Vector2 p{s.x, s.y};
     if (p.x < 0 || p.y < 0 || p.x > Screen::width() || p.y > Screen::height()) continue;
+    if (EventSystem::RaycastTop(p)) continue;
     if (!best || Vector2::Distance(p, centre) < Vector2::Distance(*best, centre)) best = p;
   }
   return best;

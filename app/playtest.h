@@ -40,7 +40,8 @@
 //                                since mark-camera, within TOLERANCE
 //   expect-zoom MIN MAX          the camera's orthographic size is in range
 //   tap-creature                 a tap on the living creature nearest the
-//   longpress-creature SECONDS   screen's centre (fails when none is shown)
+//   longpress-creature SECONDS   screen's centre that no UI element covers
+//                                (fails when none is shown)
 //   log TEXT
 //   quit
 //

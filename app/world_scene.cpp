@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interaction/camera_rig.h"
+#include "interaction/new_system_initializer.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
@@ -13,6 +14,7 @@
 #include "ui/game_over_screen.h"
 #include "ui/game_scene.h"
 #include "ui/in_world_screens.h"
+#include "ui/tutorial_manager.h"
 
 namespace vd {
 
@@ -87,10 +89,16 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   GameObject::Create("GameOverScreen")->AddComponent<GameOverScreen>();
   if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
   if (!Service<WorldCameraRig>::Get()) CameraRig::CreateInScene();
+  // Before the first world can be entered: the camera controller on the
+  // main screens, and with it the surroundings generator's own first world.
+  NewSystemInitializer::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;
   }
+  // Nobody sits at a run that enters a world by itself: its guide counts as
+  // done for that run, and nothing is stored.
+  TutorialManager::SkipForThisRun(options.EntersFirstWorld());
   if (options.EntersFirstWorld())
     GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>()->counts = options.counts;
 }

@@ -22,7 +22,8 @@ struct WorldSceneOptions {
   double statsEvery = 0;        // seconds of game time; 0 prints nothing
   bool saveEveryFrame = false;  // crash-safety testing of the save files
   // Any start number given: a run nobody sits at, which enters the first
-  // world at once and counts the privacy consent as given for itself only.
+  // world at once and counts the privacy consent as given and the tutorial
+  // as done, for itself only.
   bool EntersFirstWorld() const {
     return counts.red || counts.green || counts.yellow || counts.trees;
   }

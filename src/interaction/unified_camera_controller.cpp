@@ -7,6 +7,7 @@
 #include "interaction/logarithmic_zoom.h"
 #include "platform/application.h"
 #include "platform/camera.h"
+#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
@@ -46,13 +47,19 @@ void UnifiedCameraController::Awake() {
 }
 
 void UnifiedCameraController::Start() {
+  Display::SetVSync(enableVSync);
+  if (!enableVSync) Application::SetTargetFrameRate(targetFrameRate);
   if (!FindObjectOfType<InfiniteWorldGenerator>()) {
     GameObject::Create("InfiniteWorldGenerator")->AddComponent<InfiniteWorldGenerator>();
     Log::Info("世界生成器设置完成: 使用GeometryCreator生成对象");
   }
+  CaptureInitialView();
+  Log::Info("统一相机控制器初始化完成");
+}
+
+void UnifiedCameraController::CaptureInitialView() {
   initialPosition = transform().position();
   if (Camera* cam = Camera::main()) initialZoom = cam->orthographicSize;
-  Log::Info("统一相机控制器初始化完成");
 }
 
 void UnifiedCameraController::SetTrackingTarget(Transform* target) {
@@ -128,6 +135,7 @@ void UnifiedCameraController::OnZoomChanged(float) {}
 
 void UnifiedCameraController::OnZoomLevelChanged(int index) {
   Log::Info("缩放级别变化: {0} ({1})", index, LogarithmicZoom::NameOfIndex(index));
+  Time::SetFixedDeltaTime(index == 0 ? kCloseUpPhysicsStep : kPhysicsStep);
 }
 
 void UnifiedCameraController::Shortcuts() {

@@ -8,6 +8,7 @@
 // only what is looked at.
 #include "platform/application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -101,8 +102,9 @@ void RunWindowed(int64_t limit) {
     }
     if (owed >= step) owed = std::fmod(owed, step);
     Graphics::RenderNow();
-    auto due = frameStart +
-               std::chrono::duration_cast<Clock::duration>(Seconds(Display::refreshInterval()));
+    const double interval = Application::FrameInterval(
+        Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
+    auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
 }
@@ -128,6 +130,18 @@ int Application::exitCode() {
 int Application::stopSignal() {
   return g_stopSignal;
 }
+void Application::SetTargetFrameRate(int framesPerSecond) {
+  App().targetFrameRate = framesPerSecond <= 0 ? -1 : std::min(framesPerSecond, kMaxFrameRate);
+}
+int Application::targetFrameRate() {
+  return App().targetFrameRate;
+}
+double Application::FrameInterval(bool waitForDisplay, int targetFrameRate,
+                                  double refreshInterval) {
+  if (waitForDisplay || targetFrameRate <= 0) return refreshInterval;
+  return 1.0 / std::min(targetFrameRate, kMaxFrameRate);
+}
+
 void Application::Quit(int code) {
   if (code != 0) App().exitCode = code;
   Engine::RequestQuit();

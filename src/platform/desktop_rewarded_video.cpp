@@ -52,13 +52,9 @@ class DesktopAdDriver : public Component {
   void OnBarClicked();
 
  private:
-  static Routine DeliverLater(float seconds, std::function<void()> deliver) {
-    if (seconds > 0)
-      co_await WaitSecondsRealtime(seconds);
-    else
-      co_await WaitFrame();
-    deliver();
-  }
+  // A member, not static: clang 14 with the address sanitizer (the fuzz
+  // build) cannot emit a routine that is a free or static function.
+  Routine DeliverLater(float seconds, std::function<void()> deliver);
   void BuildScreen();
   void CloseScreen();
   void Animate();
@@ -414,6 +410,14 @@ void DesktopAdDriver::CloseScreen() {
     Destroy(c);
   }
   canvas_.Reset();
+}
+
+Routine DesktopAdDriver::DeliverLater(float seconds, std::function<void()> deliver) {
+  if (seconds > 0)
+    co_await WaitSecondsRealtime(seconds);
+  else
+    co_await WaitFrame();
+  deliver();
 }
 
 void DesktopAdDriver::BuildScreen() {

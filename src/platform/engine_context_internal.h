@@ -80,7 +80,8 @@ struct EngineState {
   // quarter of a pass.
   std::vector<Component*> updateList;
   std::vector<Component*> lateList;
-  size_t updateHoles = 0, lateHoles = 0;
+  std::vector<Component*> fixedList;  // FixedUpdate, likewise
+  size_t updateHoles = 0, lateHoles = 0, fixedHoles = 0;
   std::vector<Component*> pendingAdd;
   std::vector<Component*> startQueue;
   std::vector<Component*> startScratch;
@@ -113,6 +114,7 @@ struct ApplicationState {
   AppConfig config;
   int exitCode = 0;
   bool quitRequested = false;
+  int targetFrameRate = -1;  // application.h
 };
 
 // ---------------------------------------------------------------- input (input.cpp)

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "platform/engine_context_internal.h"
 #include "platform/json.h"
@@ -59,7 +61,17 @@ const Json* Lookup(std::string_view key) {
 
 int Settings::GetInt(std::string_view key, int fallback) {
   const Json* j = Lookup(key);
-  return j && j->is_number_integer() ? j->get<int>() : fallback;
+  if (!j || !j->is_number_integer()) return fallback;
+  // A stored number an int cannot hold is not that int's value: narrowing
+  // would keep its low bits (2^32 + 1 would read 1).
+  if (j->is_number_unsigned())
+    return j->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+               ? static_cast<int>(j->get<uint64_t>())
+               : fallback;
+  const int64_t n = j->get<int64_t>();
+  return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+             ? static_cast<int>(n)
+             : fallback;
 }
 
 float Settings::GetFloat(std::string_view key, float fallback) {

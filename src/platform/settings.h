@@ -10,6 +10,8 @@ namespace vd {
 
 class Settings {
  public:
+  // The fallback also when the stored value is not a whole number an int
+  // can hold.
   static int GetInt(std::string_view key, int fallback = 0);
   static float GetFloat(std::string_view key, float fallback = 0);
   static std::string GetString(std::string_view key, std::string_view fallback = {});

@@ -54,6 +54,9 @@ class CurrentWorldSource {
   virtual std::optional<Vector2> CurrentWorldSize() const = 0;
   // Sets the current world's extinct flag; false when no world is current.
   virtual bool MarkCurrentWorldExtinct() = 0;
+  // Whether a world is being played (not only current, as on the main
+  // screens after one was left).
+  virtual bool IsWorldRunning() const = 0;
 };
 
 // Per-species attribute levels bought with DNA.

@@ -9,6 +9,11 @@
 // AudioManager and the ReferenceManager where none exists, each on its own
 // object kept across scene changes. After that it stays idle for the life
 // of the app.
+//
+// Failures: one while making the launcher's object is logged and leaves no
+// launcher (no privacy step, no save or audio manager); one while making the
+// privacy manager is logged with its stack line, the half-made manager goes,
+// and start-up goes on as after a decision, without consent.
 #pragma once
 
 #include "platform/routine.h"

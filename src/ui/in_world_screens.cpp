@@ -12,6 +12,7 @@
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
 #include "ui/mission_panel.h"
+#include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
 #include "ui/world_shop_manager.h"
 
@@ -62,6 +63,8 @@ void InWorldScreens::CreateMissingManagers() {
     go->AddComponent<EventOverlay>();
   }
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!TutorialManager::Instance())
+    GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
   if (!WorldShopManager::Instance())
     GameObject::Create("WorldShopManager")->AddComponent<WorldShopManager>();
   if (!PopulationSkillManager::Instance()) {

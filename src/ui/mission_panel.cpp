@@ -16,6 +16,7 @@
 #include "platform/ui/text.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
+#include "ui/tutorial_manager.h"
 #include "ui/ui_common.h"
 
 namespace vd {
@@ -251,11 +252,15 @@ void MissionPanel::HidePanel() {
 void MissionPanel::Update() {
   MissionSystem* missions = System();
   if (!missions) return;
-  if (missions->completedMissions.size() > completionsShown_) {
-    while (completionsShown_ < missions->completedMissions.size())
-      ShowCompletionPopup(missions->completedMissions[completionsShown_++]);
+  if (missions->completedMissions.size() > completionsListed_) {
+    completionsListed_ = missions->completedMissions.size();
     RefreshMissionDisplay();
   }
+  // The guide's card sits where the pop-ups do: they wait until it is gone.
+  const TutorialManager* guide = TutorialManager::Instance();
+  if (!(guide && guide->running()))
+    while (completionsShown_ < missions->completedMissions.size())
+      ShowCompletionPopup(missions->completedMissions[completionsShown_++]);
   if (missions->announcements() != announcementsShown_) {
     announcementsShown_ = missions->announcements();
     if (MessageDisplay* toasts = MessageDisplay::Instance())

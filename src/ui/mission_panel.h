@@ -73,7 +73,8 @@ class MissionPanel : public Component {
 
   std::vector<Item> items_;
   Ref<Text> collapseLabel_;
-  size_t completionsShown_ = 0;
+  size_t completionsShown_ = 0;   // completions given their pop-up
+  size_t completionsListed_ = 0;  // completions the list has been refreshed for
   uint64_t announcementsShown_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <concepts>
 #include <ctime>
@@ -517,6 +518,27 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   for (size_t i = 0; i < w.fruits.size(); ++i) inside(w.fruits[i], "fruits", i);
   for (size_t i = 0; i < w.eggs.size(); ++i) inside(w.eggs[i], "eggs", i);
 
+  // Both dates start as the moment of creation, only the last play moves on,
+  // and play time is real time counted between the two. A creation after the
+  // last play means the clock was set back (or the file damaged): the world
+  // was made at least its play time before it was last played, so the
+  // creation moves back that far and the play time is kept.
+  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime)) {
+    LocalDateTime moved = w.lastPlayTime.SecondsEarlier(w.totalPlayTime);
+    report("createdTime", fmt::format("{0} 晚于最后游玩时间，已改为 {1}", w.createdTime.ToString(),
+                                      moved.ToString()));
+    w.createdTime = moved;
+  }
+  const double playable = std::floor(
+      LocalDateTime::SecondsBetween(w.createdTime, w.lastPlayTime) + kLocalClockShift);
+  if (w.totalPlayTime > playable) {
+    report("totalPlayTime", fmt::format("{0} 秒长于创建到最后游玩之间可能的 {1} 秒，已截断",
+                                        w.totalPlayTime, playable));
+    float cut = static_cast<float>(playable);
+    if (cut > playable) cut = std::nextafter(cut, 0.0f);  // the nearest float may lie above
+    w.totalPlayTime = cut;
+  }
+
   // The counters: the most creatures seen at a save is one of the saved
   // lists' lengths; a creature breeds at most once per breeding cooldown,
   // so the births of the play time so far are bounded by the population
@@ -536,13 +558,6 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   clampCounter(w.totalCreaturesBorn, population * (1 + breedings), "totalCreaturesBorn");
   clampCounter(w.totalCreaturesDied, static_cast<double>(w.totalCreaturesBorn) + population,
                "totalCreaturesDied");
-
-  // Both start as the moment of creation and only the last play moves on.
-  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime)) {
-    report("createdTime", fmt::format("{0} 晚于最后游玩时间，已改为 {1}", w.createdTime.ToString(),
-                                      w.lastPlayTime.ToString()));
-    w.createdTime = w.lastPlayTime;
-  }
 }
 
 template <auto SkillId>
@@ -925,6 +940,32 @@ bool LocalDateTime::Before(const LocalDateTime& a, const LocalDateTime& b) {
     return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second);
   };
   return key(a) < key(b);
+}
+
+namespace {
+std::chrono::sys_seconds AsSeconds(const LocalDateTime& t) {
+  using namespace std::chrono;
+  const sys_days day{year{t.year} / t.month / t.day};
+  return day + hours{t.hour} + minutes{t.minute} + seconds{t.second};
+}
+}  // namespace
+
+double LocalDateTime::SecondsBetween(const LocalDateTime& a, const LocalDateTime& b) {
+  return static_cast<double>((AsSeconds(b) - AsSeconds(a)).count());
+}
+
+LocalDateTime LocalDateTime::SecondsEarlier(double count) const {
+  using namespace std::chrono;
+  const sys_seconds earliest = AsSeconds({0, 1, 1, 0, 0, 0});
+  const sys_seconds self = AsSeconds(*this);
+  const double span = static_cast<double>((self - earliest).count());
+  const sys_seconds t = !(count < span) ? earliest : self - seconds{static_cast<int64_t>(count)};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> clock{t - day};
+  return {static_cast<int>(ymd.year()),         static_cast<int>(unsigned(ymd.month())),
+          static_cast<int>(unsigned(ymd.day())), static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
 }
 
 std::string LocalDateTime::ToString() const {

@@ -26,6 +26,8 @@
 //     (CreatureBounds) and its stamina is the 100 every save writes;
 //   - dates are real calendar days, and a world is not created after it was
 //     last played;
+//   - a world's play time is at most the wall-clock time from its creation
+//     to its last play, plus kLocalClockShift;
 //   - a world name has at most kMaxWorldNameLength characters;
 //   - every enumeration value is one of its named values;
 //   - world ids in a WorldManagerData are non-empty, at most kMaxIdLength
@@ -75,6 +77,12 @@ inline constexpr size_t kMaxIdLength = 64;
 // 10,000 creatures in the smallest world, the population the simulation is
 // built to run in one frame.
 inline constexpr float kMaxEntriesPerUnitArea = 100;
+// Play time is counted in real seconds between the creation and the last
+// play, both read from the local clock; local clocks in two time zones differ
+// by up to 26 hours (UTC-12 to UTC+14), a daylight-saving change by one, so a
+// player who travels or lives through a change can have played this much
+// longer than the dates say.
+inline constexpr double kLocalClockShift = 26 * 3600.0;
 
 // Adds `amount` to a stored amount, saturating at 0 and `cap`.
 int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap = kMaxCurrency);
@@ -89,6 +97,11 @@ struct LocalDateTime {
   // None unless the text is a real calendar day and time of day.
   static std::optional<LocalDateTime> Parse(const std::string& text);
   static bool Before(const LocalDateTime& a, const LocalDateTime& b);
+  // Wall-clock seconds from `a` to `b` (negative when `b` is earlier).
+  static double SecondsBetween(const LocalDateTime& a, const LocalDateTime& b);
+  // The moment `count` seconds (>= 0, whole seconds counted) before this
+  // one, no earlier than 0000-01-01T00:00:00.
+  LocalDateTime SecondsEarlier(double count) const;
   std::string ToString() const;
   std::string DateText(char separator = '-') const;  // "yyyy-MM-dd"
   std::string DateMinuteText() const;               // "yyyy-MM-dd HH:mm"

@@ -78,7 +78,7 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   // and the main screens come back.
   void ShowAllMainPanels();
 
-  bool IsWorldRunning() const { return session_.running(); }
+  bool IsWorldRunning() const override { return session_.running(); }
   // The start counts in the simulation's settings (all 0: restore).
   static StartCounts startCounts();
 

@@ -126,8 +126,14 @@ void WorldSession::Tick() {
 }
 
 void WorldSession::CapturePlayTime(WorldSaveData& world) {
-  world.totalPlayTime += static_cast<float>(uncountedPlay_);
-  uncountedPlay_ = 0;
+  // The stored total is a float: past about 194 days of play it cannot take
+  // a two-second step exactly. What it could not take is carried to the next
+  // capture instead of dropped, so the total keeps growing with real time.
+  // Its upper bound (the time since the creation) is applied with the other
+  // bounds of a save.
+  const double total = static_cast<double>(world.totalPlayTime) + uncountedPlay_;
+  world.totalPlayTime = static_cast<float>(total);
+  uncountedPlay_ = total - static_cast<double>(world.totalPlayTime);
 }
 
 void WorldSession::CapturePopulation(WorldSaveData& w) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "audio/audio_manager.h"
@@ -39,6 +40,7 @@
 #include "ui/save_failure_notice.h"
 #include "ui/world_settings_panel.h"
 #include "world_scene.h"
+#include "worlds/infinite_world_generator.h"
 #include "worlds/main_screens.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
@@ -76,11 +78,18 @@ class GameUITest : public test::EngineTest {
   }
   static GameUI* Hud() { return FindObjectOfType<GameUI>(); }
   static void Tap(const std::string& path) { test::TapObject(path); }
-  // Every object by name, with how many of each.
+  // Every object by name, with how many of each; the surroundings
+  // generator's scenery (its own, made and dropped as the camera moves on the
+  // main screens) left out.
   static std::map<std::string, int> ObjectsByName() {
+    std::set<GameObject*> scenery;
+    if (auto* generator = FindObjectOfType<InfiniteWorldGenerator>())
+      for (const auto& level : generator->levelObjects)
+        for (const Ref<GameObject>& r : level)
+          if (GameObject* go = r.Get()) scenery.insert(go);
     std::map<std::string, int> names;
     std::function<void(GameObject*)> walk = [&](GameObject* go) {
-      if (go->destroyPending()) return;
+      if (go->destroyPending() || scenery.count(go)) return;
       ++names[go->name()];
       for (Transform* child : go->transform().children()) walk(child->gameObject());
     };
@@ -123,12 +132,17 @@ TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
        }},
   };
   WorldManager* worlds = Launch();
+  // A first visit ends the surroundings generator's own first world (the
+  // world takes its registry over): from then on the main screens hold no
+  // population. The DNA manager a visit makes serves every later one.
+  Enter(worlds);
+  Tap("GameCanvas/ExitButton");
+  Frames(1);
+  ASSERT_EQ(CreatureManager::Instance(), nullptr);
   const std::map<std::string, int> before = ObjectsByName();
-  // The DNA manager made by the first visit serves every later one, and the
-  // surroundings generator made by the first camera controller stays.
+  EXPECT_EQ(before.count("InfiniteWorldGenerator"), 1u);
   std::map<std::string, int> after = before;
-  after["DNAManager"] = 1;
-  after["InfiniteWorldGenerator"] = 1;
+  after["DNAManager"] = 1;  // made once a visit has lasted a moment
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     Enter(worlds);

@@ -93,6 +93,13 @@ class WorldShopTest : public test::EngineTest {
       }
     return out;
   }
+  // The DNA every mission completed so far paid into the world's balance.
+  static int MissionRewards() {
+    int paid = 0;
+    if (MissionSystem* m = MissionSystem::Instance())
+      for (const auto& done : m->completedMissions) paid += done.reward;
+    return paid;
+  }
   static int BonusFruit() {
     int n = 0;
     for (GameObject* go : GameObject::FindGameObjectsWithTag("Fruit"))
@@ -203,17 +210,11 @@ TEST_F(WorldShopTest, EachItemPaysItsRewardForACompletedVideo) {
 
   // Missions the package completes (collecting DNA) pay into the same
   // balance; they are not the shop's.
-  auto missionRewards = [] {
-    int paid = 0;
-    if (MissionSystem* m = MissionSystem::Instance())
-      for (const auto& done : m->completedMissions) paid += done.reward;
-    return paid;
-  };
   const float dnaBefore = dna->currentDNA;
-  const int rewardsBefore = missionRewards();
+  const int rewardsBefore = MissionRewards();
   Buy("DNA包");
   // The world's own DNA, with what the creatures earned while it played.
-  const float gained = dna->currentDNA - dnaBefore - (missionRewards() - rewardsBefore);
+  const float gained = dna->currentDNA - dnaBefore - (MissionRewards() - rewardsBefore);
   EXPECT_GE(gained, 1000);
   EXPECT_LT(gained, 1020);
   auto saved = ParseJson(Storage::ReadText("worlds.json").value_or(""));
@@ -277,8 +278,12 @@ TEST_P(WorldShopUnpaid, GrantsNothingAndTellsThePlayer) {
   for (const char* item : {"DNA包", "食物包", "繁殖加速", "生物奖励"}) {
     SCOPED_TRACE(item);
     const float dnaBefore = dna->currentDNA;
+    const int rewardsBefore = MissionRewards();
     Buy(item);
-    EXPECT_LT(dna->currentDNA - dnaBefore, 100) << "only what the creatures earned";
+    // Missions completed while the request waited pay in too; they are not
+    // the shop's.
+    EXPECT_LT(dna->currentDNA - dnaBefore - (MissionRewards() - rewardsBefore), 100)
+        << "only what the creatures earned";
     EXPECT_NE(Toasts().find(GetParam().told), std::string::npos) << Toasts();
     Seconds(2.5);  // the toast fades
   }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
 
 #include "save_samples.h"
+#include "simulation/game_config.h"
 
 namespace vd {
 namespace {
@@ -270,6 +272,27 @@ TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField
        R"({"createdTime": "2025-03-01T00:00:00", "lastPlayTime": "2025-02-28T23:59:59"})",
        "worlds[0].createdTime",
        [](auto& w, auto&) { return w.createdTime == w.lastPlayTime; }},
+      {"created after the last play, an hour played",
+       R"({"createdTime": "2025-03-01T00:00:00", "lastPlayTime": "2025-02-28T23:59:59",
+           "totalPlayTime": 3600})",
+       "worlds[0].createdTime",
+       [](auto& w, auto&) {
+         return w.createdTime == LocalDateTime{2025, 2, 28, 22, 59, 59} && w.totalPlayTime == 3600;
+       }},
+      {"a play time of 3e38", R"({"totalPlayTime": 3e38})", "worlds[0].totalPlayTime",
+       [](auto& w, auto&) {
+         return w.totalPlayTime <= LocalDateTime::SecondsBetween(w.createdTime, w.lastPlayTime) +
+                                       kLocalClockShift;
+       }},
+      {"a week played in a day",
+       R"({"createdTime": "2025-01-01T00:00:00", "lastPlayTime": "2025-01-02T00:00:00",
+           "totalPlayTime": 604800})",
+       "worlds[0].totalPlayTime",
+       [](auto& w, auto&) { return w.totalPlayTime == 86400 + kLocalClockShift; }},
+      {"a day played in a day and a time zone",
+       R"({"createdTime": "2025-01-01T00:00:00", "lastPlayTime": "2025-01-02T00:00:00",
+           "totalPlayTime": 180000})",
+       "", [](auto& w, auto&) { return w.totalPlayTime == 180000; }},
       {"a name one character too long", R"({"worldName": ")" + longName + R"("})",
        "worlds[0].worldName", [longestName](auto& w, auto&) { return w.worldName == longestName; }},
       {"the longest name", R"({"worldName": ")" + longestName + R"("})", "",
@@ -313,6 +336,29 @@ TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField
       WorldManagerDataFromJson(ToJson(m), again);
     EXPECT_EQ(again.warnings, std::vector<std::string>{});
   }
+}
+
+TEST(SaveRecords, BirthsAreBoundedByThePlayTimeThatSurvivedItsOwnBound) {
+  // A year of play claimed between dates an hour apart: the births a year
+  // allows are too many for the 27 hours that are left.
+  LoadIssues issues;
+  WorldManagerData m = WorldManagerDataFromJson(
+      ParseJson(R"({"worlds": [{"worldId": "w", "createdTime": "2025-01-01T00:00:00",
+                    "lastPlayTime": "2025-01-01T01:00:00", "totalPlayTime": 31536000,
+                    "totalCreaturesBorn": 1000000000}]})")
+          .value(),
+      issues);
+  ASSERT_EQ(m.worlds.size(), 1u);
+  const WorldSaveData& w = m.worlds[0];
+  const double played = 3600 + kLocalClockShift;
+  EXPECT_EQ(w.totalPlayTime, played);
+  const double cooldown = GameConfig::Instance().breedCooldown;
+  ASSERT_GT(cooldown, 0);
+  const double cap = PopulationCap(w.worldSize);
+  EXPECT_EQ(w.totalCreaturesBorn, cap * (1 + std::floor(played / cooldown)));
+  ASSERT_EQ(issues.warnings.size(), 2u) << ::testing::PrintToString(issues.warnings);
+  EXPECT_EQ(issues.warnings[0].rfind("worlds[0].totalPlayTime: ", 0), 0u);
+  EXPECT_EQ(issues.warnings[1].rfind("worlds[0].totalCreaturesBorn: ", 0), 0u);
 }
 
 TEST(SaveRecords, DiamondsAndDnaAddWithSaturation) {
@@ -476,6 +522,31 @@ TEST(SaveRecords, GuidsAreLowerCaseHexInGroupsAndUnique) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(SaveRecords, DatesCountWallClockSecondsAcrossMonthsLeapDaysAndYears) {
+  struct Case {
+    LocalDateTime from, to;
+    double seconds;
+  };
+  const Case cases[] = {
+      {{2025, 1, 1, 0, 0, 0}, {2025, 1, 1, 0, 0, 0}, 0},
+      {{2025, 1, 31, 23, 59, 59}, {2025, 2, 1, 0, 0, 0}, 1},
+      {{2024, 2, 28, 12, 0, 0}, {2024, 3, 1, 12, 0, 0}, 2 * 86400},
+      {{2023, 2, 28, 12, 0, 0}, {2023, 3, 1, 12, 0, 0}, 86400},
+      {{1999, 12, 31, 0, 0, 0}, {2001, 1, 1, 0, 0, 0}, 367 * 86400},
+      {{2025, 3, 1, 0, 0, 0}, {2025, 2, 28, 23, 59, 59}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.ToString() + " to " + c.to.ToString());
+    EXPECT_EQ(LocalDateTime::SecondsBetween(c.from, c.to), c.seconds);
+    if (c.seconds >= 0) {
+      EXPECT_EQ(c.to.SecondsEarlier(c.seconds), c.from);
+    }
+  }
+  const LocalDateTime yearZero{0, 1, 1, 0, 0, 0};
+  EXPECT_EQ((LocalDateTime{1, 1, 1, 0, 0, 1}).SecondsEarlier(1e30), yearZero);
+  EXPECT_EQ((LocalDateTime{0, 1, 1, 0, 0, 5}).SecondsEarlier(5), yearZero);
 }
 
 TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
