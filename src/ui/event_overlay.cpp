@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <string>
 
+#include "interaction/creature_selector.h"
 #include "platform/game_object.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "ui/event_banner_animation.h"
 #include "ui/game_ui.h"
+#include "ui/main_screen_layout.h"
 #include "ui/ui_common.h"
 
 namespace vd {
 namespace {
+
+constexpr Vector2 kStatusPlace{0, -50};  // the bar's centre below the top edge
+// Room left between the bar and a selected creature's status strip above it.
+constexpr float kBelowCreatureStrip = 5;
 
 // Good news in green, bad news in red, anything else in grey.
 struct Look {
@@ -50,8 +56,15 @@ void EventOverlay::CreateStatusBar() {
   GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
   if (!canvas) return;
   GameObject* bar = UI::CreateObject("EventStatus", canvas);
-  UI::SetAnchored(bar, {0.5f, 1}, {0, -50}, {400, 60});
+  UI::SetAnchored(bar, {0.5f, 1}, kStatusPlace, {400, 60});
   UI::AddImage(bar, {0, 0, 0, 0.6f});
+  // A selected creature's status strip takes the same top centre; while it
+  // is shown the bar stands just below it instead of covering its bars.
+  auto* clear = bar->AddComponent<KeepClearOf>();
+  clear->vertical = true;
+  clear->side = -1;
+  clear->at = kStatusPlace.y;
+  clear->gap = kBelowCreatureStrip;
 
   GameObject* name = UI::CreateObject("EventName", bar);
   UI::SetStretched(name, 20, 0, 0, 0, {0, 0.5f}, {0.7f, 1});
@@ -74,12 +87,16 @@ GameObject* EventOverlay::CreateEventBanner(const GameEventSystem::GameEvent& e)
   if (!canvas) return nullptr;
   GameObject* banner = UI::CreateObject("EventBanner", canvas);
   UI::SetAnchored(banner, {0.5f, 0.8f}, {0, 0}, {600, 100});
-  UI::AddImage(banner, BannerColor(e.type));
+  // It only tells: presses go through it to the world or panel below.
+  UI::AddImage(banner, BannerColor(e.type))->raycastTarget = false;
   GameObject* label = UI::CreateObject("Text", banner);
   UI::SetStretched(label);
   Text* t = UI::CreateSafeTextComponent(label, "<b>" + e.name + "</b>\n" + e.description, 24,
                                         Color::white(), TextAnchor::MiddleCenter);
-  if (t) t->supportRichText = true;
+  if (t) {
+    t->supportRichText = true;
+    t->raycastTarget = false;
+  }
   banner->AddComponent<EventBannerAnimation>()->displayDuration = 3;
   return banner;
 }
@@ -103,6 +120,11 @@ void EventOverlay::UpdateStatusBar(const GameEventSystem& events) {
     return;
   }
   if (!bar->activeSelf()) bar->SetActive(true);
+  if (auto* clear = bar->GetComponent<KeepClearOf>()) {
+    CreatureSelector* selector = CreatureSelector::Instance();
+    GameObject* strip = selector ? selector->statusBar.Get() : nullptr;
+    if (clear->other.Get() != strip) clear->other = strip;
+  }
   if (Text* t = eventNameText.Get()) {
     if (t->text != e->name) t->text = e->name;
     const Color c = StatusTextColor(e->type);

@@ -1,6 +1,8 @@
 // EventOverlay: what the player sees of the random events, on the HUD
 // canvas "GameCanvas": a sliding banner at every event start and the status
-// bar at the top centre while an event lasts.
+// bar at the top centre while an event lasts (just below a selected
+// creature's status strip, which takes the top centre too, while that is
+// shown).
 //
 // It sits on the event system's object, after the system, so in every frame
 // it sees the system's state of that frame. The status bar ("EventStatus":

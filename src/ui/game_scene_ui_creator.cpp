@@ -39,6 +39,7 @@ namespace {
 
 // Between the card and each arrow: what the layout leaves at 1920 x 1080.
 constexpr float kArrowCardGap = 44;
+constexpr float kCardInfoLineSpacing = 1.2f;
 
 const std::vector<WorldSaveData>& NoWorlds() {
   static const std::vector<WorldSaveData> none;
@@ -135,7 +136,11 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   GameObject* info = UI::CreateObject("WorldInfo", card);
   UI::SetStretched(info, 50, 50, 0, 80, {0, 0.2f}, {1, 0.8f});
   Text* infoText = AddText(info, "", 20, {0.45f, 0.45f, 0.45f, 1}, TextAnchor::UpperCenter);
-  infoText->lineSpacing = 1.5f;
+  // Lines 1.2 apart: a line of this font is about 1.45 of its size high,
+  // where the classic "Arial" the card was drawn for is 1.15, so 1.2 gives
+  // the pitch the card was meant to have (1.5 of the thinner font). At 1.5
+  // the sixth line ran past the card's bottom edge.
+  infoText->lineSpacing = kCardInfoLineSpacing;
   infoText->supportRichText = true;
   // Six lines need more than the box's height; they run on over the card's
   // lower part, which has nothing else on it.

@@ -279,7 +279,10 @@ GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
   if (!canvas) return nullptr;
   GameObject* popup = UI::CreateObject("MissionComplete", canvas);
   UI::SetAnchored(popup, {0.5f, 0.7f}, {0, 0}, {500, 120});
-  UI::AddImage(popup, {0.2f, 0.7f, 0.2f, 0.95f});
+  // It only tells: for its three seconds, presses go through it to the
+  // panel or button it lies over (the world shop's first button, on a
+  // screen wider than 16:9).
+  UI::AddImage(popup, {0.2f, 0.7f, 0.2f, 0.95f})->raycastTarget = false;
   UI::AddShadow(popup, {0, 0, 0, 0.3f}, {4, -4});
   UI::AddOutline(popup, {0.4f, 0.9f, 0.4f, 0.6f}, {2, 2});
   GameObject* label = UI::CreateObject("Text", popup);
@@ -288,7 +291,10 @@ GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
       label,
       fmt::format("<b>任务完成！</b>\n{0}\n<color=yellow>+{1} DNA</color>", m.name, m.reward), 22,
       Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
-  if (t) t->supportRichText = true;
+  if (t) {
+    t->supportRichText = true;
+    t->raycastTarget = false;
+  }
   UI::AddShadow(label, {0, 0, 0, 0.5f}, {1, -1});
   StartCoroutine(RemoveLater(Ref<GameObject>(popup), kPopupSeconds));
   return popup;

@@ -133,6 +133,23 @@ TEST_F(MainScreensTest, UnknownModeSizeAndNameFallBackAndKeepTheCardColour) {
   EXPECT_EQ(c.worldNameText->text, "挑战者");
 }
 
+TEST_F(MainScreensTest, TheCardsSixInfoLinesEndInsideTheCard) {
+  GameSceneUICreator& c = Build();
+  Add("a", "我的第一个世界");
+  Worlds()[0].totalPlayTime = 5400;
+  Worlds()[0].maxCreaturesAlive = 1234;
+  Settle();
+  Canvas::ForceUpdateCanvases();
+  Text* info = c.worldInfoText.Get();
+  ASSERT_EQ(info->LinesForWidth(RectTransform::Of(info->gameObject())->rect().width).size(), 6u);
+  const Rect box = RectTransform::Of(info->gameObject())->canvasRect();
+  const Rect card = RectTransform::Of(c.worldCardObj.Get())->canvasRect();
+  // The lines start at the top of their box and run on below it, over the
+  // card's empty lower part; the last one ends clear of the card's edge.
+  const float lastLineBottom = box.yMax() - info->preferredHeight();
+  EXPECT_GE(lastLineBottom, card.yMin() + 20);
+}
+
 TEST_F(MainScreensTest, CardFollowsTheLiveListWhenTheMainScreensComeBack) {
   GameSceneUICreator& c = Build();
   Add("a", "甲");
