@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "devtools/cheat_manager.h"
 #include "gallery.h"
 #include "options.h"
 #include "platform/application.h"
+#include "platform/desktop_rewarded_video.h"
 #include "platform/engine.h"
 #include "playtest.h"
 #include "startup/startup_sequence.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "verdalis: %s\n%s", parsed.error.c_str(), vd::UsageText().c_str());
     return 2;
   }
+  vd::DesktopAdSdk::Default().outcome = options.ads;
   return vd::Application::Run(options.app, [&options] {
     vd::SceneManager::Register("GameScene", [&options] { vd::BuildWorldScene(options.world); });
     vd::RegisterGalleryScene();
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
       vd::StartupSequence::BeforeFirstSceneLoad();
       vd::SceneManager::LoadSceneNow("GameScene");
       vd::StartupSequence::AfterFirstSceneLoad(options.world.EntersFirstWorld());
+      if (options.cheats) vd::CheatManager::CreateAtStartup();
     }
     if (!options.script.empty()) {
       std::string error;

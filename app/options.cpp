@@ -75,12 +75,15 @@ const std::vector<OptionSpec>& Specs() {
          o.app.frames = n;
          return true;
        }},
-      {"--seed", "N", "seed the random number generator (0 to 2^64-1)",
+      {"--seed", "N",
+       "seed the random number generator (0 to 2^64-1); every world of the run is played from it "
+       "instead of its own seed",
        [](Options& o, const std::string& v) {
          uint64_t n;
          if (!ParseInteger<uint64_t>(v, n, 0, UINT64_MAX)) return false;
          o.app.seed = n;
          o.app.hasSeed = true;
+         o.world.seed = n;
          return true;
        }},
       {"--data-dir", "DIR", "keep saves and settings in DIR",
@@ -120,6 +123,8 @@ const std::vector<OptionSpec>& Specs() {
        "not a readable regular file"},
       {"--gallery", nullptr, "show the UI control gallery instead of the game",
        [](Options& o, const std::string&) { return o.gallery = true; }},
+      {"--cheats", nullptr, "developer cheats: F1 shows the cheat window, Ctrl+D/N/M add diamonds and DNA",
+       [](Options& o, const std::string&) { return o.cheats = true; }},
       // The world entered at launch spawns the numbers its world manager
       // picks; each of these replaces one of them.
       {"--red", "N", "red creatures to spawn, 0 to 50000 (default: the world's own number)",
@@ -151,6 +156,16 @@ const std::vector<OptionSpec>& Specs() {
          else return false;
          return true;
        }},
+      {"--ads", "OUTCOME",
+       "every rewarded video ends this way without a player: complete, skip, fail, or none "
+       "(no ad ever loads)",
+       [](Options& o, const std::string& v) {
+         std::optional<AdOutcome> outcome = DesktopAdSdk::OutcomeFromName(v);
+         if (!outcome || *outcome == AdOutcome::Player) return false;
+         o.ads = *outcome;
+         return true;
+       },
+       "not one of complete, skip, fail, none"},
       {"--save-every-frame", nullptr,
        "testing: each frame add 1 to the account DNA, create or delete a scratch world and "
        "write both save files",

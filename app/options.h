@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/desktop_rewarded_video.h"
 #include "world_scene.h"
 
 namespace vd {
@@ -13,7 +14,9 @@ struct Options {
   AppConfig app;
   std::string script;    // --script FILE: a playtest run against the game
   bool gallery = false;  // --gallery: the control gallery instead of the game
+  bool cheats = false;   // --cheats: the developer's cheat window (F1)
   WorldSceneOptions world;
+  AdOutcome ads = AdOutcome::Player;  // --ads: how every rewarded video ends
 };
 
 struct ParseResult {

@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_manager.h"
+#include "devtools/debug_commands.h"
 #include "platform/application.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
@@ -22,8 +25,14 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
+#include "interaction/creature_selector.h"
+#include "platform/log.h"
 #include "simulation/creature.h"
+#include "simulation/creature_manager.h"
+#include "simulation/food_chain_stats.h"
+#include "simulation/species.h"
 #include "ui/game_scene.h"
+#include "worlds/world_manager.h"
 
 namespace vd {
 namespace {
@@ -55,6 +64,9 @@ constexpr Spec kSpecs[] = {
     {"open-panel", 0, false, true},     {"mark-camera", 0, false, false},
     {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
     {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
+    {"console", 0, false, true},        {"expect-sound", 2, false, false},
+    {"expect-track", 1, false, false},
+    {"expect-figure", 1, true, true},   {"expect-text-has", 0, true, true},
 };
 
 // Commands whose numbers may be negative.
@@ -129,6 +141,18 @@ std::string NextWord(std::string_view& rest) {
   return w;
 }
 
+// "LeftControl+D": the keys held together, in pressing order.
+std::vector<std::string> KeyChord(const std::string& text) {
+  std::vector<std::string> keys;
+  size_t from = 0;
+  while (true) {
+    const size_t plus = text.find('+', from);
+    keys.push_back(text.substr(from, plus - from));
+    if (plus == std::string::npos) return keys;
+    from = plus + 1;
+  }
+}
+
 bool ParseLine(std::string_view line, int number, Command& cmd, std::string& error) {
   std::string_view rest = line;
   cmd.line = number;
@@ -171,10 +195,12 @@ bool ParseLine(std::string_view line, int number, Command& cmd, std::string& err
     error = fmt::format("too many arguments for '{}'", cmd.name);
     return false;
   }
-  if (cmd.name == "key" && KeyCodeFromName(cmd.args[0]) == KeyCode::None) {
-    error = fmt::format("unknown key '{}'", cmd.args[0]);
-    return false;
-  }
+  if (cmd.name == "key")
+    for (const std::string& k : KeyChord(cmd.args[0]))
+      if (KeyCodeFromName(k) == KeyCode::None) {
+        error = fmt::format("unknown key '{}'", k);
+        return false;
+      }
   return true;
 }
 
@@ -192,6 +218,10 @@ struct Runner {
   bool active = false;
   RecordingUrlOpener urls;
   Vector3 markedCamera;  // mark-camera
+  // The simulation's own log lines of deaths, counted since the script
+  // started: every death, deaths of age, kills; by species.
+  int sink = -1;
+  PerSpecies<uint64_t> died{}, aged{}, killed{};
 };
 Runner& R() {
   static Runner r;
@@ -258,7 +288,8 @@ GameObject* FindBelow(Transform& t, std::string_view first, std::string_view res
   return nullptr;
 }
 
-// The screen point of the living creature nearest the screen's centre.
+// The screen point of the living creature nearest the screen's centre that
+// no UI element covers (a finger there would press the UI, not the world).
 std::optional<Vector2> CreatureOnScreen() {
   Camera* cam = Camera::main();
   if (!cam) return std::nullopt;
@@ -269,9 +300,103 @@ std::optional<Vector2> CreatureOnScreen() {
     const Vector3 s = cam->WorldToScreenPoint(c->transform().position());
     const Vector2 p{s.x, s.y};
     if (p.x < 0 || p.y < 0 || p.x > Screen::width() || p.y > Screen::height()) continue;
+    if (EventSystem::RaycastTop(p)) continue;
     if (!best || Vector2::Distance(p, centre) < Vector2::Distance(*best, centre)) best = p;
   }
   return best;
+}
+
+// Counts the death lines the simulation logs.
+void CountDeathLine(LogLevel, const std::string& line) {
+  Runner& r = R();
+  for (const SpeciesTraits& s : kSpecies) {
+    const std::string name(s.name);
+    const size_t i = static_cast<size_t>(SpeciesIndex(s.type));
+    if (line == name + "生物死亡了！") ++r.died[i];
+    if (line.rfind(name + "生物因寿命到期而死亡", 0) == 0) ++r.aged[i];
+    if (line == "红色生物成功猎杀了" + name + "生物！") ++r.killed[i];
+  }
+}
+
+// A figure as the simulation itself counts it, by name (expect-figure).
+std::optional<uint64_t> SimulationFigure(const std::string& name) {
+  const Runner& r = R();
+  const CreatureManager* registry = CreatureManager::Instance();
+  // The registry's statistics text, as the HUD's details panel shows it.
+  std::vector<uint64_t> stats;
+  if (registry) {
+    std::istringstream lines(registry->GetStatsText());
+    std::string line;
+    while (std::getline(lines, line)) stats.push_back(std::stoull(line.substr(line.rfind(' ') + 1)));
+  }
+  if (stats.size() == 8) {
+    constexpr const char* kStats[] = {"red", "green", "yellow", "trees",
+                                      "red-eggs", "green-eggs", "yellow-eggs", "fruit"};
+    for (size_t i = 0; i < 8; ++i)
+      if (name == kStats[i]) return stats[i];
+    if (name == "eggs") return stats[4] + stats[5] + stats[6];
+  }
+  const FoodChainCounts& chain = FoodChainStats::Counts();
+  if (name == "kills") return static_cast<uint64_t>(chain.kills);
+  if (name == "eggs-eaten") return static_cast<uint64_t>(chain.eggsEaten);
+  if (name == "hatched") return static_cast<uint64_t>(chain.eggsHatched);
+  if (name == "followed") {
+    const CreatureSelector* selector = CreatureSelector::Instance();
+    const Creature* c = selector ? selector->selectedCreature.Get() : nullptr;
+    if (!c) return std::nullopt;
+    return c->gameObject()->handle().index;
+  }
+  if (name == "seed") {
+    const WorldManager* worlds = WorldManager::Instance();
+    return worlds ? worlds->PlaySeed() : std::nullopt;
+  }
+  // deaths, aged, killed, starved: of one species ("killed-green") or all.
+  const size_t dash = name.find('-');
+  const std::string what = name.substr(0, dash);
+  auto of = [&](size_t i) -> std::optional<uint64_t> {
+    if (what == "deaths") return r.died[i];
+    if (what == "aged") return r.aged[i];
+    if (what == "killed") return r.killed[i];
+    if (what == "starved") return r.died[i] - r.aged[i] - r.killed[i];
+    return std::nullopt;
+  };
+  if (dash == std::string::npos) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      std::optional<uint64_t> v = of(i);
+      if (!v) return std::nullopt;
+      sum += *v;
+    }
+    return sum;
+  }
+  const std::string species = name.substr(dash + 1);
+  for (const SpeciesTraits& s : kSpecies) {
+    std::string lower(s.name);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (species == lower) return of(static_cast<size_t>(SpeciesIndex(s.type)));
+  }
+  return std::nullopt;
+}
+
+// The `index`-th (from 1) whole number written in `text`.
+std::optional<uint64_t> NumberIn(const std::string& text, int index) {
+  int seen = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (++seen == index) {
+      uint64_t v = 0;
+      auto [p, ec] = std::from_chars(text.data() + i, text.data() + end, v);
+      if (ec != std::errc()) return std::nullopt;
+      return v;
+    }
+    i = end;
+  }
+  return std::nullopt;
 }
 
 // Runs one command; false when it needs more frames (steps or a wait).
@@ -338,16 +463,52 @@ bool Execute(const Command& c) {
     return false;
   }
   if (n == "key") {
-    const KeyCode k = KeyCodeFromName(c.args[0]);
-    Input::FeedKey(k, true);
-    r.steps.push_back([k] { Input::FeedKey(k, false); });
+    std::vector<KeyCode> keys;
+    for (const std::string& k : KeyChord(c.args[0])) keys.push_back(KeyCodeFromName(k));
+    for (KeyCode k : keys) Input::FeedKey(k, true);
+    r.steps.push_back([keys] {
+      for (auto k = keys.rbegin(); k != keys.rend(); ++k) Input::FeedKey(*k, false);
+    });
     r.steps.push_back([] {});
     return false;
+  }
+  if (n == "console") {
+    std::string why;
+    if (!DebugCommands::Execute(c.args[0], &why)) return Fail(c, why), false;
+    return true;
+  }
+  if (n == "expect-sound") {
+    // Short effects (a click, a bite) die away first: what is measured is
+    // the steady sound.
+    constexpr uint64_t kSettleFrames = 44100 * 2 / 5;
+    const std::optional<float> peak = AudioSystem::MeasureMixPeak(kSettleFrames);
+    if (!peak) return Fail(c, "no sound device is mixing"), false;
+    if (*peak < num(0) || *peak > num(1))
+      return Fail(c, fmt::format("the mix peaks at {:.3f}", *peak)), false;
+    std::printf("mix peak %.3f\n", *peak);
+    std::fflush(stdout);
+    return true;
+  }
+  if (n == "expect-track") {
+    AudioManager* audio = AudioManager::Instance();
+    if (!audio) return Fail(c, "there is no AudioManager"), false;
+    if (audio->currentTrack() != std::lround(num(0)))
+      return Fail(c, fmt::format("the music channel holds track {}", audio->currentTrack())), false;
+    return true;
   }
   if (n == "type") {
     Input::FeedText(c.args[0]);
     r.steps.push_back([] {});
     return false;
+  }
+  if (n == "expect-text-has") {
+    GameObject* go = PlaytestScript::FindPath(c.args[0]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+    const std::string shown = TextOf(go);
+    if (shown.find(c.args[1]) == std::string::npos)
+      return Fail(c, fmt::format("'{}' shows \"{}\", without \"{}\"", c.args[0], shown, c.args[1])),
+             false;
+    return true;
   }
   if (n == "expect-exists" || n == "expect-active" || n == "expect-inactive" ||
       n == "expect-text") {
@@ -418,6 +579,23 @@ bool Execute(const Command& c) {
     if (!p) return Fail(c, "no living creature on the screen"), false;
     QueueFingers({*p}, {*p}, n == "tap-creature" ? 0 : static_cast<int>(std::lround(num(0) * 60)));
     return false;
+  }
+  if (n == "expect-figure") {
+    GameObject* go = PlaytestScript::FindPath(c.args[1]);
+    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[1])), false;
+    const std::string shown = TextOf(go);
+    const std::optional<uint64_t> number = NumberIn(shown, static_cast<int>(num(0)));
+    if (!number)
+      return Fail(c, fmt::format("'{}' shows \"{}\", which has no number {}", c.args[1], shown,
+                                 c.args[0])),
+             false;
+    const std::optional<uint64_t> figure = SimulationFigure(c.args[2]);
+    if (!figure) return Fail(c, fmt::format("the simulation has no figure '{}' now", c.args[2])), false;
+    if (*number != *figure)
+      return Fail(c, fmt::format("'{}' shows {} (\"{}\"), the simulation counts {} for {}",
+                                 c.args[1], *number, shown, *figure, c.args[2])),
+             false;
+    return true;
   }
   if (n == "quit") {
     PlaytestScript::Stop();
@@ -502,6 +680,8 @@ bool PlaytestScript::StartText(const std::string& text, const std::string& name,
   r.quitAtEnd = quitAtEnd;
   r.urls.asked.clear();
   UrlOpener::Install(&r.urls);
+  r.died = r.aged = r.killed = {};
+  r.sink = Log::AddSink(CountDeathLine);
   r.active = true;
   r.hook = Engine::AddPostFrameHook(Tick);
   return true;
@@ -524,6 +704,8 @@ void PlaytestScript::Stop() {
   Runner& r = R();
   if (r.hook >= 0) Engine::RemoveHook(r.hook);
   r.hook = -1;
+  if (r.sink >= 0) Log::RemoveSink(r.sink);
+  r.sink = -1;
   r.active = false;
   if (&UrlOpener::Current() == &r.urls) UrlOpener::Install(nullptr);
   r.steps.clear();

@@ -21,12 +21,14 @@
 //   longpress X Y SECONDS
 //   drag X1 Y1 X2 Y2 SECONDS
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS
-//   key NAME                     press and release (KeyCodeFromName names)
+//   key NAME                     press and release (KeyCodeFromName names);
+//                                "LeftControl+D" holds the keys together
 //   type TEXT
 //   expect-exists PATH | expect-active PATH | expect-inactive PATH
 //   expect-missing PATH          nothing at PATH (objects being destroyed
 //                                count as gone)
 //   expect-text PATH TEXT        the object's text or its first text child's
+//   expect-text-has PATH TEXT    that text holds TEXT
 //   screenshot FILE
 //   dump-ui                      every UI element: path, rect, activity, text
 //   expect-url TEXT              the last web address the game asked to
@@ -40,7 +42,25 @@
 //                                since mark-camera, within TOLERANCE
 //   expect-zoom MIN MAX          the camera's orthographic size is in range
 //   tap-creature                 a tap on the living creature nearest the
-//   longpress-creature SECONDS   screen's centre (fails when none is shown)
+//   longpress-creature SECONDS   screen's centre that no UI element covers
+//                                (fails when none is shown)
+//   console LINE                 a developer console command
+//                                ("DebugCommands.AddDNA(50)"); fails when
+//                                the line does not run
+//   expect-sound MIN MAX         the peak of what the mixer plays over a
+//                                tenth of a second (real time) is in range,
+//                                after 0.4 s for short effects to die away
+//   expect-track N               the music channel holds track N
+//   expect-figure N PATH NAME    the N-th (from 1) whole number in the text
+//                                at PATH is the simulation's own figure NAME:
+//                                red, green, yellow, trees, fruit, eggs,
+//                                red-eggs ... (the details panel's counts),
+//                                kills, eggs-eaten, hatched (the food chain's
+//                                totals), deaths, aged, killed, starved, each
+//                                also of one species ("killed-green"; from
+//                                the death lines logged since the script
+//                                started), followed (the selected creature's
+//                                number), seed (the world's play seed)
 //   log TEXT
 //   quit
 //

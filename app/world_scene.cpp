@@ -6,6 +6,7 @@
 
 #include "groups/group_layer.h"
 #include "interaction/camera_rig.h"
+#include "interaction/new_system_initializer.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
@@ -14,6 +15,7 @@
 #include "ui/game_over_screen.h"
 #include "ui/game_scene.h"
 #include "ui/in_world_screens.h"
+#include "ui/tutorial_manager.h"
 
 namespace vd {
 
@@ -80,6 +82,17 @@ class FirstWorldEntry : public Component {
   }
 };
 
+// Hands the command line's seed to the world manager on the first frame,
+// before any world is entered.
+class SeedOverride : public Component {
+ public:
+  uint64_t seed = 0;
+  void Start() override {
+    if (WorldManager* worlds = WorldManager::Instance()) worlds->seedOverride = seed;
+    Destroy(gameObject());
+  }
+};
+
 }  // namespace
 
 void BuildWorldScene(const WorldSceneOptions& options) {
@@ -89,10 +102,17 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   if (!Service<WorldHudFactory>::Get()) InWorldScreens::CreateInScene();
   if (!Service<WorldCameraRig>::Get()) CameraRig::CreateInScene();
   if (!Service<GroupBehaviorInstaller>::Get()) GroupLayer::CreateInScene();
+  // Before the first world can be entered: the camera controller on the
+  // main screens, and with it the surroundings generator's own first world.
+  NewSystemInitializer::CreateInScene();
   if (options.statsEvery > 0) {
     auto* printer = GameObject::Create("StatsPrinter")->AddComponent<StatsPrinter>();
     printer->interval = options.statsEvery;
   }
+  if (options.seed) GameObject::Create("SeedOverride")->AddComponent<SeedOverride>()->seed = *options.seed;
+  // Nobody sits at a run that enters a world by itself: its guide counts as
+  // done for that run, and nothing is stored.
+  TutorialManager::SkipForThisRun(options.EntersFirstWorld());
   if (options.EntersFirstWorld())
     GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>()->counts = options.counts;
 }

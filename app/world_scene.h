@@ -6,10 +6,12 @@
 // non-interactive runs that give a start number, the first world of the
 // registry entered on the first frame (a new one at once, without the
 // start-world dialog, with the numbers its world manager picks, each given
-// number replacing its own).
+// number replacing its own). A seed given on the command line replaces every
+// world's own seed for the run.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/component.h"
@@ -21,8 +23,10 @@ struct WorldSceneOptions {
   StartOverrides counts;        // --red, --green, --yellow, --trees
   double statsEvery = 0;        // seconds of game time; 0 prints nothing
   bool saveEveryFrame = false;  // crash-safety testing of the save files
+  std::optional<uint64_t> seed;  // --seed: every world of the run is played from it
   // Any start number given: a run nobody sits at, which enters the first
-  // world at once and counts the privacy consent as given for itself only.
+  // world at once and counts the privacy consent as given and the tutorial
+  // as done, for itself only.
   bool EntersFirstWorld() const {
     return counts.red || counts.green || counts.yellow || counts.trees;
   }

@@ -1,5 +1,6 @@
 // The test binary's operator new and delete: malloc and free, counted while
-// an AllocationCounter lives (one at a time).
+// an AllocationCounter lives (one at a time), one of them failing when an
+// AllocationFailure is armed.
 #include "allocation_counter.h"
 
 #include <atomic>
@@ -10,9 +11,18 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_failAt{0};  // 0: nothing fails
+std::atomic<long> g_sinceArmed{0};
+std::atomic<bool> g_fired{false};
 
 void* Allocate(std::size_t size) {
   if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+  const long seen = g_sinceArmed.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (long at = g_failAt.load(std::memory_order_relaxed); at > 0 && seen == at) {
+    g_failAt = 0;
+    g_fired = true;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -44,5 +54,14 @@ AllocationCounter::AllocationCounter() {
 }
 AllocationCounter::~AllocationCounter() { g_counting = false; }
 long AllocationCounter::allocations() const { return g_allocations.load(); }
+
+void AllocationFailure::Arm(long n) {
+  g_fired = false;
+  g_sinceArmed = 0;
+  g_failAt = n;
+}
+void AllocationFailure::Disarm() { g_failAt = 0; }
+bool AllocationFailure::fired() { return g_fired.load(); }
+long AllocationFailure::seen() { return g_sinceArmed.load(); }
 
 }  // namespace vd::test

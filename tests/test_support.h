@@ -61,6 +61,11 @@ inline CommandResult RunCommand(const std::string& command) {
   return r;
 }
 
+// The last 4000 characters of a run's output, for a failure message.
+inline std::string Tail(const std::string& s) {
+  return s.substr(s.size() > 4000 ? s.size() - 4000 : 0);
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { StartFresh(); }

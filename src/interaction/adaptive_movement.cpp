@@ -100,13 +100,11 @@ void AdaptiveMovement::AdoptOutsideMoves() {
 
 void AdaptiveMovement::KeysAndInertia(float dt) {
   float x = 0, y = 0;
-  // Letters typed into a text field are no pan.
-  if (!Input::textInputActive()) {
-    if (Input::GetKey(moveKeys[3])) x += 1;
-    if (Input::GetKey(moveKeys[1])) x -= 1;
-    if (Input::GetKey(moveKeys[0])) y += 1;
-    if (Input::GetKey(moveKeys[2])) y -= 1;
-  }
+  // Letters typed into a text field read as up here (Input), so they are no pan.
+  if (Input::GetKey(moveKeys[3])) x += 1;
+  if (Input::GetKey(moveKeys[1])) x -= 1;
+  if (Input::GetKey(moveKeys[0])) y += 1;
+  if (Input::GetKey(moveKeys[2])) y -= 1;
   if (x * x + y * y > kKeyDeadZone) {
     TakeOver();
     const float len = std::sqrt(x * x + y * y);

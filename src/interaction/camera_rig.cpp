@@ -23,7 +23,9 @@ CameraRig* CameraRig::CreateInScene() {
 void CameraRig::SetUpController(Camera& camera) {
   // A world starts: the generated surroundings go before its population comes.
   if (auto* generator = FindObjectOfType<InfiniteWorldGenerator>()) generator->RemoveAll();
-  if (!camera.GetComponent<UnifiedCameraController>())
+  if (auto* controller = camera.GetComponent<UnifiedCameraController>())
+    controller->CaptureInitialView();  // one from the main screens: reset comes back here
+  else
     camera.gameObject()->AddComponent<UnifiedCameraController>();
 }
 

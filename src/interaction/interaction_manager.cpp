@@ -14,6 +14,7 @@
 #include "platform/texture.h"
 #include "platform/time.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -34,6 +35,7 @@ constexpr float kDetailSeconds = 3;
 constexpr float kHealthyAbove = 50;
 constexpr float kHungryAbove = 70;
 constexpr float kNormalAbove = 30;
+constexpr int kFallbackSortingOrder = 100;
 
 Color TitleColor(CreatureType t) {
   switch (t) {
@@ -103,8 +105,14 @@ void InteractionManager::BuildPanel() {
   if (infoPanel.Get()) return;
   GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
   if (!canvas) {
-    Log::Error("仍然无法获取Canvas，放弃创建信息面板");
-    return;
+    // No HUD (a world shown without one): a canvas of the panel's own, which
+    // goes with this manager. Never the main screens' canvas, whose children
+    // come back on when the player leaves.
+    Log::Warning("未找到Canvas，尝试创建新的Canvas");
+    canvas = UI::CreateCanvas(kFallbackCanvasName, kFallbackSortingOrder, 0)->gameObject();
+    ownCanvas_ = canvas;
+    UI::EnsureEventSystem();  // for its close button
+    Log::Info("成功创建新的Canvas");
   }
   GameObject* panel = UI::CreateObject("CreatureInfoPanel", canvas);
   UI::SetAnchored(panel, {0.5f, 0.5f}, {0, 0}, {350, 250});
@@ -202,6 +210,7 @@ void InteractionManager::Update() {
 void InteractionManager::OnDestroy() {
   if (GameObject* ring = selectionIndicator.Get()) Destroy(ring);
   if (GameObject* panel = infoPanel.Get()) Destroy(panel);
+  if (GameObject* canvas = ownCanvas_.Get()) Destroy(canvas);
 }
 
 }  // namespace vd

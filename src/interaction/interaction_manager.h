@@ -12,7 +12,9 @@
 // its "×" hides the panel and keeps the selection.
 //
 // Created per world visit on "InteractionManager"; the newest instance is
-// Instance(). The panel lives on the in-world canvas.
+// Instance(). The panel lives on the in-world canvas ("GameCanvas"); with
+// none in the scene, on a canvas of its own, "InfoCanvas" (sort order 100,
+// scaled from 1920x1080), which goes with the manager.
 #pragma once
 
 #include "platform/object.h"
@@ -30,6 +32,7 @@ class InteractionManager : public Manager<InteractionManager, true> {
   static constexpr float kRingRadius = 1.5f;
   static constexpr float kRingWidth = 0.1f;
   static constexpr float kRingTurnDegreesPerSecond = 90;
+  static constexpr const char* kFallbackCanvasName = "InfoCanvas";
 
   Ref<Camera> mainCamera;
   Ref<Creature> selectedCreature;
@@ -53,6 +56,8 @@ class InteractionManager : public Manager<InteractionManager, true> {
  private:
   void BuildRing();
   void BuildPanel();
+
+  Ref<GameObject> ownCanvas_;  // the fallback canvas, when this manager made one
 };
 
 }  // namespace vd

@@ -7,6 +7,7 @@
 #include "interaction/logarithmic_zoom.h"
 #include "platform/application.h"
 #include "platform/camera.h"
+#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
@@ -46,13 +47,19 @@ void UnifiedCameraController::Awake() {
 }
 
 void UnifiedCameraController::Start() {
+  Display::SetVSync(enableVSync);
+  if (!enableVSync) Application::SetTargetFrameRate(targetFrameRate);
   if (!FindObjectOfType<InfiniteWorldGenerator>()) {
     GameObject::Create("InfiniteWorldGenerator")->AddComponent<InfiniteWorldGenerator>();
     Log::Info("世界生成器设置完成: 使用GeometryCreator生成对象");
   }
+  CaptureInitialView();
+  Log::Info("统一相机控制器初始化完成");
+}
+
+void UnifiedCameraController::CaptureInitialView() {
   initialPosition = transform().position();
   if (Camera* cam = Camera::main()) initialZoom = cam->orthographicSize;
-  Log::Info("统一相机控制器初始化完成");
 }
 
 void UnifiedCameraController::SetTrackingTarget(Transform* target) {
@@ -82,6 +89,9 @@ void UnifiedCameraController::SetZoom(float targetSize) {
 }
 
 void UnifiedCameraController::ResetToDefault() {
+  // Back to the centre is a move by hand: a followed creature would pull the
+  // camera straight back, so the following ends (the selection stays).
+  if (isTracking) StopTracking();
   if (AdaptiveMovement* move = moveSystem()) move->SetPosition({0, 0, WorldCamera::kDepth}, true);
   if (LogarithmicZoom* zoom = zoomSystem()) zoom->SetZoomLevel(kDefaultLevel, true);
   Log::Info("相机已回到世界中心");
@@ -125,10 +135,10 @@ void UnifiedCameraController::OnZoomChanged(float) {}
 
 void UnifiedCameraController::OnZoomLevelChanged(int index) {
   Log::Info("缩放级别变化: {0} ({1})", index, LogarithmicZoom::NameOfIndex(index));
+  Time::SetFixedDeltaTime(index == 0 ? kCloseUpPhysicsStep : kPhysicsStep);
 }
 
 void UnifiedCameraController::Shortcuts() {
-  if (Input::textInputActive()) return;
   if (Input::GetKeyDown(resetKey)) ResetCamera();
   if (Input::GetKeyDown(focusKey)) FocusOnNearestObject();
   if (Input::GetKeyDown(toggleUIKey)) ToggleUI();

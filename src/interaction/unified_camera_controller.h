@@ -1,7 +1,8 @@
 // UnifiedCameraController: the in-world camera's owner.
 //
-// Its first start also creates the surroundings generator
-// (worlds/infinite_world_generator.h), which stays in the scene.
+// Its first start sets the frame pacing and creates the surroundings
+// generator (worlds/infinite_world_generator.h), which stays in the scene.
+// A change of the zoom level sets the physics step.
 // It takes (or adds) the LogarithmicZoom and AdaptiveMovement on its own
 // object, follows a tracked creature and offers the reset, focus and zoom
 // operations and the desktop shortcuts: R resets, F focuses the nearest
@@ -46,6 +47,14 @@ class UnifiedCameraController : public Component {
   KeyCode resetKey = KeyCode::R;
   KeyCode focusKey = KeyCode::F;
   KeyCode toggleUIKey = KeyCode::Tab;
+  // Frame pacing, set on the first frame: with the display's refresh, or at
+  // targetFrameRate frames a second.
+  bool enableVSync = true;
+  int targetFrameRate = 60;
+  // The physics step by zoom level: the closest level (index 0) steps
+  // twice as often.
+  static constexpr double kCloseUpPhysicsStep = 0.01;
+  static constexpr double kPhysicsStep = 0.02;
   bool showUI = true;
   Vector3 initialPosition;
   float initialZoom = 0;
@@ -60,10 +69,14 @@ class UnifiedCameraController : public Component {
   void SetTrackingTarget(Transform* target);
   void StopTracking();
   void SetZoom(float targetSize);
+  // The world's centre at the default zoom (size 10), at once; it ends the
+  // following of a creature as panning by hand does.
   void ResetToDefault();
   void ResetCamera();
   void FocusOnNearestObject();
   void ToggleUI();
+  // The view ResetCamera returns to: the camera as it is now.
+  void CaptureInitialView();
 
   // From the zoom component.
   void OnZoomChanged(float size);

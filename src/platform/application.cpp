@@ -8,11 +8,13 @@
 // only what is looked at.
 #include "platform/application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <thread>
 
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
@@ -101,8 +103,9 @@ void RunWindowed(int64_t limit) {
     }
     if (owed >= step) owed = std::fmod(owed, step);
     Graphics::RenderNow();
-    auto due = frameStart +
-               std::chrono::duration_cast<Clock::duration>(Seconds(Display::refreshInterval()));
+    const double interval = Application::FrameInterval(
+        Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
+    auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
 }
@@ -128,6 +131,18 @@ int Application::exitCode() {
 int Application::stopSignal() {
   return g_stopSignal;
 }
+void Application::SetTargetFrameRate(int framesPerSecond) {
+  App().targetFrameRate = framesPerSecond <= 0 ? -1 : std::min(framesPerSecond, kMaxFrameRate);
+}
+int Application::targetFrameRate() {
+  return App().targetFrameRate;
+}
+double Application::FrameInterval(bool waitForDisplay, int targetFrameRate,
+                                  double refreshInterval) {
+  if (waitForDisplay || targetFrameRate <= 0) return refreshInterval;
+  return 1.0 / std::min(targetFrameRate, kMaxFrameRate);
+}
+
 void Application::Quit(int code) {
   if (code != 0) App().exitCode = code;
   Engine::RequestQuit();
@@ -150,6 +165,9 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
   if (!Display::Open(config) && !config.headless) return 1;
+  // Nobody listens to a headless run: it mixes on the dummy device, so what
+  // it plays still reaches the mix meter, and never a real speaker.
+  if (config.headless) AudioSystem::Init({"dummy"});
   Input::Reset();
   // First hook of the frame: everything after it sees this frame's input.
   Engine::AddPreFrameHook(Input::BeginFrame);

@@ -3,7 +3,10 @@
 // Headless runs step logic frames back to back as fast as the CPU allows.
 // Windowed runs (the desktop backend) pace logic frames at 60 per second of
 // real time, catching up after a slow frame by at most a few frames so a
-// stall never turns into a spiral.
+// stall never turns into a spiral. Frames are drawn once per FrameInterval:
+// the display's refresh while frames are to wait for it (Display::SetVSync)
+// or no rate was asked for, else one over the asked rate (logic still runs
+// at 60 a second, several steps to a drawn frame when fewer are drawn).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,14 @@ class Application {
   static void SetExitCode(int code);
   static int exitCode();
   static void Quit(int code = 0);
+
+  // Frames drawn per second when they do not wait for the display: clamped
+  // to 1..kMaxFrameRate; 0 or below: the display's own rate (-1, the start).
+  static constexpr int kMaxFrameRate = 1000;
+  static void SetTargetFrameRate(int framesPerSecond);
+  static int targetFrameRate();
+  // Seconds between two drawn frames for these settings.
+  static double FrameInterval(bool waitForDisplay, int targetFrameRate, double refreshInterval);
   // The signal (SIGINT or SIGTERM) that asked this run to end, 0 when none did.
   // Such a run ends after the frame in progress, with the usual quit-time save,
   // and exits with 128 + the signal's number.

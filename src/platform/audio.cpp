@@ -7,7 +7,9 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/backend/audio_backend.h"
 #include "platform/log.h"
@@ -110,6 +112,11 @@ void AudioSource::OnDestroy() {
   Stop();
 }
 
+void AudioSource::SetVolume(float v) {
+  volume = v;
+  Update();
+}
+
 void AudioSource::Update() {
   const float v = Clamp01(volume);
   ab::SetVolume({channel_, serial_}, v);
@@ -156,6 +163,28 @@ float AudioSystem::TakeMixPeak() {
 
 uint64_t AudioSystem::mixedFrames() {
   return ab::MixedFrames();
+}
+
+std::optional<float> AudioSystem::MeasureMixPeak(uint64_t settle, uint64_t frames,
+                                                 double timeoutSeconds) {
+  if (!ab::IsOpen()) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+  // The device mixes on its own thread in real time: wait for it, a
+  // millisecond at a time.
+  auto mixed = [&](uint64_t count) {
+    const uint64_t target = ab::MixedFrames() + count;
+    while (ab::MixedFrames() < target) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  // One mixer buffer may already be on its way with the old volumes.
+  if (!mixed(settle)) return std::nullopt;
+  ab::TakePeak();
+  if (!mixed(frames)) return std::nullopt;
+  return ab::TakePeak();
 }
 
 }  // namespace vd

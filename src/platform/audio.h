@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class AudioSource : public Component {
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
   // The clip or a one-shot is still sounding.
   bool isPlaying() const;
+  // Sets `volume` and hands it to the mixer at once; the field set alone
+  // reaches the mixer at the next Update.
+  void SetVolume(float v);
   void OnDisable() override;
   void OnDestroy() override;
   void Update() override;  // keeps the mixer's volume in step with `volume`
@@ -92,6 +96,14 @@ class AudioSystem {
   // the last call (0..1), and the number of sample frames mixed so far.
   static float TakeMixPeak();
   static uint64_t mixedFrames();
+  // The mix meter over a stretch of what the device plays next: waits until
+  // `settle` frames went out (so volume changes made before the call have
+  // reached the mixer), then returns the largest absolute sample of the
+  // following `frames`. Blocks the caller for that much sound (about 0.15 s
+  // for the defaults); none when no device is open or the device stalls
+  // for `timeoutSeconds`. For tests and scripted checks, not for a frame.
+  static std::optional<float> MeasureMixPeak(uint64_t settle = 2048, uint64_t frames = 4096,
+                                             double timeoutSeconds = 10);
 };
 
 }  // namespace vd

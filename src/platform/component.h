@@ -6,6 +6,8 @@
 //   OnEnable   each time it becomes enabled and active
 //   Start      once, before its first Update, at the start of the frame after
 //              it was created (components made during frame N start in N+1)
+//   FixedUpdate once per physics step of scaled time (time.h), zero or more
+//              times a frame, before the frame's Updates
 //   Update     every logic frame while enabled and active, in creation order
 //   LateUpdate every logic frame after all Updates and routines
 //   OnDisable  each time it stops being enabled and active (also before
@@ -14,7 +16,7 @@
 // plus the application notifications OnApplicationPause / Focus / Quit.
 //
 // Overrides of the hooks should be public: the engine then skips components
-// that do not override Update or LateUpdate at no cost.
+// that do not override Update, LateUpdate or FixedUpdate at no cost.
 #pragma once
 
 #include "platform/object.h"
@@ -49,6 +51,7 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
+  virtual void FixedUpdate() {}
   virtual void Update() {}
   virtual void LateUpdate() {}
   virtual void OnDisable() {}
@@ -76,12 +79,14 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool wantsAnticipate_ = false;
+  bool wantsFixedUpdate_ = false;
   bool inTypeIndex_ = false;
   uint16_t footprint_ = 0;  // bytes of the whole component, up to 512
   uint32_t typeIndexPos_ = 0;
   // Places in the engine's Update and LateUpdate passes (kNotInPass: none).
   uint32_t updatePos_ = kNotInPass;
   uint32_t lateUpdatePos_ = kNotInPass;
+  uint32_t fixedUpdatePos_ = kNotInPass;
   uint32_t routineCount_ = 0;
   const std::type_info* type_ = nullptr;
   friend class RoutineScheduler;

@@ -38,6 +38,12 @@ class Display {
   static double refreshInterval();
   // True when presenting a frame waits for the display's refresh.
   static bool vsync();
+  // Whether frames are to be synchronised with the display's refresh (on
+  // unless asked otherwise): the renderer is asked to wait for it where it
+  // can, and the main loop paces frames by the refresh either way. Returns
+  // whether the renderer now does as asked (false with no renderer).
+  static bool SetVSync(bool on);
+  static bool vsyncWanted();
 
   // --- events made here, for tests ---
   // Each call puts one real platform event into the platform's own queue, as

@@ -9,6 +9,7 @@
 
 #include "platform/engine_context_internal.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/time.h"
 
 namespace vd {
@@ -217,6 +218,7 @@ void Engine::LeavePasses(Component* c) {
   auto& s = E();
   LeavePass(s.updateList, s.updateHoles, c->updatePos_);
   LeavePass(s.lateList, s.lateHoles, c->lateUpdatePos_);
+  LeavePass(s.fixedList, s.fixedHoles, c->fixedUpdatePos_);
 }
 
 void Engine::DestroyComponentNow(Component* c) {
@@ -296,6 +298,7 @@ void Engine::FlushDestroyed() {
   auto isDead = [](Component* c) { return c->handle().isNull(); };
   CompactPass(s.updateList, s.updateHoles, [](Component* c) -> uint32_t& { return c->updatePos_; });
   CompactPass(s.lateList, s.lateHoles, [](Component* c) -> uint32_t& { return c->lateUpdatePos_; });
+  CompactPass(s.fixedList, s.fixedHoles, [](Component* c) -> uint32_t& { return c->fixedUpdatePos_; });
   std::erase_if(s.pendingAdd, isDead);
   std::erase_if(s.startQueue, isDead);
   if (s.rootsHaveHoles) {
@@ -390,6 +393,7 @@ void Engine::Step() {
     for (Component* c : s.pendingAdd) {
       if (c->wantsUpdate_) JoinPass(s.updateList, c, c->updatePos_);
       if (c->wantsLateUpdate_) JoinPass(s.lateList, c, c->lateUpdatePos_);
+      if (c->wantsFixedUpdate_) JoinPass(s.fixedList, c, c->fixedUpdatePos_);
       s.startQueue.push_back(c);
     }
     s.pendingAdd.clear();
@@ -410,6 +414,12 @@ void Engine::Step() {
     }
     queue.clear();
   }
+  for (int step = Time::TakeFixedSteps(); step > 0; --step) {
+    for (size_t i = 0, n = s.fixedList.size(); i < n; ++i) {
+      Component* c = s.fixedList[i];
+      if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->FixedUpdate();
+    }
+  }
   for (size_t i = 0, n = s.updateList.size(); i < n; ++i) {
     // In a crowded world most components are far from the cache: ask for
     // the ones a few places ahead, and for their objects, before they are due.
@@ -428,6 +438,7 @@ void Engine::Step() {
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
   }
   for (size_t i = 0; i < s.postHooks.size(); ++i) s.postHooks[i].fn();
+  Settings::RetryFailedSave();
   FlushDestroyed();
   SceneManager::ProcessPendingLoad();
 }

@@ -70,6 +70,7 @@ void ResetEngineContext() {
   c.cameraScratch = {};
   c.canvases = {};
   c.eventSystems = {};
+  c.controlFeedback = {};
   c.managers = {};
   c.display.reset();
   c.spriteRegistry.reset();

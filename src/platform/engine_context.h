@@ -72,6 +72,9 @@ struct Clock {
   float deltaTime = 0;
   float timeScale = 1;
   int64_t frameCount = 0;
+  double fixedDeltaTime = 0.02;  // the physics step (time.h)
+  double fixedTime = 0;
+  double fixedOwed = 0;  // scaled time not yet taken in fixed steps
 };
 
 struct ScreenSize {

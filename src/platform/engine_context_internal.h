@@ -42,6 +42,7 @@ namespace vd {
 
 class Canvas;
 class Collider2D;
+class ControlFeedback;
 class EventSystem;
 class SpriteRenderer;
 
@@ -80,7 +81,8 @@ struct EngineState {
   // quarter of a pass.
   std::vector<Component*> updateList;
   std::vector<Component*> lateList;
-  size_t updateHoles = 0, lateHoles = 0;
+  std::vector<Component*> fixedList;  // FixedUpdate, likewise
+  size_t updateHoles = 0, lateHoles = 0, fixedHoles = 0;
   std::vector<Component*> pendingAdd;
   std::vector<Component*> startQueue;
   std::vector<Component*> startScratch;
@@ -113,6 +115,7 @@ struct ApplicationState {
   AppConfig config;
   int exitCode = 0;
   bool quitRequested = false;
+  int targetFrameRate = -1;  // application.h
 };
 
 // ---------------------------------------------------------------- input (input.cpp)
@@ -138,6 +141,7 @@ struct InputState {
   std::string text, pendingText;
   int primaryFinger = -1;
   bool textActive = false;
+  bool typing = false;  // textActive at the frame's start, or since
   void (*textHandler)(bool) = nullptr;
 };
 
@@ -175,6 +179,11 @@ struct LogState {
 struct SettingsState {
   Json values = Json::object();
   bool loaded = false;  // read from the file on first use
+  // A save that failed is tried again a second later (real time), so a
+  // folder that becomes writable again gets the settings without waiting
+  // for the next change.
+  bool retryPending = false;
+  double lastAttempt = 0;
 };
 
 // ---------------------------------------------------------------- storage (storage.cpp)
@@ -189,6 +198,8 @@ struct StorageState {
   // Writes since the data folder was set.
   uint64_t failedWrites = 0;
   uint64_t succeededWrites = 0;
+  // The files whose last write failed.
+  std::vector<std::string> failing;
 };
 
 // ---------------------------------------------------------------- graphics (graphics.cpp)
@@ -233,6 +244,12 @@ struct CanvasRegistry {
   std::vector<UIQuad> quads, scratch;
 };
 
+// The control feedback's provider (ui/control_feedback.cpp).
+struct ControlFeedbackSlot {
+  Handle owner;
+  ControlFeedback* impl = nullptr;
+};
+
 // ---------------------------------------------------------------- parts of one source
 
 // A part whose layout only its own source knows: the display backend's
@@ -275,6 +292,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::vector<GameObject*> cameraScratch;    // Camera::main's search buffer (camera.cpp)
   engine_detail::CanvasRegistry canvases;
   std::vector<Ref<EventSystem>> eventSystems;  // in enable order (ui/event_system.cpp)
+  engine_detail::ControlFeedbackSlot controlFeedback;
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
 };

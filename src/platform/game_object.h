@@ -94,6 +94,13 @@ constexpr bool OverridesAnticipateUpdate() {
   return !std::is_same_v<decltype(&T::AnticipateUpdate), void (Component::*)() const>;
 }
 template <typename T>
+constexpr bool OverridesFixedUpdate() {
+  if constexpr (requires { &T::FixedUpdate; })
+    return !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+  else
+    return true;
+}
+template <typename T>
 constexpr bool OverridesLateUpdate() {
   if constexpr (requires { &T::LateUpdate; })
     return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
@@ -110,6 +117,7 @@ T* GameObject::AddComponent(Args&&... args) {
   AttachComponent(std::move(owned), typeid(T), sizeof(T), detail::OverridesUpdate<T>(),
                   detail::OverridesLateUpdate<T>());
   raw->wantsAnticipate_ = detail::OverridesAnticipateUpdate<T>();
+  raw->wantsFixedUpdate_ = detail::OverridesFixedUpdate<T>();
   return raw;
 }
 

@@ -203,13 +203,22 @@ KeyCode KeyCodeFromName(const std::string& name) {
 }
 
 bool Input::GetKey(KeyCode k) {
-  return ValidKey(k) && S().keyHeld[KeyIndex(k)];
+  return !S().typing && GetEditKey(k);
 }
 bool Input::GetKeyDown(KeyCode k) {
-  return ValidKey(k) && S().keyDown[KeyIndex(k)];
+  return !S().typing && GetEditKeyDown(k);
 }
 bool Input::GetKeyUp(KeyCode k) {
-  return ValidKey(k) && S().keyUp[KeyIndex(k)];
+  return !S().typing && ValidKey(k) && S().keyUp[KeyIndex(k)];
+}
+bool Input::GetEditKey(KeyCode k) {
+  return ValidKey(k) && S().keyHeld[KeyIndex(k)];
+}
+bool Input::GetEditKeyDown(KeyCode k) {
+  return ValidKey(k) && S().keyDown[KeyIndex(k)];
+}
+bool Input::typing() {
+  return S().typing;
 }
 
 bool Input::GetMouseButton(int b) {
@@ -247,6 +256,7 @@ void Input::StartTextInput() {
   InputState& s = S();
   if (s.textActive) return;
   s.textActive = true;
+  s.typing = true;
   if (s.textHandler) s.textHandler(true);
 }
 void Input::StopTextInput() {
@@ -285,6 +295,8 @@ void Input::FeedText(const std::string& utf8) {
 
 void Input::BeginFrame() {
   InputState& s = S();
+  // A field that lost focus last frame took that frame's keys with it.
+  s.typing = s.textActive;
   s.keyDown.fill(false);
   s.keyUp.fill(false);
   s.buttonDown.fill(false);

@@ -12,6 +12,11 @@
 // that goes down after that can become the next one.
 // Text input is off until a text field asks for it (StartTextInput), so
 // typing into the game does not raise an on-screen keyboard or an IME.
+// While a text field has focus, and through the frame in which it loses it,
+// the game's key queries (GetKey, GetKeyDown, GetKeyUp) read every key as
+// up: what is typed never fires a shortcut (speed, zoom, cheats, camera),
+// whoever asks. The focused field reads the keys through the editing queries
+// (GetEditKey, GetEditKeyDown), which always see them.
 #pragma once
 
 #include <string>
@@ -47,9 +52,15 @@ struct Touch {
 
 class Input {
  public:
+  // The game's view of the keyboard: nothing is pressed while typing.
   static bool GetKey(KeyCode k);
   static bool GetKeyDown(KeyCode k);
   static bool GetKeyUp(KeyCode k);
+  // The text field's view: the keys as they are, typing or not.
+  static bool GetEditKey(KeyCode k);
+  static bool GetEditKeyDown(KeyCode k);
+  // A text field has focus now or had it when this frame began.
+  static bool typing();
 
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);

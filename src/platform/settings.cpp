@@ -2,17 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "platform/engine_context_internal.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "platform/time.h"
 
 namespace vd {
 namespace {
 
 constexpr const char* kFile = "settings.json";
+constexpr double kRetrySeconds = 1;
 
 // A damaged settings file is kept beside itself as
 // "settings.json.corrupt-<yyyy-MM-dd_HH-mm-ss>", as the save files are, so
@@ -57,7 +61,17 @@ const Json* Lookup(std::string_view key) {
 
 int Settings::GetInt(std::string_view key, int fallback) {
   const Json* j = Lookup(key);
-  return j && j->is_number_integer() ? j->get<int>() : fallback;
+  if (!j || !j->is_number_integer()) return fallback;
+  // A stored number an int cannot hold is not that int's value: narrowing
+  // would keep its low bits (2^32 + 1 would read 1).
+  if (j->is_number_unsigned())
+    return j->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+               ? static_cast<int>(j->get<uint64_t>())
+               : fallback;
+  const int64_t n = j->get<int64_t>();
+  return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+             ? static_cast<int>(n)
+             : fallback;
 }
 
 float Settings::GetFloat(std::string_view key, float fallback) {
@@ -78,7 +92,18 @@ void Settings::SetString(std::string_view key, std::string_view value) {
 bool Settings::HasKey(std::string_view key) { return Lookup(key) != nullptr; }
 void Settings::DeleteKey(std::string_view key) { S().values.erase(std::string(key)); }
 void Settings::DeleteAll() { S().values = Json::object(); }
-bool Settings::Save() { return Storage::WriteText(kFile, DumpJson(S().values)); }
+bool Settings::Save() {
+  auto& s = S();
+  const bool ok = Storage::WriteText(kFile, DumpJson(s.values));
+  s.retryPending = !ok;
+  s.lastAttempt = Time::unscaledTimeAsDouble();
+  return ok;
+}
+
+void Settings::RetryFailedSave() {
+  const auto& s = engine_detail::Ctx().settings;
+  if (s.retryPending && Time::unscaledTimeAsDouble() - s.lastAttempt >= kRetrySeconds) Save();
+}
 void Settings::Reload() { engine_detail::Ctx().settings.loaded = false; }
 
 }  // namespace vd

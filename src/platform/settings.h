@@ -10,6 +10,8 @@ namespace vd {
 
 class Settings {
  public:
+  // The fallback also when the stored value is not a whole number an int
+  // can hold.
   static int GetInt(std::string_view key, int fallback = 0);
   static float GetFloat(std::string_view key, float fallback = 0);
   static std::string GetString(std::string_view key, std::string_view fallback = {});
@@ -20,6 +22,9 @@ class Settings {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
   static bool Save();
+  // Called once a frame by the engine: a failed save is tried again each
+  // second of real time until it goes through.
+  static void RetryFailedSave();
   // Forgets what is in memory; the next use reads the file again (as a
   // restart would).
   static void Reload();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,7 @@ const std::string& Storage::DataDir() {
 void Storage::SetDataDir(std::string dir) {
   Dir() = dir.empty() ? std::string() : Absolute(dir);
   St().failedWrites = St().succeededWrites = 0;
+  St().failing.clear();
 }
 
 std::string Storage::PathFor(std::string_view path) {
@@ -158,29 +160,34 @@ std::optional<std::string> Storage::ReadText(std::string_view path) {
   return std::move(r.text);
 }
 
-bool Storage::WriteText(std::string_view path, std::string_view text) {
-  const bool ok = [&] {
-  std::string target = WriteTarget(PathFor(path));
+namespace {
+
+// The atomic write; false with the reason (path and cause) on failure.
+bool WriteAtomically(std::string_view path, std::string_view text, std::string& reason) {
+  std::string target = WriteTarget(Storage::PathFor(path));
   std::error_code ec;
   fs::path parent = fs::path(target).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  std::string tmp = TempPathFor(target);
+  std::string tmp = Storage::TempPathFor(target);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Log::Error("写入文件失败: {0}: {1}", target, std::strerror(errno));
+    reason = fmt::format("{0}: {1}", target, std::strerror(errno));
     return false;
   }
   bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
   int err = errno;
   ::close(fd);
   if (!ok) {
-    Log::Error("写入文件失败: {0}: {1}", target, std::strerror(err));
+    reason = fmt::format("{0}: {1}", target, std::strerror(err));
     ::unlink(tmp.c_str());
     return false;
   }
-  if (St().crashBeforeRename) return false;
+  if (St().crashBeforeRename) {
+    reason = fmt::format("{0}: the process died before the rename", target);
+    return false;
+  }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    Log::Error("写入文件失败: {0}: {1}", target, std::strerror(errno));
+    reason = fmt::format("{0}: {1}", target, std::strerror(errno));
     ::unlink(tmp.c_str());
     return false;
   }
@@ -191,8 +198,29 @@ bool Storage::WriteText(std::string_view path, std::string_view text) {
     ::close(dfd);
   }
   return true;
-  }();
+}
+
+}  // namespace
+
+bool Storage::WriteText(std::string_view path, std::string_view text) {
+  std::string reason;
+  const bool ok = WriteAtomically(path, text, reason);
+  // A simulated death logs nothing: a dead process writes no line.
+  if (!ok && !St().crashBeforeRename) Log::Error("写入文件失败: {0}", reason);
   ++(ok ? St().succeededWrites : St().failedWrites);
+  std::vector<std::string>& failing = St().failing;
+  const std::string key = PathFor(path);
+  const auto it = std::find(failing.begin(), failing.end(), key);
+  if (ok && it != failing.end()) failing.erase(it);
+  if (!ok && it == failing.end()) failing.push_back(key);
+  return ok;
+}
+
+bool Storage::WriteTextQuietly(std::string_view path, std::string_view text,
+                               std::string* reason) {
+  std::string why;
+  const bool ok = WriteAtomically(path, text, why);
+  if (!ok && reason) *reason = std::move(why);
   return ok;
 }
 
@@ -252,6 +280,7 @@ void Storage::UnlockDataDir() {
 
 uint64_t Storage::failedWrites() { return St().failedWrites; }
 uint64_t Storage::succeededWrites() { return St().succeededWrites; }
+size_t Storage::failingFiles() { return St().failing.size(); }
 
 void Storage::SimulateCrashBeforeRename(bool on) { St().crashBeforeRename = on; }
 

@@ -53,6 +53,12 @@ class Storage {
   static std::optional<std::string> ReadText(std::string_view path);
   // Returns false (and logs) when the write failed; the old file is untouched.
   static bool WriteText(std::string_view path, std::string_view text);
+  // The same atomic write for the log's own files (the crash log): it logs
+  // nothing, so a failure cannot feed back into the log, and it is not
+  // counted among the writes below, which tell whether a run kept its saves.
+  // On failure `reason` says what went wrong, with the path.
+  static bool WriteTextQuietly(std::string_view path, std::string_view text,
+                               std::string* reason = nullptr);
   // The temporary file a write to `path` goes through before its rename.
   static std::string TempPathFor(std::string_view path);
   static bool Delete(std::string_view path);
@@ -72,6 +78,9 @@ class Storage {
   // Writes that failed and that succeeded since the data folder was set.
   static uint64_t failedWrites();
   static uint64_t succeededWrites();
+  // How many files hold older content than the game meant to write: those
+  // whose last write failed (a later write that works takes one off).
+  static size_t failingFiles();
 
   // Test hook: when set, WriteText stops right after writing the temporary
   // file, as if the process had died before the rename.

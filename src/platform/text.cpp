@@ -295,6 +295,12 @@ FontId TextEngine::GetFont(std::string_view family, int pixelSize, bool bold) {
 
   FontEntry entry;
   entry.chain = tb::OpenChain(family, pixelSize, bold);
+  if (entry.chain.primary == tb::kNoFace && entry.chain.cjk == tb::kNoFace &&
+      entry.chain.emoji == tb::kNoFace) {
+    // No font file at all: remembered, so the search is not repeated.
+    s.fontIds.emplace(std::move(key), kNoFont);
+    return kNoFont;
+  }
   const tb::FaceMetrics& primary = tb::Metrics(entry.chain.primary);
   const tb::FaceMetrics& cjk = tb::Metrics(entry.chain.cjk);
   const tb::FaceMetrics& emoji = tb::Metrics(entry.chain.emoji);

@@ -29,6 +29,10 @@
 namespace vd {
 
 using FontId = int32_t;
+// What GetFont gives when no font file at all could be opened (none is
+// installed, or fontconfig finds none): text in it measures 0 and draws
+// nothing.
+inline constexpr FontId kNoFont = 0;
 
 struct FontMetrics {
   float ascent = 0;      // pixels above the baseline

@@ -4,6 +4,12 @@
 // time is that times `timeScale`; at time scale 0 the scaled clock stands
 // still while the unscaled clock and the frame counter go on. The clock is
 // the current engine context's (engine_context.h).
+//
+// The physics step is a second, settable rhythm on the scaled clock:
+// components' FixedUpdate runs once per `fixedDeltaTime` of scaled time, as
+// many times in a frame as the scaled clock has moved on by (none while
+// paused, several at high speed or with a short step), at most a quarter
+// second's worth in one frame.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +35,20 @@ class Time {
   static void SetTimeScale(float s) { C().timeScale = s < 0 ? 0 : s; }
   static int64_t frameCount() { return C().frameCount; }
 
+  static constexpr double kDefaultFixedStep = 0.02;
+  static constexpr double kMinFixedStep = 0.001;
+  static constexpr double kMaxFixedStep = 0.25;
+  static float fixedDeltaTime() { return static_cast<float>(C().fixedDeltaTime); }
+  // Clamped to kMinFixedStep..kMaxFixedStep; a value that is not a number
+  // leaves the step as it is.
+  static void SetFixedDeltaTime(double seconds);
+  // Scaled time taken in fixed steps so far.
+  static double fixedTimeAsDouble() { return C().fixedTime; }
+
   // Engine use: advance by one logic frame / reset for a new run or test.
   static void AdvanceFrame();
+  // Engine use: the fixed steps this frame owes (taken as they are counted).
+  static int TakeFixedSteps();
   static void Reset();
   // Both clocks stand at `seconds`, as in a world that has run that long.
   static void StartAt(double seconds);

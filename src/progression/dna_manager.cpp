@@ -9,12 +9,14 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/game_config.h"
 #include "simulation/species.h"
 #include "worlds/world_manager.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 namespace {
@@ -87,6 +89,7 @@ int DNAManager::PriceShown(int level) {
 
 void DNAManager::SetDNAData(float dna, const PerSpecies<SpeciesLevels>& levels) {
   currentDNA = dna;
+  valuesSetAt = Time::timeAsDouble();
   for (CreatureType s : kAllCreatureTypes) {
     const SpeciesLevels& l = OfSpecies(levels, s);
     AttributeBoost& b = OfSpecies(boosts_, s);
@@ -131,6 +134,12 @@ bool DNAManager::SpendDNA(float amount) {
   return true;
 }
 
+void DNAManager::AddDNA(float amount) {
+  if (!(amount > 0)) return;
+  currentDNA = std::min(currentDNA + amount, kMaxWorldDna);
+  UpdateDNAUI();
+}
+
 bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
   AttributeBoost* boost = BoostOf(type);
   int* level = boost ? Field(*boost, attributeIndex) : nullptr;
@@ -147,10 +156,15 @@ bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
   }
   currentDNA -= static_cast<float>(cost);
   *level = current + 1;
+  AnnounceSound(SoundCue::Purchase);
   UpdateDNAUI();
   ApplyAttributeBoosts();
   Log::Info("{0}生物的{1}升级到{2}级，消耗{3}DNA", ToString(type),
             AttributeName(attributeIndex), current + 1, cost);
+  if (EcosystemMarks* marks = Service<EcosystemMarks>::Get())
+    marks->AddMark(HistoryMarkKind::LevelBought,
+                   fmt::format("{0}生物 {1} {2}级", Species(type).displayName,
+                               AttributeName(attributeIndex), current + 1));
   // The purchase is on disk before the press returns; a failed write is
   // retried by the world manager from the record, which already holds it.
   if (WorldManager* worlds = WorldManager::Instance()) worlds->SaveCurrentWorld();

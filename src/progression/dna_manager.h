@@ -10,13 +10,13 @@
 // nothing. A write that fails is left to the world manager's retry; the DNA
 // is never taken again for it.
 //
-// Other parts credit currentDNA directly; the HUD label follows at the next
-// collection tick. The world lifecycle hands a world's values over with
+// Other parts credit DNA through AddDNA; the labels follow at once. The world lifecycle hands a world's values over with
 // SetDNAData (all four levels, the reproduction level with them) and reads
 // them back through GetAllLevels when it saves.
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -42,6 +42,9 @@ class DNAManager : public Manager<DNAManager>, public AttributeLevelSource {
 
   float currentDNA = 0;
   float dnaPerSecondPerCreature = 0.1f;
+  // Game time of the last SetDNAData: the balance belongs to the world being
+  // played only from then on (the manager outlives a visit).
+  double valuesSetAt = -std::numeric_limits<double>::infinity();
   Ref<Text> dnaText;               // the HUD's label; may be gone
   Ref<GameObject> attributePanel;  // built by the screens on first use
   Ref<Text> panelDNADisplayText;
@@ -50,6 +53,9 @@ class DNAManager : public Manager<DNAManager>, public AttributeLevelSource {
   // Takes `amount` when it is held (exactly enough will do); false, with
   // nothing changed, otherwise.
   bool SpendDNA(float amount);
+  // Credits `amount` (rewards, bonuses), held within the world's maximum,
+  // and shows the new balance at once.
+  void AddDNA(float amount);
   // A world's balance and levels, applied at once to the living creatures.
   void SetDNAData(float dna, const PerSpecies<SpeciesLevels>& levels);
   PerSpecies<SpeciesLevels> GetAllLevels() const;

@@ -5,7 +5,9 @@
 
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "simulation/species.h"
 #include "worlds/world_manager.h"
+#include "worlds/world_services.h"
 
 namespace vd {
 namespace {
@@ -41,8 +43,16 @@ PopulationSkillTree* PopulationSkillManager::GetSkillTree(CreatureType type) con
   return IsSpecies(type) ? OfSpecies(trees_, type).get() : nullptr;
 }
 
-bool PopulationSkillManager::AfterPurchase(bool bought, const std::string& skillId) {
+bool PopulationSkillManager::AfterPurchase(bool bought, CreatureType type,
+                                           const std::string& skillId) {
   if (!bought) return false;
+  AnnounceSound(SoundCue::Purchase);
+  if (EcosystemMarks* marks = Service<EcosystemMarks>::Get()) {
+    const SkillNode* node = GetSkillInfo(type, skillId);
+    marks->AddMark(HistoryMarkKind::SkillBought,
+                   fmt::format("{0}生物 {1} {2}级", Species(type).displayName,
+                               node ? node->skillName : skillId, GetSkillLevel(type, skillId)));
+  }
   SaveSkillTreeData();
   if (GameObject::Find("SkillTreeUGUI")) Log::Info("技能 {0} 已更新", skillId);
   return true;
@@ -54,7 +64,7 @@ bool PopulationSkillManager::TryUnlockSkill(CreatureType type, const std::string
     Log::Error("未找到{0}的技能树!", ToString(type));
     return false;
   }
-  return AfterPurchase(tree->UnlockSkill(skillId), skillId);
+  return AfterPurchase(tree->UnlockSkill(skillId), type, skillId);
 }
 
 bool PopulationSkillManager::TryUpgradeSkill(CreatureType type, const std::string& skillId) {
@@ -63,7 +73,7 @@ bool PopulationSkillManager::TryUpgradeSkill(CreatureType type, const std::strin
     Log::Error("未找到{0}的技能树!", ToString(type));
     return false;
   }
-  return AfterPurchase(tree->UpgradeSkill(skillId), skillId);
+  return AfterPurchase(tree->UpgradeSkill(skillId), type, skillId);
 }
 
 const SkillNode* PopulationSkillManager::GetSkillInfo(CreatureType type,

@@ -39,7 +39,7 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   void OnDestroy() override;
 
  private:
-  bool AfterPurchase(bool bought, const std::string& skillId);
+  bool AfterPurchase(bool bought, CreatureType type, const std::string& skillId);
   PerSpecies<std::unique_ptr<PopulationSkillTree>> trees_;
   uint64_t unlockStateVersion_ = 1;
 };

@@ -114,7 +114,7 @@ bool Creature::UpdateAge() {
   const double age = Time::timeAsDouble() - birthTime;
   if (lifespan <= age) {
     Log::Info("{0}生物因寿命到期而死亡，存活了{1:.1f}秒", ToString(creatureType), age);
-    Die();
+    Die(DeathCause::OldAge);
     return false;
   }
   return true;
@@ -160,12 +160,24 @@ void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   }
 }
 
+float Creature::EventSpeedFactor() const {
+  // Read at every step rather than written into moveSpeed: the actions set
+  // moveSpeed afresh all the time, so a factor written once would be lost at
+  // the next chase, and one taken back at the end would slow whoever was
+  // born or re-levelled in between.
+  if (Species(creatureType).diet != Diet::Prey) return 1;
+  if (const EcoEventSource* events = Service<EcoEventSource>::Get())
+    if (auto strength = events->ActiveEffectStrength(EcoEventType::Predation)) return *strength;
+  return 1;
+}
+
 void Creature::UpdateMovement() {
   if (Time::timeAsDouble() < stunEndTime) return;
   Vector3 direction = moveDirection;
-  float speed = moveSpeed;
+  const float ownSpeed = moveSpeed * EventSpeedFactor();
+  float speed = ownSpeed;
   GroupSteeredStep(direction, speed);
-  speed = std::min(speed, kMaxSpeedFactor * moveSpeed);
+  speed = std::min(speed, kMaxSpeedFactor * ownSpeed);
 
   Transform& t = transform();
   Vector3 from = t.position();
@@ -197,7 +209,7 @@ bool Creature::UpdateHunger() {
       if (auto strength = events->ActiveEffectStrength(EcoEventType::Disease)) damage *= *strength;
     health -= damage * Time::deltaTime();
     if (health <= 0) {
-      Die();
+      Die(DeathCause::Hunger);
       return false;
     }
   }
@@ -230,7 +242,7 @@ void Creature::DecideAction() {
   CheckBreeding();
 }
 
-void Creature::Die() {
+void Creature::Die(DeathCause cause, const Creature* killer) {
   if (dead_) return;
   dead_ = true;
   Log::Info("{0}生物死亡了！", ToString(creatureType));
@@ -241,6 +253,8 @@ void Creature::Die() {
   else
     ReleaseReferencesToMe();
   ObjectPool::GetOrCreate()->ReturnCreature(gameObject());
+  if (LifeEventListener* life = Service<LifeEventListener>::Get())
+    life->OnCreatureDied(*this, cause, killer);
 }
 
 void Creature::ScanReferencesToMe() {
@@ -516,7 +530,9 @@ void Creature::Bite(Creature& target) {
     signals->SendGroupSignal(GroupSignalType::Hunt, target.transform().position(), kSignalRadius);
   Log::Info("红色生物攻击了{0}生物！剩余血量：{1}", ToString(target.creatureType), target.health);
   FoodChainStats::Counts().bites++;
+  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnBite(*this, target);
   if (target.health > 0) {
+    AnnounceSound(SoundCue::Bite, target.transform().position());
     // One bite caps even a boosted hunter at the cap.
     health = std::min(health + kBiteHeal, kBiteHealthCap);
     hunger = std::max(hunger - kBiteSatisfaction, 0.0f);
@@ -525,7 +541,8 @@ void Creature::Bite(Creature& target) {
   hunger = std::max(hunger - kKillSatisfaction, 0.0f);
   Log::Info("红色生物成功猎杀了{0}生物！", ToString(target.creatureType));
   FoodChainStats::Counts().kills++;
-  target.Die();
+  AnnounceSound(SoundCue::Kill, target.transform().position());
+  target.Die(DeathCause::Hunted, this);
   SetCurrentTarget(nullptr);
   moveSpeed = kRestSpeed;
 }
@@ -547,6 +564,8 @@ void Creature::Flee() {
   }
   if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
       attacker->health <= 0) {
+    if (!attacker->isDead() && attacker->health > 0)
+      if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnEscaped(*this, *attacker);
     SetCurrentAttacker(nullptr);
     moveSpeed = kRestSpeed;
     if (GroupSteering* g = groupSteering(); g && g->CurrentGroupState() == GroupState::Fleeing)
@@ -583,6 +602,8 @@ void Creature::SeekFruit() {
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("绿色生物吃了一个果实！");
   FoodChainStats::Counts().fruitsEaten++;
+  AnnounceSound(SoundCue::FruitEaten, at);
+  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnFruitEaten(*this);
 }
 
 bool Creature::MayEat(const GameObject& object) const {
@@ -616,6 +637,7 @@ void Creature::SeekEgg() {
   const Vector3 to = egg->transform().position();
   moveDirection = (to - at).normalized();
   if (Vector3::Distance(at, to) >= kEatDistance) return;
+  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnEggEaten(*this, *egg);
   ObjectPool::GetOrCreate()->ReturnEgg(egg);
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("黄色生物吃了一个其他生物的蛋！");
@@ -687,11 +709,15 @@ void Creature::TryReproduce() {
 void Creature::LayEgg() {
   const float dx = Random::Range(-kEggOffset, kEggOffset);
   const float dy = Random::Range(-kEggOffset, kEggOffset);
-  ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
+  GameObject* egg =
+      ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
   lastBreedTime = Time::timeAsDouble();
   Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
   FoodChainStats::Counts().eggsLaid++;
+  AnnounceSound(SoundCue::EggLaid, transform().position());
   if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();
+  if (LifeEventListener* life = Service<LifeEventListener>::Get(); life && egg)
+    life->OnEggLaid(*this, *egg);
 }
 
 }  // namespace vd

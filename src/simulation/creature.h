@@ -86,14 +86,18 @@ class Creature final : public Component {
   void OnDestroy() override;
 
   // Ends this creature's life: clears every reference to it in the creature
-  // snapshot and hands the object to the pool. Safe to call once only.
-  void Die();
+  // snapshot and hands the object to the pool; the life listener hears how
+  // it ended. Safe to call once only.
+  void Die(DeathCause cause = DeathCause::Other, const Creature* killer = nullptr);
 
   // Steps of the frame, public for the rules that build on them.
   void ChooseNewDirection();
   // Returns false when the creature died of age.
   bool UpdateAge();
   void UpdateMovement();
+  // What the active event does to this creature's speed (predators run
+  // faster during a hunting season); 1 without one.
+  float EventSpeedFactor() const;
   // The group-weighted step direction and speed of this frame.
   void GroupSteeredStep(Vector3& direction, float& speed) const;
   float GroupInfluenceWeight() const;

@@ -1,6 +1,7 @@
 #include "simulation/creature_manager.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/camera.h"
 #include "platform/log.h"
@@ -124,11 +125,19 @@ void CreatureManager::UnregisterCreature(Creature* creature) {
 void CreatureManager::CheckGameOver() {
   if (all_.live == 0) {
     gameOver_ = true;
+    CurrentWorldSource* played = Service<CurrentWorldSource>::Get();
+    if (played && !played->IsWorldRunning()) {
+      // The surroundings generator's own population on the main screens:
+      // its end is nobody's game over.
+      Log::Info("所有生物都已死亡（无正在进行的世界）");
+      return;
+    }
     Log::Info("所有生物都已死亡！游戏结束！");
     if (CurrentWorldSource* world = Service<CurrentWorldSource>::Get();
         world && world->MarkCurrentWorldExtinct())
       Log::Info("世界已标记为灭绝状态");
     if (GameOverScreenSource* screen = Service<GameOverScreenSource>::Get()) screen->ShowGameOver();
+    AnnounceSound(SoundCue::GameOver);
     if (SimulationSpeedSource* speed = Service<SimulationSpeedSource>::Get())
       speed->PauseForSystem();
     else
@@ -148,12 +157,32 @@ int32_t CreatureManager::GetTotalCreatureCount() const {
   return RedCount() + GreenCount() + YellowCount();
 }
 
+namespace {
+// The entries of a snapshot that are there: between its rebuilds it may
+// still list what was destroyed or went back to the pool since (after a new
+// population replaced the last one, for instance).
+template <typename T>
+int32_t Present(const std::vector<Ref<T>>& snapshot) {
+  int32_t n = 0;
+  for (const Ref<T>& ref : snapshot)
+    if (T* t = ref.Get(); t && !t->destroyPending()) {
+      GameObject* go;
+      if constexpr (std::is_same_v<T, GameObject>)
+        go = t;
+      else
+        go = t->gameObject();
+      if (go->activeInHierarchy()) ++n;
+    }
+  return n;
+}
+}  // namespace
+
 int32_t CreatureManager::TreeCount() const {
-  return static_cast<int32_t>(ObjectCache::GetOrCreate()->GetTrees().size());
+  return Present(ObjectCache::GetOrCreate()->GetTrees());
 }
 
 int32_t CreatureManager::FruitCount() const {
-  return static_cast<int32_t>(ObjectCache::GetOrCreate()->GetFruits().size());
+  return Present(ObjectCache::GetOrCreate()->GetFruits());
 }
 
 Vector2 CreatureManager::GetWorldSize() const {

@@ -6,10 +6,12 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_pool.h"
+#include "simulation/simulation_services.h"
 
 namespace vd {
 
@@ -37,9 +39,12 @@ void Egg::Update() {
 }
 
 void Egg::Hatch() {
-  GeometryCreator::CreateCreature(eggType, transform().position());
+  GameObject* hatchling = GeometryCreator::CreateCreature(eggType, transform().position());
+  if (LifeEventListener* life = Service<LifeEventListener>::Get(); life && hatchling)
+    if (const Creature* c = hatchling->GetComponent<Creature>()) life->OnEggHatched(*gameObject(), *c);
   Log::Info("{0} 蛋孵化了！", ToString(eggType));
   FoodChainStats::Counts().eggsHatched++;
+  AnnounceSound(SoundCue::EggHatched, transform().position());
   ObjectPool::GetOrCreate()->ReturnEgg(gameObject());
 }
 

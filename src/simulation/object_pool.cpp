@@ -84,6 +84,13 @@ GameObject* ObjectPool::GetFruit(Vector3 position) {
 void ObjectPool::ReturnFruit(GameObject* fruit) {
   if (!Exists(fruit)) return;
   ObjectCache::GetOrCreate()->NotifyObjectDestroyed("Fruit");
+  // Only the pool's own fruit is kept for the trees: food made elsewhere
+  // (the shop's) looks different and would hang on a tree as it is.
+  if (fruit->name() != FruitKey()) {
+    fruit->SetActive(false);
+    Destroy(fruit);
+    return;
+  }
   ReturnObject(FruitKey(), fruit);
 }
 

@@ -66,6 +66,9 @@ class CurrentWorldSource {
   virtual std::optional<Vector2> CurrentWorldSize() const = 0;
   // Sets the current world's extinct flag; false when no world is current.
   virtual bool MarkCurrentWorldExtinct() = 0;
+  // Whether a world is being played (not only current, as on the main
+  // screens after one was left).
+  virtual bool IsWorldRunning() const = 0;
 };
 
 // Per-species attribute levels bought with DNA.
@@ -155,6 +158,33 @@ class CreatureGoneListener {
   virtual void OnCreatureGone(Creature& creature) = 0;
 };
 
+// How a creature's life ended.
+enum class DeathCause : int32_t { Hunger = 0, OldAge = 1, Hunted = 2, Other = 3 };
+
+// Told of the moments of every creature's life as they happen, for the
+// world's chronicle (its history, its causes of death, the story of the
+// creature the camera follows). Listening only: nothing a listener does may
+// change the world, draw a random number or ask the cached snapshots.
+class LifeEventListener {
+ public:
+  virtual ~LifeEventListener() = default;
+  // `egg` has just hatched into `hatchling`, which has been initialised.
+  virtual void OnEggHatched(const GameObject& egg, const Creature& hatchling) = 0;
+  // `egg` has just been laid by `parent`.
+  virtual void OnEggLaid(const Creature& parent, const GameObject& egg) = 0;
+  // `hunter` has bitten `prey`, whose health is now lower (and may be 0).
+  virtual void OnBite(const Creature& hunter, const Creature& prey) = 0;
+  // `prey` got far enough from a living `hunter` to stop fleeing.
+  virtual void OnEscaped(const Creature& prey, const Creature& hunter) = 0;
+  virtual void OnFruitEaten(const Creature& eater) = 0;
+  // Before the egg goes back to the pool.
+  virtual void OnEggEaten(const Creature& eater, const GameObject& egg) = 0;
+  // After the creature has left the registry (so its species' count no
+  // longer holds it); `killer` is the hunter for DeathCause::Hunted.
+  virtual void OnCreatureDied(const Creature& creature, DeathCause cause,
+                              const Creature* killer) = 0;
+};
+
 // The simulation speed controller.
 class SimulationSpeedSource {
  public:
@@ -241,6 +271,33 @@ class GroupBehaviorInstaller {
   };
   virtual Installed Install(Creature& creature) = 0;
 };
+
+// The game's audible moments. The simulation and the progression announce
+// them through SoundCueListener and never reach the mixer; whoever plays
+// them picks the sound and how many a second are heard.
+enum class SoundCue {
+  Bite,        // a bite that did not kill
+  Kill,        // a bite that killed its prey
+  EggLaid,
+  EggHatched,
+  FruitEaten,
+  Purchase,    // something bought with DNA
+  ButtonPress,
+  GameOver,    // the last creature died
+};
+inline constexpr int kSoundCueCount = 8;
+
+class SoundCueListener {
+ public:
+  virtual ~SoundCueListener() = default;
+  // `where`: the moment's place in the world, or none for the screens' moments.
+  virtual void OnSoundCue(SoundCue cue, std::optional<Vector3> where) = 0;
+};
+
+// Announces a moment to the listener, if there is one.
+inline void AnnounceSound(SoundCue cue, std::optional<Vector3> where = std::nullopt) {
+  if (SoundCueListener* l = Service<SoundCueListener>::Get()) l->OnSoundCue(cue, where);
+}
 
 namespace WorldArea {
 // Half width and height of the current world, or `fallbackHalf` on both axes

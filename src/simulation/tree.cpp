@@ -10,6 +10,7 @@
 #include "simulation/food_chain_stats.h"
 #include "simulation/fruit_animation.h"
 #include "simulation/object_pool.h"
+#include "simulation/simulation_services.h"
 
 namespace vd {
 
@@ -17,10 +18,18 @@ void Tree::Start() {
   currentGrowTime = Random::Range(0.0f, fruitGrowTime);
 }
 
+float Tree::EffectiveGrowTime() const {
+  if (const EcoEventSource* events = Service<EcoEventSource>::Get())
+    if (auto strength = events->ActiveEffectStrength(EcoEventType::FoodAbundance);
+        strength && *strength > 0)
+      return fruitGrowTime / *strength;
+  return fruitGrowTime;
+}
+
 void Tree::Update() {
   if (currentFruits >= maxFruits || Time::deltaTime() <= 0) return;
   currentGrowTime += Time::deltaTime();
-  if (currentGrowTime >= fruitGrowTime) {
+  if (currentGrowTime >= EffectiveGrowTime()) {
     GrowFruit();
     currentGrowTime = 0;
   }

@@ -37,6 +37,12 @@ class Tree final : public Component {
     if (currentFruits > 0) --currentFruits;
   }
 
+  // The growth time as it counts now: fruitGrowTime, divided by the strength
+  // of a harvest event while one lasts. Read each frame, never written back,
+  // so a tree planted during the event grows like the others and every tree
+  // is back to its own time the moment the event ends.
+  float EffectiveGrowTime() const;
+
   void GrowFruit();
   // Where the next fruit lands: a random spot near the tree that keeps the
   // margin to the border, or the tree's own position when none was found.

@@ -30,8 +30,16 @@ constexpr int64_t kTicksAtUnixEpoch = 621'355'968'000'000'000;
 
 }  // namespace
 
+bool DeviceIDManager::IsIdentifier(std::string_view id) {
+  if (id.size() != kPrefix.size() + kHexDigits || id.substr(0, kPrefix.size()) != kPrefix)
+    return false;
+  for (char c : id.substr(kPrefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string DeviceIDManager::HashedId(std::string_view text) {
-  return "VD_" + Sha256Hex(text).substr(0, 16);
+  return std::string(kPrefix) + Sha256Hex(text).substr(0, kHexDigits);
 }
 
 int64_t DeviceIDManager::LocalTicks() {
@@ -50,11 +58,15 @@ std::string DeviceIDManager::GetDeviceID() {
   std::optional<std::string>& cached = Cached();
   if (cached) return *cached;
   std::string stored = Settings::GetString(kStoredKey, "");
-  if (!stored.empty()) {
+  if (IsIdentifier(stored)) {
     cached = stored;
     Log::Info("使用已存在的设备ID: {0}", stored);
     return stored;
   }
+  // Not one this game made (a damaged or edited record, perhaps a raw value):
+  // neither used, nor repeated in the log.
+  if (Settings::HasKey(kStoredKey))
+    Log::Warning("已保存的设备ID格式无效（{0} 个字符），将重新生成", stored.size());
   std::string id = GenerateDeviceID();
   cached = id;
   Settings::SetString(kStoredKey, id);

@@ -22,6 +22,12 @@ class DeviceIDManager {
  public:
   static constexpr const char* kStoredKey = "Verdalis_DeviceID";
   static constexpr size_t kMaxLength = 64;
+  static constexpr std::string_view kPrefix = "VD_";
+  static constexpr size_t kHexDigits = 16;
+
+  // Whether `id` has the identifier's form. A stored value that has not is
+  // replaced by a new identifier.
+  static bool IsIdentifier(std::string_view id);
 
   // The identifier: cached, else stored, else made and stored.
   static std::string GetDeviceID();

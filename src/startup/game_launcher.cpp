@@ -4,6 +4,7 @@
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
+#include "audio/game_sounds.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "simulation/reference_manager.h"
@@ -15,13 +16,16 @@ namespace vd {
 
 GameLauncher* GameLauncher::CreateAtStartup(bool consentForThisRun) {
   Log::Info("GameLauncher: 开始初始化");
+  GameObject* go = nullptr;
   try {
-    GameObject* go = GameObject::Create("GameLauncher");
+    go = GameObject::Create("GameLauncher");
     auto* launcher = go->AddComponent<GameLauncher>();
     launcher->consentForThisRun = consentForThisRun;
     return launcher;
   } catch (const std::exception& e) {
     Log::Error("GameLauncher初始化失败: {0}", e.what());
+    // No launcher at all rather than an object without one.
+    if (go) Destroy(go);
     return nullptr;
   }
 }
@@ -44,9 +48,10 @@ Routine GameLauncher::Launch() {
 }
 
 void GameLauncher::CreatePrivacyManager() {
+  GameObject* go = nullptr;
   try {
     Log::Info("GameLauncher: 创建隐私政策管理器对象");
-    GameObject* go = GameObject::Create("PrivacyPolicyManager");
+    go = GameObject::Create("PrivacyPolicyManager");
     DontDestroyOnLoad(go);
     Log::Info("GameLauncher: 添加PrivacyPolicyManager组件");
     auto* privacy = go->AddComponent<PrivacyPolicyManager>();
@@ -64,6 +69,9 @@ void GameLauncher::CreatePrivacyManager() {
     Log::Info("GameLauncher: 隐私政策管理器创建完成");
   } catch (const std::exception& e) {
     LogStartupFailure("创建隐私政策管理器失败", e);
+    // A manager nobody listens to would still ask the player, and its answer
+    // would reach no one: start-up goes on without consent, and without it.
+    if (go) Destroy(go);
     privacyHandled = true;
   }
 }
@@ -78,7 +86,7 @@ void GameLauncher::InitializeGameSystems() {
     Log::Info("GameLauncher: SaveManager已创建");
   }
   if (!AudioManager::Instance()) {
-    AudioManager::GetOrCreate();
+    GameSounds::Install(*AudioManager::GetOrCreate());
     Log::Info("GameLauncher: AudioManager已创建");
   }
   if (!ReferenceManager::Instance()) {

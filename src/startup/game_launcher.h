@@ -6,9 +6,15 @@
 // the PrivacyPolicyManager and listens to its decision, waits for that
 // decision (tested once a frame), then starts the ad manager (which starts
 // no advertising SDK without consent) and makes the SaveManager, the
-// AudioManager and the ReferenceManager where none exists, each on its own
-// object kept across scene changes. After that it stays idle for the life
+// AudioManager (given the game's music and effects) and the
+// ReferenceManager where none exists, each on its own object kept across
+// scene changes. After that it stays idle for the life
 // of the app.
+//
+// Failures: one while making the launcher's object is logged and leaves no
+// launcher (no privacy step, no save or audio manager); one while making the
+// privacy manager is logged with its stack line, the half-made manager goes,
+// and start-up goes on as after a decision, without consent.
 #pragma once
 
 #include "platform/routine.h"

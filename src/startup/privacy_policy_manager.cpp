@@ -8,6 +8,7 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/storage.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
@@ -66,15 +67,24 @@ void PrivacyPolicyManager::CheckPrivacyStatus() {
 }
 
 Routine PrivacyPolicyManager::ShowPrivacyPolicyDialog() {
-  Log::Info("PrivacyPolicyManager: 开始显示隐私政策弹窗");
-  co_await WaitFrame();
+  // Guarded as a whole: a routine that died on its way to the dialog would
+  // leave the start-up waiting for a decision nobody can make.
   bool failed = false;
   try {
+    Log::Info("PrivacyPolicyManager: 开始显示隐私政策弹窗");
+    co_await WaitFrame();
     Log::Info("PrivacyPolicyManager: 创建隐私政策Canvas");
     CreatePrivacyCanvas();
     Log::Info("PrivacyPolicyManager: 创建隐私政策弹窗");
-    CreatePrivacyDialog();
-    Log::Info("PrivacyPolicyManager: 隐私政策弹窗创建完成");
+    if (CreatePrivacyDialog()) {
+      Log::Info("PrivacyPolicyManager: 隐私政策弹窗创建完成");
+    } else {
+      // A text the toolkit could not make leaves its place empty; a consent
+      // dialog missing one of its texts asks the player something unclear.
+      LogStartupFailure("PrivacyPolicyManager ShowPrivacyPolicyDialog失败", "弹窗的文字未能全部创建",
+                        "PrivacyPolicyManager::CreatePrivacyDialog");
+      failed = true;
+    }
   } catch (const std::exception& e) {
     LogStartupFailure("PrivacyPolicyManager ShowPrivacyPolicyDialog失败", e);
     failed = true;
@@ -91,7 +101,8 @@ void PrivacyPolicyManager::CreatePrivacyCanvas() {
   UI::EnsureEventSystem();
 }
 
-void PrivacyPolicyManager::CreatePrivacyDialog() {
+bool PrivacyPolicyManager::CreatePrivacyDialog() {
+  bool whole = true;
   GameObject* canvas = privacyCanvas.Get()->gameObject();
 
   // Takes every press that misses the dialog, so nothing behind it reacts.
@@ -105,7 +116,7 @@ void PrivacyPolicyManager::CreatePrivacyDialog() {
 
   GameObject* title = UI::CreateObject("Title", dialog);
   UI::SetTopBar(title, 80, 40);
-  AddDialogText(title, "《Verdalis》隐私政策", 48, kTextColor, FontStyle::Bold);
+  whole &= AddDialogText(title, "《Verdalis》隐私政策", 48, kTextColor, FontStyle::Bold) != nullptr;
 
   GameObject* content = UI::CreateObject("ContentArea", dialog);
   UI::SetStretched(content, 40, 40, 120, 80);
@@ -117,16 +128,20 @@ void PrivacyPolicyManager::CreatePrivacyDialog() {
       "欢迎使用《Verdalis》！\n\n为了保障您的权益，请您阅读并同意我们的隐私政策。\n\n"
       "我们承诺保护您的个人信息安全。",
       36, kTextColor, FontStyle::Normal);
-  body->lineSpacing = 1.3f;
-  // Six lines of 36 at 1.3 (the long sentence wraps) are taller than their
-  // box with the fonts' real line height: cut to the box, the promise in the
-  // last line would be lost; let run over, they would cover the title and
-  // the link. The size comes down until the whole text fits.
-  UI::ShrinkToFitHeight(body, 20);
+  if (body) {
+    body->lineSpacing = 1.3f;
+    // Six lines of 36 at 1.3 (the long sentence wraps) are taller than their
+    // box with the fonts' real line height: cut to the box, the promise in
+    // the last line would be lost; let run over, they would cover the title
+    // and the link. The size comes down until the whole text fits.
+    UI::ShrinkToFitHeight(body, 20);
+  }
+  whole &= body != nullptr;
 
   GameObject* link = UI::CreateObject("PrivacyLink", content);
   UI::SetStretched(link, 0, 0, 0, 0, {0, 0.1f}, {1, 0.4f});
-  AddDialogText(link, "点击查看《隐私政策》", 32, Color(0.2f, 0.5f, 1, 1), FontStyle::Bold);
+  whole &= AddDialogText(link, "点击查看《隐私政策》", 32, Color(0.2f, 0.5f, 1, 1),
+                         FontStyle::Bold) != nullptr;
   auto* linkButton = link->AddComponent<Button>();
   linkButton->transition = Selectable::Transition::None;
   Ref<PrivacyPolicyManager> self(this);
@@ -147,22 +162,27 @@ void PrivacyPolicyManager::CreatePrivacyDialog() {
   for (const Choice& c : choices) {
     Button* button = UI::CreateButton(dialog, std::string("Button_") + c.label, c.label,
                                       {0.5f, 0}, {c.x, 40}, {150, 60}, c.color);
-    Text* label = button->gameObject()->GetComponentInChildren<Text>(true);
-    label->font = UI::GetSafeFont("Arial", 36);
-    label->fontSize = 36;
-    label->fontStyle = FontStyle::Bold;
+    if (Text* label = button->gameObject()->GetComponentInChildren<Text>(true)) {
+      label->font = UI::GetSafeFont("Arial", 36);
+      label->fontSize = 36;
+      label->fontStyle = FontStyle::Bold;
+    } else {
+      whole = false;
+    }
     auto press = c.press;
     button->onClick.AddListener([self, press] {
       if (PrivacyPolicyManager* m = self.Get()) (m->*press)();
     });
   }
+  return whole;
 }
 
 void PrivacyPolicyManager::OnAgreeClicked() {
   // A second press before the dialog has gone decides nothing new.
   if (!privacyCanvas.Get()) return;
   Settings::SetInt(kAgreedKey, 1);
-  Settings::Save();
+  if (!Settings::Save())
+    Log::Warning("隐私政策同意未能保存，下次启动时将再次询问: {0}", Storage::DataDir());
   hasUserAgreed = true;
   if (Canvas* canvas = privacyCanvas.Get()) Destroy(canvas->gameObject());
   privacyCanvas = nullptr;

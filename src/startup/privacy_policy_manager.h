@@ -54,7 +54,8 @@ class PrivacyPolicyManager : public Manager<PrivacyPolicyManager> {
   void CheckPrivacyStatus();
   Routine ShowPrivacyPolicyDialog();
   void CreatePrivacyCanvas();
-  void CreatePrivacyDialog();
+  // False when a text of the dialog could not be made.
+  bool CreatePrivacyDialog();
 };
 
 }  // namespace vd

@@ -20,4 +20,9 @@ void LogStartupFailure(std::string_view what, const std::exception& e) {
   Log::Error("堆栈跟踪: {0}", status == 0 && readable ? readable.get() : raw);
 }
 
+void LogStartupFailure(std::string_view what, std::string_view message, std::string_view where) {
+  Log::Error("{0}: {1}", what, message);
+  Log::Error("堆栈跟踪: {0}", where);
+}
+
 }  // namespace vd

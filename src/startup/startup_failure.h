@@ -9,5 +9,8 @@
 namespace vd {
 
 void LogStartupFailure(std::string_view what, const std::exception& e);
+// The same for a failure that is no exception: its message, and the
+// function it was found in for the stack line.
+void LogStartupFailure(std::string_view what, std::string_view message, std::string_view where);
 
 }  // namespace vd

@@ -1,6 +1,8 @@
 #include "startup/startup_sequence.h"
 
 #include "devtools/crash_reporter.h"
+#include "devtools/debug_commands.h"
+#include "startup/debug_system_startup.h"
 #include "startup/game_launcher.h"
 
 namespace vd::StartupSequence {
@@ -10,7 +12,9 @@ void BeforeFirstSceneLoad() {
 }
 
 void AfterFirstSceneLoad(bool consentForThisRun) {
-  GameLauncher::CreateAtStartup(consentForThisRun);
+  GameLauncher* launcher = GameLauncher::CreateAtStartup(consentForThisRun);
+  DebugCommands::LogUsage();
+  DebugSystemInitializer::InitializeAfterSceneLoad(launcher ? launcher->gameObject() : nullptr);
 }
 
 }  // namespace vd::StartupSequence

@@ -4,7 +4,9 @@
 //   (the first scene loads: "GameScene" with its controller)
 //   AfterFirstSceneLoad   the launcher hook: the object "GameLauncher", whose
 //                         routine takes the privacy step and then brings up
-//                         the ad, save, audio and reference managers
+//                         the ad, save, audio and reference managers; the
+//                         debug commands' usage lines; the debug system's
+//                         start-up (once the player has agreed)
 #pragma once
 
 namespace vd::StartupSequence {

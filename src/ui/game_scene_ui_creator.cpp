@@ -22,6 +22,7 @@
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
 #include "ui/main_screen_layout.h"
+#include "ui/save_failure_notice.h"
 #include "ui/ui_common.h"
 #include "worlds/world_manager.h"
 
@@ -35,6 +36,10 @@ MainSceneScreens* AddMainSceneScreens(GameObject& host) {
 }
 
 namespace {
+
+// Between the card and each arrow: what the layout leaves at 1920 x 1080.
+constexpr float kArrowCardGap = 44;
+constexpr float kCardInfoLineSpacing = 1.2f;
 
 const std::vector<WorldSaveData>& NoWorlds() {
   static const std::vector<WorldSaveData> none;
@@ -84,6 +89,8 @@ void GameSceneUICreator::CreateAllUI(GameScene& scene) {
   CreateSettingPanel(scene);
   CreateInfoPanels(scene);
   CreateRandomEventsPanel(scene);
+  // Last, so that it draws above every panel.
+  SaveFailureNotice::CreateOn(*canvas_.Get());
   auto panel = [this](const char* key) {
     auto it = panels.find(key);
     return it == panels.end() ? Ref<GameObject>() : it->second;
@@ -129,7 +136,11 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   GameObject* info = UI::CreateObject("WorldInfo", card);
   UI::SetStretched(info, 50, 50, 0, 80, {0, 0.2f}, {1, 0.8f});
   Text* infoText = AddText(info, "", 20, {0.45f, 0.45f, 0.45f, 1}, TextAnchor::UpperCenter);
-  infoText->lineSpacing = 1.5f;
+  // Lines 1.2 apart: a line of this font is about 1.45 of its size high,
+  // where the classic "Arial" the card was drawn for is 1.15, so 1.2 gives
+  // the pitch the card was meant to have (1.5 of the thinner font). At 1.5
+  // the sixth line ran past the card's bottom edge.
+  infoText->lineSpacing = kCardInfoLineSpacing;
   infoText->supportRichText = true;
   // Six lines need more than the box's height; they run on over the card's
   // lower part, which has nothing else on it.
@@ -149,6 +160,12 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
     UI::AddShadow(go, {0, 0, 0, 0.12f}, {2, -2});
     Text* label = UI::CreateLabel(go, "Text", a.label, 48, {0.25f, 0.25f, 0.25f, 1});
     UI::AddShadow(label->gameObject(), {0, 0, 0, 0.1f}, {1, -1});
+    // The arrows stand on their anchors, which leave 44 between them and the
+    // card at 16:9; a squarer screen would put them over the card's edges.
+    auto* clear = go->AddComponent<KeepClearOf>();
+    clear->other = card;
+    clear->gap = kArrowCardGap;
+    clear->side = a.direction;
     const int direction = a.direction;
     go->AddComponent<Button>()->onClick.AddListener([this, direction] { SwitchWorld(direction); });
   }
@@ -286,14 +303,21 @@ void GameSceneUICreator::CreateShopPanel(GameScene& scene) {
       0, 0, 150, 80);
   GameObject* buttons = UI::CreateObject("ButtonArea", area);
   UI::SetBottomBar(buttons, 120, 60);
-  // The rewarded advertisement behind this button comes with the ads work;
-  // until then it shows and takes presses but pays nothing.
   Button* ad = UI::CreateButton(buttons, "AdButton_观看广告获得100钻石", "观看广告获得100钻石",
                                 {0.5f, 0.5f}, {0, 60}, {280, 60}, {0.2f, 0.7f, 0.2f, 1});
   if (Text* label = ad->gameObject()->GetComponentInChildren<Text>(true)) {
     label->fontSize = 16;
     label->fontStyle = FontStyle::Bold;
   }
+  Ref<ShopPanel> shopRef(shop);
+  ad->onClick.AddListener([shopRef] {
+    if (ShopPanel* s = shopRef.Get()) s->OnDiamondButtonClicked();
+  });
+  // Below the button: how the last request went (the main screens have no
+  // toasts).
+  GameObject* status = Box(buttons, "AdStatus", {0.5f, 0.5f}, {0, 5}, {700, 34});
+  shop->statusText = UI::CreateSafeTextComponent(status, "", 20, Color{0.3f, 0.3f, 0.3f, 1},
+                                                 TextAnchor::MiddleCenter, FontStyle::Bold);
   MainScreenLayout::AddCloseButton(p.content, close);
 }
 
@@ -328,7 +352,11 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
       ->onValueChanged.AddListener([](bool on) {
         if (AudioManager* a = AudioManager::Instance()) a->SetMusicEnabled(on);
       });
-  option("音效", 0, true);
+  // Effects on and off: both effect channels go silent, the music plays on.
+  option("音效", 0, true)->onValueChanged.AddListener([](bool on) {
+    if (AudioManager* a = AudioManager::Instance())
+      a->SetSoundEffectVolume(on ? a->soundEffectVolume : 0);
+  });
   option("通知", -100, true);
 
   GameObject* row = Box(area, "音量调节Slider", {0.5f, 0.5f}, {0, -250}, {600, 80});
@@ -360,7 +388,11 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   slider->SetValueWithoutNotify(audio ? audio->backgroundMusicVolume : 0.5f);
 
   MainScreenLayout::AddCloseButton(p.content, close);
-  p.root->AddComponent<SettingPanel>()->backgroundMusicSlider = slider;
+  auto* panel = p.root->AddComponent<SettingPanel>();
+  panel->backgroundMusicSlider = slider;
+  slider->onValueChanged.AddListener([moved = Ref<SettingPanel>(panel)](float) {
+    if (SettingPanel* sp = moved.Get()) sp->sliderMoved = true;
+  });
   panels["SettingPanel"] = p.root;
 }
 

@@ -7,8 +7,10 @@
 // panels "WorldPanel", "ShopPanel", "SettingPanel", "RecordPanel",
 // "RankingPanel", "HelpPanel", "UpdateLogPanel" and "RandomEventsPanel",
 // each hidden and a later child of the canvas than everything before it, so a
-// later panel draws above an earlier one. Object names are what other screens
-// and the world lifecycle find these objects by; they never change.
+// later panel draws above an earlier one; last comes the hidden message line
+// "SaveStatusLine" that says when saves fail (save_failure_notice.h). Object
+// names are what other screens and the world lifecycle find these objects
+// by; they never change.
 //
 // The world card reads the world manager's live list. It is drawn from that
 // list a frame and 0.1 s after creation, whenever the main screens come back
@@ -60,6 +62,8 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   std::string pendingWorldName;
   GameMode pendingGameMode = GameMode::Normal;
   int pendingWorldSize = 0;
+  // The seed typed on step 1; none: the new world draws its own.
+  std::optional<uint64_t> pendingWorldSeed;
 
   // The random-events panel: positive, negative and rules cards.
   std::vector<Ref<GameObject>> categoryCards;
@@ -82,6 +86,10 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchWorld(int direction);
   void EnterSelectedWorld();
   static std::string FormatPlayTime(float seconds);
+  // A typed seed: empty text is none (the world draws one); a whole number
+  // from 0 to 2^64 - 1, spaces around it allowed, is that seed; anything
+  // else is refused (false).
+  static bool ParseTypedSeed(std::string_view text, std::optional<uint64_t>& seed);
 
   // The create-world dialog; `host`'s parent receives it.
   void ShowWorldNameStep(GameObject* host);

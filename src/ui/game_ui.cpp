@@ -29,8 +29,10 @@
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
 #include "ui/attribute_panel.h"
+#include "ui/ecosystem_views.h"
 #include "ui/skill_tree_ugui.h"
 #include "ui/ui_common.h"
+#include "ui/world_shop_manager.h"
 #include "worlds/main_screens.h"
 #include "worlds/world_manager.h"
 #include "worlds/world_services.h"
@@ -145,6 +147,9 @@ void GameUI::Start() {
       });
   CreateBottomButtons();
   CreateDnaDisplay();
+  // The ecosystem's button, gauge, story card and panel, in the corner the
+  // HUD leaves free (ecosystem_views.h).
+  EcosystemViews::Attach(*canvas->gameObject());
 }
 
 Button* GameUI::CreateButton(const char* name, const char* label, Vector2 anchor, Vector2 position,
@@ -279,10 +284,12 @@ void GameUI::CreateBottomButtons() {
       ->onClick.AddListener([self] {
         if (GameUI* ui = self.Get()) ui->ShowSettingPanel();
       });
-  // The world shop comes with its manager; until a world has one, its
-  // button does nothing. So does the attribute button before the DNA
-  // manager exists.
-  CreateButton("ShopButton", "商店", {0, 0}, {380, 60}, {120, 60}, {0.7f, 0.5f, 0.2f, 1});
+  // The world shop and the attribute panel come with their managers; until
+  // a world has them, their buttons do nothing.
+  CreateButton("ShopButton", "商店", {0, 0}, {380, 60}, {120, 60}, {0.7f, 0.5f, 0.2f, 1})
+      ->onClick.AddListener([] {
+        if (WorldShopManager* shop = WorldShopManager::Instance()) shop->ToggleShopPanel();
+      });
   CreateButton("CenterButton", "回到中心", {0, 0}, {510, 60}, {120, 60}, {0.5f, 0.2f, 0.7f, 1})
       ->onClick.AddListener(CenterCamera);
   CreateButton("SkillTreeButton", "技能树", {0, 0}, {640, 60}, {120, 60}, {0.4f, 0.7f, 0.4f, 1})
@@ -325,11 +332,8 @@ void GameUI::CreateDnaDisplay() {
 void GameUI::CenterCamera() {
   Camera* cam = Camera::main();
   if (!cam) return;
-  if (auto* controller = cam->GetComponent<UnifiedCameraController>()) {
-    controller->ResetToDefault();
-  } else {
-    cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
-  }
+  cam->transform().SetPosition({0, 0, WorldCamera::kDepth});
+  if (auto* controller = cam->GetComponent<UnifiedCameraController>()) controller->ResetToDefault();
 }
 
 void GameUI::OpenSkillTree() {

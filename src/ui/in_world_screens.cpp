@@ -5,10 +5,16 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "progression/dna_manager.h"
+#include "progression/game_event_system.h"
+#include "progression/mission_system.h"
 #include "progression/population_skill_manager.h"
+#include "ui/event_overlay.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
+#include "ui/mission_panel.h"
+#include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
+#include "ui/world_shop_manager.h"
 
 namespace vd {
 
@@ -44,7 +50,23 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
 
 void InWorldScreens::CreateMissingManagers() {
   CameraRig::CreateMissingManagers();
+  // Each with its screen beside it on the same object, so the screen sees
+  // the system's state of the same frame and goes with it.
+  if (!MissionSystem::Instance()) {
+    GameObject* go = GameObject::Create("MissionSystem");
+    go->AddComponent<MissionSystem>();
+    go->AddComponent<MissionPanel>();
+  }
+  if (!GameEventSystem::Instance()) {
+    GameObject* go = GameObject::Create("GameEventSystem");
+    go->AddComponent<GameEventSystem>();
+    go->AddComponent<EventOverlay>();
+  }
   if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
+  if (!TutorialManager::Instance())
+    GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
+  if (!WorldShopManager::Instance())
+    GameObject::Create("WorldShopManager")->AddComponent<WorldShopManager>();
   if (!PopulationSkillManager::Instance()) {
     GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
     Log::Info("PopulationSkillManager已初始化");

@@ -5,8 +5,11 @@
 // its GameUI component), the start-world dialog of a new world (a new
 // "WorldSettingsPanel" carrying the lifecycle's two callbacks) and the
 // in-world managers this layer owns (the toast display "MessageDisplay",
-// made when missing). A run nobody sits at (start numbers on the command
-// line) is not asked for the dialog: the world manager starts it at once.
+// the missions "MissionSystem" with their panel, the random events
+// "GameEventSystem" with their banner and status bar and the first-visit
+// guide "TutorialManager", each made when missing). A run nobody sits at
+// (start numbers on the command line) is not asked for the dialog: the
+// world manager starts it at once.
 // It also keeps the DNA manager ("DNAManager", made on the first restore and
 // kept for every later visit) in step with the world record.
 #pragma once

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "simulation/game_settings.h"
+#include "simulation/simulation_services.h"
 #include "ui/game_scene_ui_creator.h"
 #include "ui/ui_common.h"
 #include "worlds/save_manager.h"
@@ -252,6 +254,55 @@ void WorldListPanel::CreateWorldItem(const WorldSaveData& world) {
 
 // ----------------------------------------------------------------- ShopPanel
 
+namespace {
+constexpr Color kStatusWaiting{0.3f, 0.3f, 0.3f, 1};
+constexpr Color kStatusPaid{0.2f, 0.6f, 0.2f, 1};
+constexpr Color kStatusRefused{0.8f, 0.2f, 0.2f, 1};
+}  // namespace
+
+void ShopPanel::SetStatus(const char* text, Color color) {
+  Text* label = statusText.Get();
+  if (!label) return;
+  if (*text) Log::Info("商城: {0}", text);
+  label->text = text;
+  label->color = color;
+}
+
+void ShopPanel::OnEnable() {
+  // An old result is not news when the panel opens again; a request on its
+  // way keeps its line.
+  if (!requestInFlight_) SetStatus("", kStatusWaiting);
+}
+
+void ShopPanel::OnDiamondButtonClicked() {
+  if (requestInFlight_) return;
+  AdManager* ads = AdManager::Instance();
+  if (!ads) {
+    Log::Warning("广告管理器不存在，无法展示广告");
+    SetStatus("广告暂时无法播放，请稍后再试", kStatusRefused);
+    return;
+  }
+  requestInFlight_ = true;
+  SetStatus("正在加载广告...", kStatusWaiting);
+  Ref<ShopPanel> self(this);
+  ads->SetRewards(kDiamondReward, 0);
+  ads->ShowRewardAd([self](bool rewarded) {
+    if (rewarded) {
+      Log::Info("获得100钻石奖励");
+      AnnounceSound(SoundCue::Purchase);
+    } else {
+      Log::Info("广告未完成，无奖励");
+    }
+    ShopPanel* panel = self.Get();
+    if (!panel) return;
+    panel->requestInFlight_ = false;
+    if (rewarded)
+      panel->SetStatus("获得100钻石奖励！", kStatusPaid);
+    else if (AdManager* ads = AdManager::Instance())
+      panel->SetStatus(AdManager::FailureText(ads->lastFailure()), kStatusRefused);
+  });
+}
+
 void ShopPanel::Update() {
   Text* label = diamondText.Get();
   SaveManager* account = SaveManager::Instance();
@@ -267,7 +318,11 @@ void ShopPanel::Update() {
 void SettingPanel::Update() {
   Slider* slider = backgroundMusicSlider.Get();
   AudioManager* audio = AudioManager::Instance();
-  if (slider && audio) audio->SetBackgroundMusicVolume(slider->value());
+  if (!slider || !audio) return;
+  if (sliderMoved)
+    audio->SetBackgroundMusicVolume(slider->value());
+  else if (slider->value() != audio->backgroundMusicVolume)
+    slider->SetValueWithoutNotify(audio->backgroundMusicVolume);
 }
 
 }  // namespace vd

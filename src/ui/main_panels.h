@@ -55,21 +55,39 @@ class WorldListPanel : public Component {
   void CreateWorldItem(const WorldSaveData& world);
 };
 
-// On the "ShopPanel" root: keeps "钻石: N" current while the panel is open.
+// On the "ShopPanel" root: keeps "钻石: N" current while the panel is open,
+// and its ad button asks the ad manager for a video worth 100 diamonds (the
+// ad manager pays them). The status line under the button tells the player
+// how the request went: loading, paid, or why nothing was paid. While a
+// request is on its way the button takes no second one.
 class ShopPanel : public Component {
  public:
+  static constexpr int kDiamondReward = 100;
   Ref<Text> diamondText;
+  Ref<Text> statusText;
+
+  void OnDiamondButtonClicked();
+  bool requestInFlight() const { return requestInFlight_; }
+
+  void OnEnable() override;
   void Update() override;
 
  private:
+  void SetStatus(const char* text, Color color);
+
   int lastDiamonds_ = -1;
+  bool requestInFlight_ = false;
 };
 
 // On the "SettingPanel" root: while the panel is open the music volume
-// follows the slider.
+// follows the slider once it has been moved. Until then the slider shows the
+// volume playing: a panel built before the music manager came (as on every
+// first launch) would otherwise set the volume to its start value of 0.5 the
+// first time it opens.
 class SettingPanel : public Component {
  public:
   Ref<Slider> backgroundMusicSlider;
+  bool sliderMoved = false;  // set by the slider's own listener
   void Update() override;
 };
 

@@ -88,3 +88,36 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
 }
 
 }  // namespace vd::MainScreenLayout
+
+namespace vd {
+
+void KeepClearOf::SetLayoutHorizontal() {
+  if (!vertical) Place(0);
+}
+void KeepClearOf::SetLayoutVertical() {
+  if (vertical) Place(1);
+}
+
+void KeepClearOf::Place(int axis) {
+  auto* rt = GetComponent<RectTransform>();
+  if (!rt) return;
+  Vector2 p = rt->anchoredPosition;
+  float& along = axis == 0 ? p.x : p.y;
+  along = at;
+  rt->anchoredPosition = p;  // where its anchors put it
+  GameObject* o = other.Get();
+  if (!o || !o->activeInHierarchy()) return;
+  // Less than this is rounding, not a screen too narrow.
+  constexpr float kSlack = 0.5f;
+  const Rect b = o->GetComponent<RectTransform>()->canvasRect();
+  const Rect a = rt->canvasRect();
+  const float aLow = axis == 0 ? a.x : a.y, aSize = axis == 0 ? a.width : a.height;
+  const float bLow = axis == 0 ? b.x : b.y, bSize = axis == 0 ? b.width : b.height;
+  const float room = side < 0 ? bLow - gap - (aLow + aSize) : aLow - (bLow + bSize + gap);
+  if (room < -kSlack) {
+    along = side < 0 ? at + room : at - room;
+    rt->anchoredPosition = p;
+  }
+}
+
+}  // namespace vd

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/component.h"
 #include "platform/math.h"
+#include "platform/object.h"
+#include "platform/ui/layout_utility.h"
 #include "platform/ui/ui_types.h"
 
 namespace vd {
@@ -50,4 +53,29 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
                           float right, float bottom, float top);
 
 }  // namespace MainScreenLayout
+
+// Keeps its box on the `side` of another box `other` on the same canvas with
+// at least `gap` between them: along x (`vertical` false) -1 is left and +1
+// right, along y -1 is below and +1 above. The box stays on its own anchors,
+// `at` from them along that axis, while the screen leaves that much room,
+// and moves away only when the screen's shape would bring the two too close
+// (the card's arrows on a 4:3 screen, the toasts over the HUD's buttons on a
+// wide one). A hidden `other` takes no room. Runs in the layout pass, so it
+// follows every change of the screen's shape and of `other`.
+class KeepClearOf : public Component, public ILayoutController {
+ public:
+  Ref<GameObject> other;
+  float gap = 0;
+  int side = -1;
+  bool vertical = false;
+  float at = 0;
+
+  void SetLayoutHorizontal() override;
+  void SetLayoutVertical() override;
+  bool controlsSelf() const override { return true; }
+
+ private:
+  void Place(int axis);
+};
+
 }  // namespace vd

@@ -8,10 +8,12 @@
 #include "platform/time.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "simulation/simulation_context.h"
 #include "ui/game_ui.h"
+#include "ui/main_screen_layout.h"
 #include "ui/ui_common.h"
 
 namespace vd {
@@ -26,9 +28,19 @@ struct ToastState {
 
 ToastState& State() { return ContextState<ToastState>(); }
 
+// A one-line strip is 30 high; a message of more lines (line breaks, or a
+// line too long for the strip) grows it, line by line, by the text's own
+// height plus kTextPadding above and below.
 constexpr float kMessageHeight = 30;
+constexpr int kTextPadding = 2;  // one line of 18 is 26 high: 30 in all
+constexpr int kTextInset = 20;   // left and right
 constexpr float kStackSpacing = 5;
 constexpr float kVisibleShare = 0.7f;
+// The column's lowest toast keeps this far above the HUD's bottom row of
+// buttons; the canvas is a 1920-wide one, so a screen wider than 16:9 is
+// less high and would otherwise bring the column down over the buttons.
+constexpr float kAboveBottomRow = 10;
+constexpr const char* kBottomRowButton = "DetailsButton";
 
 // The toast's own font: the system "Arial" at 18, else the built-in fonts.
 std::shared_ptr<Font> ToastFont() {
@@ -56,27 +68,47 @@ void MessageDisplay::Start() {
   layout->spacing = kStackSpacing;
   layout->childAlignment = TextAnchor::LowerCenter;
   layout->childControlWidth = true;
-  layout->childControlHeight = false;
+  layout->childControlHeight = true;  // each strip as high as its lines
   layout->childForceExpandWidth = true;
   layout->childForceExpandHeight = false;
+  if (Transform* row = canvas->transform().Find(kBottomRowButton)) {
+    auto* clear = column->AddComponent<KeepClearOf>();
+    clear->other = row->gameObject();
+    clear->vertical = true;
+    clear->side = 1;
+    clear->gap = kAboveBottomRow;
+  }
   messageContainer = column;
 }
 
 void MessageDisplay::ShowMessage(std::string_view message, Color color, float duration) {
   GameObject* column = messageContainer.Get();
   if (!column) return;
+  // Above whatever was opened on the HUD canvas since the column was made
+  // (the world shop and its mask, the attribute panel), so a panel's own
+  // news is not dimmed behind it.
+  column->transform().SetAsLastSibling();
   GameObject* strip = UI::CreateObject("Message", column);
   RectTransform::Of(strip)->sizeDelta = {0, kMessageHeight};
-  UI::AddImage(strip, {0, 0, 0, 0.7f});
+  // A toast only tells: presses go through it to what lies below.
+  UI::AddImage(strip, {0, 0, 0, 0.7f})->raycastTarget = false;
   strip->AddComponent<CanvasGroup>()->alpha = 1;
+  auto* size = strip->AddComponent<LayoutElement>();
+  size->minHeightValue = kMessageHeight;
+  size->flexibleHeightValue = 0;  // its lines' height, never the column's spare room
+  auto* fit = strip->AddComponent<VerticalLayoutGroup>();
+  fit->padding = {kTextInset, kTextInset, kTextPadding, kTextPadding};
+  fit->childAlignment = TextAnchor::MiddleCenter;
+  fit->childControlWidth = fit->childControlHeight = true;
+  fit->childForceExpandWidth = fit->childForceExpandHeight = true;
   GameObject* textGo = UI::CreateObject("Text", strip);
-  UI::SetStretched(textGo, 20, 20, 0, 0);
   auto* text = textGo->AddComponent<Text>();
   text->text = std::string(message);
   text->font = ToastFont();
   text->fontSize = 18;
   text->color = color;
   text->alignment = TextAnchor::MiddleCenter;
+  text->raycastTarget = false;
   StartCoroutine(FadeOut(Ref<GameObject>(strip), duration));
 }
 

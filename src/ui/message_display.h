@@ -5,8 +5,12 @@
 // ("GameCanvas"; the main canvas is never used, since its children come
 // back on when the player leaves). The column is laid out by a vertical
 // layout group: oldest first, the stack sitting on the column's bottom edge,
-// so the newest is lowest and a removed message's gap closes. Each toast is
-// a dark strip with one line of coloured text; it stays for 70 % of its
+// so the newest is lowest and a removed message's gap closes. On a screen
+// wider than 16:9 the column rises just enough to stay clear of the HUD's
+// bottom row of buttons, and each new toast brings the column above the
+// panels opened on the canvas since. Toasts take no presses. Each toast is
+// a dark strip of coloured text, 30 high for one line and growing to fit a
+// message of several lines (line breaks or wrapping); it stays for 70 % of its
 // duration and fades over the rest, on the scaled clock: a paused world
 // holds every toast as it is (a toast shown while paused stays fully
 // readable), a faster one shortens them. Each fade is a routine of its own.

@@ -39,6 +39,8 @@ constexpr Color kClose{0.8f, 0.2f, 0.2f, 1};
 constexpr Color kNodeUnlocked{1, 1, 1, 1};
 constexpr Color kNodeLocked{0.8f, 0.8f, 0.8f, 1};
 constexpr Vector2 kNodeSize{150, 80};
+constexpr float kCloseSize = 60;
+constexpr float kDnaBoxGap = 30;
 constexpr float kLayerRise = 60;  // the bottom row's centre above the area's bottom edge
 constexpr std::string_view kNodePrefix = "SkillNode_";
 
@@ -136,7 +138,8 @@ void SkillTreeUGUI::BuildUI() {
   UI::CreateSafeTextComponent(title, "种群技能树", 36, Color::white(), TextAnchor::MiddleLeft,
                               FontStyle::Bold);
   GameObject* dnaBox = UI::CreateObject("DNADisplay", header);
-  UI::SetStretched(dnaBox, 0, 30, -30, -30, {0.6f, 0.5f}, {1, 0.5f});
+  // It ends 30 before the close button, which sits in the header's right end.
+  UI::SetStretched(dnaBox, 0, kCloseSize + kDnaBoxGap, -30, -30, {0.6f, 0.5f}, {1, 0.5f});
   UI::AddImage(dnaBox, kDnaBox);
   dnaText = UI::CreateLabel(dnaBox, "DNAText", "DNA: 0", 24, kDnaText, TextAnchor::MiddleCenter,
                             FontStyle::Bold);
@@ -169,9 +172,10 @@ void SkillTreeUGUI::BuildUI() {
   upgradeButton = buyButton;
   upgradeLabel_ = UI::CreateLabel(buy, "Text", "解锁", 20, Color::white(), TextAnchor::MiddleCenter,
                                   FontStyle::Bold);
+  buyButton->SetInteractable(false);  // nothing to buy until a skill is selected
 
   GameObject* close = UI::CreateObject("CloseButton", content);
-  UI::SetAnchored(close, {1, 1}, {-30, -30}, {60, 60});
+  UI::SetAnchored(close, {1, 1}, {-kCloseSize / 2, -kCloseSize / 2}, {kCloseSize, kCloseSize});
   UI::AddImage(close, kClose);
   close->AddComponent<Button>()->onClick.AddListener([self = Ref<SkillTreeUGUI>(this)] {
     if (SkillTreeUGUI* s = self.Get()) s->TogglePanel();
@@ -221,6 +225,23 @@ void SkillTreeUGUI::ShowSkillTree(CreatureType type) {
       tab->GetComponent<Image>()->color = t.type == type ? t.selected : kTabIdle;
   UpdateSkillNodes();
   UpdateDNADisplay();
+  // A skill of this species stays selected (its texts and button current);
+  // one of another species' tree cannot be bought here.
+  if (skillManager.Get()->GetSkillInfo(type, selectedSkillId)) {
+    SelectSkill(selectedSkillId);
+  } else {
+    ShowNoSelection();
+  }
+}
+
+void SkillTreeUGUI::ShowNoSelection() {
+  selectedSkillId.clear();
+  Text* texts[] = {skillTitleText.Get(), skillDescriptionText.Get(), skillLevelText.Get(),
+                   skillCostText.Get()};
+  for (size_t i = 0; i < std::size(kDetailTexts); ++i)
+    SetIfChanged(texts[i], kDetailTexts[i].initial);
+  SetIfChanged(upgradeLabel_.Get(), "解锁");
+  if (Button* button = upgradeButton.Get()) button->SetInteractable(false);
 }
 
 void SkillTreeUGUI::ClearNodes() {
@@ -306,13 +327,18 @@ float SkillTreeUGUI::HeldDNA() const {
 void SkillTreeUGUI::UpdateUpgradeButton() {
   PopulationSkillManager* manager = skillManager.Get();
   Button* button = upgradeButton.Get();
-  if (!manager || !button || selectedSkillId.empty()) return;
-  const SkillNode* skill = manager->GetSkillInfo(currentCreatureType, selectedSkillId);
-  if (!skill) return;
+  if (!button) return;
+  const SkillNode* skill =
+      manager ? manager->GetSkillInfo(currentCreatureType, selectedSkillId) : nullptr;
+  if (!skill) {
+    button->SetInteractable(false);  // nothing selected that can be bought
+    return;
+  }
   const int level = manager->GetSkillLevel(currentCreatureType, selectedSkillId);
   const float held = HeldDNA();
   if (level >= skill->maxLevel) {
     SetIfChanged(skillCostText.Get(), "已满级");
+    SetIfChanged(upgradeLabel_.Get(), "升级");  // unlocked, and at the top
     button->SetInteractable(false);
     return;
   }

@@ -6,9 +6,12 @@
 // "技能树" first asks for it, and kept afterwards: leaving a world does not
 // remove it, and the next opening takes the new world's skill manager. The
 // species and the selected skill survive between openings. Purchases go
-// through the skill manager (whole or not at all); a bought one rebuilds the
-// nodes and refreshes every text and the button in the same frame. The DNA
-// line is refreshed only when a species is shown or something is bought.
+// through the skill manager (whole or not at all) and only for a selected
+// skill of the species shown: the purchase button is disabled (and looks
+// it) until a node is selected, and again when another species' tab is
+// shown. A purchase rebuilds the nodes and refreshes every text and the
+// button in the same frame. The DNA line is refreshed only when a species
+// is shown or something is bought.
 #pragma once
 
 #include <map>
@@ -59,6 +62,8 @@ class SkillTreeUGUI : public Manager<SkillTreeUGUI> {
  private:
   void BuildUI();
   void ClearNodes();
+  // The detail column as built: nothing selected, the button disabled.
+  void ShowNoSelection();
   GameObject* BuildTab(GameObject* strip, CreatureType type, float x, const char* label);
   float HeldDNA() const;
 

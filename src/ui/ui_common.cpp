@@ -16,6 +16,7 @@
 #include "platform/ui/shadow.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
+#include "simulation/simulation_context.h"
 
 namespace vd::UI {
 
@@ -100,25 +101,36 @@ void AddOutline(GameObject* go, Color color, Vector2 offset) {
   s->effectDistance = offset;
 }
 
+namespace {
+// Set once every road of the font chain has failed in this run. The screens
+// ask for a font for every label; with no font on the machine one report
+// says it all, where one per label would bury the rest of the log.
+struct FontChainFailure {
+  bool reported = false;
+};
+}  // namespace
+
 std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size) {
+  bool& reported = ContextState<FontChainFailure>().reported;
   std::shared_ptr<Font> font;
   std::string error;
   font = Font::CreateDynamicFontFromOSFont(fontName, size, &error);
-  if (!font) Log::Warning("无法创建系统字体 {0}: {1}", fontName, error);
+  if (!font && !reported) Log::Warning("无法创建系统字体 {0}: {1}", fontName, error);
   if (!font) {
     font = Font::GetBuiltinResource("LegacyRuntime.ttf", &error);
-    if (!font) Log::Warning("{0}", error);
+    if (!font && !reported) Log::Warning("{0}", error);
   }
   if (!font) {
     font = Font::GetBuiltinResource("Arial.ttf", &error);
-    if (!font) Log::Warning("无法获取Arial字体: {0}", error);
+    if (!font && !reported) Log::Warning("无法获取Arial字体: {0}", error);
   }
   if (!font) {
     font = Font::CreateDynamicFontFromOSFont("Arial", 16, &error);
-    if (!font) Log::Warning("无法创建默认字体: {0}", error);
+    if (!font && !reported) Log::Warning("无法创建默认字体: {0}", error);
   }
   if (!font) {
-    Log::Error("所有字体获取方式都失败，创建默认字体对象");
+    if (!reported) Log::Error("所有字体获取方式都失败，创建默认字体对象（文字将无法显示）");
+    reported = true;
     font = std::make_shared<Font>("Arial", size, false);
   }
   return font;

@@ -71,7 +71,8 @@ void AddOutline(GameObject* go, Color color, Vector2 offset);
 // The font chain of the screens: the operating-system font `fontName` at
 // `size`, else the built-in runtime font, else the built-in "Arial.ttf",
 // else the operating-system "Arial" at 16, else an empty font named
-// "Arial"; each failure is logged. Never null.
+// "Arial"; each failure is logged, until every road has failed once in
+// this run: from then on the empty font comes without a word. Never null.
 std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size);
 
 // Adds a text to `parent` itself (null parent: logs and returns null).

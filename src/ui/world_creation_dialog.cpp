@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -31,6 +32,33 @@ constexpr Vector2 kDialogSize{700, 600};
 constexpr Vector2 kLeftButton{-100, -245}, kRightButton{100, -245};
 constexpr Vector2 kStepButtonSize{120, 50};
 constexpr Color kNextColor{0.2f, 0.7f, 0.2f, 1}, kBackColor{0.5f, 0.5f, 0.5f, 1};
+
+constexpr Color kHintColor{0.5f, 0.5f, 0.5f, 1};
+constexpr Color kRefusalColor{0.8f, 0.2f, 0.2f, 1};
+constexpr const char* kSeedHint = "世界种子（可留空，将随机生成）";
+constexpr const char* kSeedRefusal = "种子须是 0 到 18446744073709551615 之间的整数";
+
+// A one-line input with the dialog's look: a light field, its text and a
+// grey placeholder.
+InputField* WizardInput(GameObject* content, const char* name, Vector2 position,
+                        const char* placeholderText) {
+  GameObject* fieldGo = Box(content, name, {0.5f, 0.5f}, position, {400, 50});
+  UI::AddImage(fieldGo, {0.98f, 0.98f, 0.98f, 1});
+  UI::AddShadow(fieldGo, {0, 0, 0, 0.08f}, {2, -2});
+  UI::AddOutline(fieldGo, {0.2f, 0.6f, 0.9f, 0.3f}, {1, 1});
+  GameObject* textGo = UI::CreateObject("Text", fieldGo);
+  UI::SetStretched(textGo, 10, 10);
+  Text* text = AddText(textGo, "", 24, UIColors::BodyText, TextAnchor::MiddleLeft);
+  text->supportRichText = false;
+  GameObject* placeholderGo = UI::CreateObject("Placeholder", fieldGo);
+  UI::SetStretched(placeholderGo, 10, 10);
+  Text* placeholder = AddText(placeholderGo, placeholderText, 24, {0.5f, 0.5f, 0.5f, 0.7f},
+                              TextAnchor::MiddleLeft);
+  auto* field = fieldGo->AddComponent<InputField>();
+  field->textComponent = text;
+  field->placeholder = placeholder;
+  return field;
+}
 
 bool NoWorldsYet() {
   WorldManager* worlds = WorldManager::Instance();
@@ -78,6 +106,21 @@ void Mark(const std::array<Ref<GameObject>, N>& indicators, size_t chosen) {
 
 }  // namespace
 
+bool GameSceneUICreator::ParseTypedSeed(std::string_view text, std::optional<uint64_t>& seed) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) {
+    seed.reset();
+    return true;
+  }
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  seed = n;
+  return true;
+}
+
 Color GameSceneUICreator::GetModeColor(GameMode mode) {
   switch (mode) {
     case GameMode::Normal:
@@ -117,21 +160,7 @@ GameObject* GameSceneUICreator::BeginWizardStep(GameObject* host, const char* ti
 
 void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
   GameObject* content = BeginWizardStep(host, "创建新世界 - 步骤 1/3", "请输入世界名称");
-  GameObject* fieldGo = Box(content, "InputField", {0.5f, 0.5f}, {0, 0}, {400, 50});
-  UI::AddImage(fieldGo, {0.98f, 0.98f, 0.98f, 1});
-  UI::AddShadow(fieldGo, {0, 0, 0, 0.08f}, {2, -2});
-  UI::AddOutline(fieldGo, {0.2f, 0.6f, 0.9f, 0.3f}, {1, 1});
-  GameObject* textGo = UI::CreateObject("Text", fieldGo);
-  UI::SetStretched(textGo, 10, 10);
-  Text* text = AddText(textGo, "", 24, UIColors::BodyText, TextAnchor::MiddleLeft);
-  text->supportRichText = false;
-  GameObject* placeholderGo = UI::CreateObject("Placeholder", fieldGo);
-  UI::SetStretched(placeholderGo, 10, 10);
-  Text* placeholder = AddText(placeholderGo, "请输入世界名称", 24, {0.5f, 0.5f, 0.5f, 0.7f},
-                              TextAnchor::MiddleLeft);
-  auto* field = fieldGo->AddComponent<InputField>();
-  field->textComponent = text;
-  field->placeholder = placeholder;
+  InputField* field = WizardInput(content, "InputField", {0, 0}, "请输入世界名称");
   // The longest name a save keeps, in code points. Longer text pasted in is
   // cut at the limit; every name up to it is saved and shown as typed.
   field->characterLimit = static_cast<int>(kMaxWorldNameLength);
@@ -141,13 +170,31 @@ void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
     AddText(tip, "首个小型世界免费创建！", 20, {0.2f, 0.8f, 0.2f, 1});
   }
 
+  // An optional seed under the name, with a line that says what it takes
+  // and, after a refusal, why.
+  GameObject* hintGo = Box(content, "SeedHint", {0.5f, 0.5f}, {0, -118}, {600, 30});
+  Ref<Text> hint(AddText(hintGo, kSeedHint, 18, kHintColor));
+  InputField* seedField = WizardInput(content, "SeedField", {0, -163}, "例如 20240601");
+  seedField->characterLimit = 32;
+  pendingWorldSeed.reset();
+
   Ref<GameObject> hostRef(host);
   Ref<InputField> fieldRef(field);
+  Ref<InputField> seedRef(seedField);
   StepButton(content, "下一步", kRightButton, kNextColor)
-      ->onClick.AddListener([this, hostRef, fieldRef] {
+      ->onClick.AddListener([this, hostRef, fieldRef, seedRef, hint] {
         InputField* f = fieldRef.Get();
         if (!f || f->text().empty()) return;
+        std::optional<uint64_t> seed;
+        if (InputField* s = seedRef.Get(); s && !ParseTypedSeed(s->text(), seed)) {
+          if (Text* h = hint.Get()) {
+            h->text = kSeedRefusal;
+            h->color = kRefusalColor;
+          }
+          return;
+        }
         pendingWorldName = f->text();
+        pendingWorldSeed = seed;
         ShowGameModeStep(hostRef.Get());
       });
   StepButton(content, "取消", kLeftButton, UIColors::CancelButton)->onClick.AddListener([this] {
@@ -231,7 +278,8 @@ void GameSceneUICreator::CreateWorldFromDialog() {
   const auto& sizes = AvailableWorldSizes();
   if (!worlds || pendingWorldSize < 0 || pendingWorldSize >= static_cast<int>(sizes.size())) return;
   const WorldSize& size = sizes[static_cast<size_t>(pendingWorldSize)];
-  std::optional<std::string> id = worlds->CreateWorld(pendingWorldName, size, pendingGameMode);
+  std::optional<std::string> id =
+      worlds->CreateWorld(pendingWorldName, size, pendingGameMode, pendingWorldSeed);
   if (!id) {
     if (Text* message = fundsMessage_.Get()) {
       auto price = WorldRegistry::PriceOf(size, worlds->GetAllWorlds().empty());

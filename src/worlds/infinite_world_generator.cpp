@@ -67,14 +67,38 @@ void InfiniteWorldGenerator::Start() {
     lastCameraZoom = cam->orthographicSize;
   }
   started_ = true;
-  if (CreatureManager::Instance()) Log::Info("发现已有CreatureManager，无限世界生成器进入辅助模式");
+  if (CreatureManager::Instance()) {
+    Log::Info("发现已有CreatureManager，无限世界生成器进入辅助模式");
+    return;
+  }
+  StartFirstWorld();
+}
+
+int InfiniteWorldGenerator::InitialCountPerSpecies(int initialCreatureCount) {
+  const int n = initialCreatureCount / kSpeciesCount;
+  return n >= 2 ? n : 1;
+}
+
+CreatureManager* InfiniteWorldGenerator::ownRegistry() const { return ownRegistry_.Get(); }
+
+void InfiniteWorldGenerator::StartFirstWorld() {
+  GameObject* go = GameObject::Create("CreatureManager");
+  CreatureManager* registry = go->AddComponent<CreatureManager>();
+  ownRegistry_ = registry;
+  if (Camera* cam = mainCamera.Get())
+    UpdateLevel(LevelIndexOf(cam->orthographicSize), cam->transform().position(),
+                cam->orthographicSize);
+  const int n = InitialCountPerSpecies(initialCreatureCount);
+  registry->SpawnInitialCreatures(n, n, n, initialTreeCount);
+  Log::Info("无限世界生成器初始化完成");
 }
 
 void InfiniteWorldGenerator::Update() {
   if (!started_) return;
-  if (CreatureManager::Instance()) {
-    // A world runs: the surroundings are not part of it.
-    if (ObjectCount() > 0) RemoveAll();
+  if (CreatureManager* registry = CreatureManager::Instance()) {
+    // A world runs: the surroundings are not part of it. Its own first
+    // world keeps them.
+    if (registry != ownRegistry_.Get() && ObjectCount() > 0) RemoveAll();
     return;
   }
   if (Time::timeAsDouble() - lastUpdateTime < updateInterval) return;
@@ -164,6 +188,7 @@ void InfiniteWorldGenerator::UpdateLevel(int level, Vector3 camera, float size) 
 }
 
 void InfiniteWorldGenerator::RemoveAll() {
+  ownRegistry_ = nullptr;
   for (auto& list : levelObjects) {
     for (const Ref<GameObject>& ref : list)
       if (GameObject* go = ref.Get()) Destroy(go);

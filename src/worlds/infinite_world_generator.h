@@ -2,6 +2,16 @@
 // level, while no creature registry exists (on the main screens after a
 // world was left; the main screen's opaque background covers them).
 //
+// Its first world: when no registry exists on its first frame (the camera
+// controller started on the main screens, before any world), it makes the
+// registry "CreatureManager" itself, fills the camera's level and spawns a
+// small population through the registry (initialCreatureCount / 3 of each
+// species, at least 1, and initialTreeCount trees), which then lives on
+// behind the main screens. While that registry exists it stands by, as
+// during a world; the world the player enters takes the registry over and
+// starts its own population in it. Such a population dying out is nobody's
+// game over (no world is running).
+//
 // Four zoom levels (by orthographic size: 0.01-0.1, 0.1-1, 1-10, 10-100,
 // the lower level winning at a shared bound) each keep a list of objects
 // around the camera: 1, 5, 10 and 20 of them within 2, 5, 20 and 100 units.
@@ -34,6 +44,7 @@
 namespace vd {
 
 class Camera;
+class CreatureManager;
 class GameObject;
 
 class InfiniteWorldGenerator : public Component {
@@ -52,6 +63,8 @@ class InfiniteWorldGenerator : public Component {
   }};
   static constexpr int kAlwaysShownLevel = 1;
 
+  int initialCreatureCount = 10;
+  int initialTreeCount = 5;
   int maxObjectsPerLevel = 50;
   float updateInterval = 0.5f;
   std::array<std::vector<Ref<GameObject>>, 4> levelObjects;
@@ -70,8 +83,13 @@ class InfiniteWorldGenerator : public Component {
   void UpdateWorld(Vector3 camera, float size);
   void UpdateLevel(int level, Vector3 camera, float size);
   void SetLevelActive(int level, bool active);
-  // Destroys every generated object (a world is entered).
+  // Destroys every generated object (a world is entered); the registry it
+  // made, if any, is no longer counted as its own.
   void RemoveAll();
+  // The creatures of each species its first world starts with.
+  static int InitialCountPerSpecies(int initialCreatureCount);
+  // The registry it made for its first world, while it exists.
+  CreatureManager* ownRegistry() const;
   size_t ObjectCount() const;
 
   void Start() override;
@@ -80,7 +98,9 @@ class InfiniteWorldGenerator : public Component {
 
  private:
   GameObject* MakeObject(int level, Vector3 at, Vector2 half);
+  void StartFirstWorld();
   RandomStream worldRandom_{12345};
+  Ref<CreatureManager> ownRegistry_;
   bool started_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <concepts>
 #include <ctime>
@@ -100,6 +101,8 @@ template <>
 constexpr int kNamedValues<CreatureType> = static_cast<int>(kAllCreatureTypes.size());
 template <>
 constexpr int kNamedValues<GameMode> = 3;
+template <>
+constexpr int kNamedValues<HistoryMarkKind> = 7;
 
 template <typename E>
 std::optional<E> NamedValue(const Json& v) {
@@ -199,6 +202,16 @@ struct LongestText {
 };
 constexpr LongestText kWorldNameLength{kMaxWorldNameLength};
 constexpr LongestText kIdLength{kMaxIdLength, false};
+constexpr LongestText kMarkLabelLength{kMaxMarkLabelLength};
+
+// The history's clock and counts.
+constexpr AtMost kWorldTimeCap{kMaxWorldTime};
+constexpr AtMost kHistoryCountCap{kMaxHistoryCount};
+
+// An optional field that is left out of the file while it holds nothing, so
+// a record without it is written exactly as before the field existed.
+struct OmittedWhenNone {};
+constexpr OmittedWhenNone kOmittedWhenNone{};
 
 // An enumeration field; an unknown number keeps the field's value.
 struct Named {
@@ -248,6 +261,14 @@ struct OwnedBy {
     t.creatureType = species;
     return t;
   }
+};
+
+// A stored history keeps its order: samples that start before the one
+// before them ends, or that reach past the world's time, and marks out of
+// time order are dropped; each list keeps at most its newest entries.
+struct OrderedHistory {
+  template <typename Reader>
+  bool Read(Reader& reader, const Json& v, EcosystemRecord& out, const Path& path) const;
 };
 
 // A stored size only picks its row of AvailableWorldSizes; the row is what
@@ -382,6 +403,43 @@ void Fields(V& v, R& r) {
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "ReproductionLevel"), OfSpecies(r.speciesLevels, s).reproductionLevel, kNotNegative,
       kLevelCap);
+  v("worldSeed", r.worldSeed, kOmittedWhenNone);
+  v("ecosystem", r.ecosystem, kOmittedWhenNone, OrderedHistory{});
+}
+
+template <typename V, RecordOf<PopulationSample> R>
+void Fields(V& v, R& r) {
+  v("time", r.time, kNotNegative, kWorldTimeCap);
+  v("span", r.span, kNotNegative, kWorldTimeCap);
+  for (CreatureType s : kAllCreatureTypes)
+    v(Key(s, ""), OfSpecies(r.creatures, s), kNotNegative, kHistoryCountCap);
+  v("fruit", r.fruit, kNotNegative, kHistoryCountCap);
+  v("eggs", r.eggs, kNotNegative, kHistoryCountCap);
+}
+
+template <typename V, RecordOf<HistoryMark> R>
+void Fields(V& v, R& r) {
+  v("time", r.time, kNotNegative, kWorldTimeCap);
+  v("kind", r.kind, Named{"未知的标记类型，按事件开始处理"});
+  v("label", r.label, kMarkLabelLength);
+}
+
+template <typename V, RecordOf<SpeciesLedger> R>
+void Fields(V& v, R& r) {
+  v("hatched", r.hatched, kNotNegative);
+  v("starved", r.starved, kNotNegative);
+  v("diedOfAge", r.diedOfAge, kNotNegative);
+  v("killed", r.killed, kNotNegative);
+  v("otherDeaths", r.otherDeaths, kNotNegative);
+  v("eggsEaten", r.eggsEaten, kNotNegative);
+}
+
+template <typename V, RecordOf<EcosystemRecord> R>
+void Fields(V& v, R& r) {
+  v("worldTime", r.worldTime, kNotNegative, kWorldTimeCap);
+  v("samples", r.samples);
+  v("marks", r.marks);
+  for (CreatureType s : kAllCreatureTypes) v(Key(s, "Ledger"), OfSpecies(r.ledgers, s));
 }
 
 template <typename V, RecordOf<WorldManagerData> R>
@@ -517,6 +575,27 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   for (size_t i = 0; i < w.fruits.size(); ++i) inside(w.fruits[i], "fruits", i);
   for (size_t i = 0; i < w.eggs.size(); ++i) inside(w.eggs[i], "eggs", i);
 
+  // Both dates start as the moment of creation, only the last play moves on,
+  // and play time is real time counted between the two. A creation after the
+  // last play means the clock was set back (or the file damaged): the world
+  // was made at least its play time before it was last played, so the
+  // creation moves back that far and the play time is kept.
+  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime)) {
+    LocalDateTime moved = w.lastPlayTime.SecondsEarlier(w.totalPlayTime);
+    report("createdTime", fmt::format("{0} 晚于最后游玩时间，已改为 {1}", w.createdTime.ToString(),
+                                      moved.ToString()));
+    w.createdTime = moved;
+  }
+  const double playable = std::floor(
+      LocalDateTime::SecondsBetween(w.createdTime, w.lastPlayTime) + kLocalClockShift);
+  if (w.totalPlayTime > playable) {
+    report("totalPlayTime", fmt::format("{0} 秒长于创建到最后游玩之间可能的 {1} 秒，已截断",
+                                        w.totalPlayTime, playable));
+    float cut = static_cast<float>(playable);
+    if (cut > playable) cut = std::nextafter(cut, 0.0f);  // the nearest float may lie above
+    w.totalPlayTime = cut;
+  }
+
   // The counters: the most creatures seen at a save is one of the saved
   // lists' lengths; a creature breeds at most once per breeding cooldown,
   // so the births of the play time so far are bounded by the population
@@ -536,13 +615,6 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   clampCounter(w.totalCreaturesBorn, population * (1 + breedings), "totalCreaturesBorn");
   clampCounter(w.totalCreaturesDied, static_cast<double>(w.totalCreaturesBorn) + population,
                "totalCreaturesDied");
-
-  // Both start as the moment of creation and only the last play moves on.
-  if (LocalDateTime::Before(w.lastPlayTime, w.createdTime)) {
-    report("createdTime", fmt::format("{0} 晚于最后游玩时间，已改为 {1}", w.createdTime.ToString(),
-                                      w.lastPlayTime.ToString()));
-    w.createdTime = w.lastPlayTime;
-  }
 }
 
 template <auto SkillId>
@@ -565,8 +637,8 @@ template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <typename T>
-concept Scalar = std::same_as<T, int32_t> || std::same_as<T, float> || std::same_as<T, bool> ||
-    std::same_as<T, std::string>;
+concept Scalar = std::same_as<T, int32_t> || std::same_as<T, uint64_t> || std::same_as<T, float> ||
+    std::same_as<T, bool> || std::same_as<T, std::string>;
 
 // What the game cannot take from a JSON value of the wrong shape.
 template <typename T>
@@ -588,6 +660,8 @@ class FieldWriter {
   explicit FieldWriter(Json::object_t& out) : out_(out) {}
   template <typename T, typename... Rules>
   void operator()(const Key& key, const T& member, const Rules&...) {
+    if constexpr (IsOptional<T>::value && (std::same_as<Rules, OmittedWhenNone> || ...))
+      if (!member) return;
     // Appending skips the search for an existing key that Json's operator[]
     // does, which dominates the cost of a registry with thousands of saved
     // creatures; the list's keys are distinct by construction.
@@ -824,6 +898,20 @@ class Reader {
   }
 
   template <typename... Rules>
+  bool Plain(const Json& v, uint64_t& out, const Path& path, Rules&...) {
+    if (v.is_number_unsigned()) {
+      out = v.get<uint64_t>();
+      return true;
+    }
+    if (v.is_number_integer() && v.get<int64_t>() >= 0) {
+      out = static_cast<uint64_t>(v.get<int64_t>());
+      return true;
+    }
+    Issue(path, "不是64位无符号整数");
+    return false;
+  }
+
+  template <typename... Rules>
   bool Plain(const Json& v, float& out, const Path& path, Rules&... rules) {
     if (!v.is_number()) {
       Issue(path, "不是数字");
@@ -875,6 +963,49 @@ class Reader {
   LoadIssues& issues_;
 };
 
+template <typename Reader>
+bool OrderedHistory::Read(Reader& reader, const Json& v, EcosystemRecord& out,
+                          const Path& path) const {
+  reader.Record(v, out, path);
+  const Key samplesKey("samples"), marksKey("marks");
+  auto keepNewest = [&](auto& list, size_t max, const Key& key) {
+    if (list.size() <= max) return;
+    reader.Issue(path.Field(key), fmt::format("共 {0} 项，超过 {1} 项，较早的已丢弃", list.size(), max));
+    list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(max));
+  };
+  keepNewest(out.samples, kMaxStoredSamples, samplesKey);
+  keepNewest(out.marks, kMaxStoredMarks, marksKey);
+
+  size_t dropped = 0;
+  double end = 0;
+  std::erase_if(out.samples, [&](const PopulationSample& s) {
+    const double from = s.time, to = from + static_cast<double>(s.span);
+    if (!(s.span > 0) || from < end || to > static_cast<double>(out.worldTime)) {
+      ++dropped;
+      return true;
+    }
+    end = to;
+    return false;
+  });
+  if (dropped > 0)
+    reader.Issue(path.Field(samplesKey),
+                 fmt::format("{0} 个样本与前一个重叠或超出世界时间，已丢弃", dropped));
+  dropped = 0;
+  float last = 0;
+  std::erase_if(out.marks, [&](const HistoryMark& m) {
+    if (m.time < last || m.time > out.worldTime) {
+      ++dropped;
+      return true;
+    }
+    last = m.time;
+    return false;
+  });
+  if (dropped > 0)
+    reader.Issue(path.Field(marksKey),
+                 fmt::format("{0} 个标记不按时间顺序或超出世界时间，已丢弃", dropped));
+  return true;
+}
+
 // Fills `r` (which holds the defaults a missing field keeps) from `j`.
 template <RecordType R>
 void ReadRecord(const Json& j, R& r, LoadIssues& issues, const std::string& path) {
@@ -925,6 +1056,32 @@ bool LocalDateTime::Before(const LocalDateTime& a, const LocalDateTime& b) {
     return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second);
   };
   return key(a) < key(b);
+}
+
+namespace {
+std::chrono::sys_seconds AsSeconds(const LocalDateTime& t) {
+  using namespace std::chrono;
+  const sys_days day{year{t.year} / t.month / t.day};
+  return day + hours{t.hour} + minutes{t.minute} + seconds{t.second};
+}
+}  // namespace
+
+double LocalDateTime::SecondsBetween(const LocalDateTime& a, const LocalDateTime& b) {
+  return static_cast<double>((AsSeconds(b) - AsSeconds(a)).count());
+}
+
+LocalDateTime LocalDateTime::SecondsEarlier(double count) const {
+  using namespace std::chrono;
+  const sys_seconds earliest = AsSeconds({0, 1, 1, 0, 0, 0});
+  const sys_seconds self = AsSeconds(*this);
+  const double span = static_cast<double>((self - earliest).count());
+  const sys_seconds t = !(count < span) ? earliest : self - seconds{static_cast<int64_t>(count)};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> clock{t - day};
+  return {static_cast<int>(ymd.year()),         static_cast<int>(unsigned(ymd.month())),
+          static_cast<int>(unsigned(ymd.day())), static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
 }
 
 std::string LocalDateTime::ToString() const {
@@ -1097,6 +1254,9 @@ Json ToJson(const SkillTreeSaveData& r) {
 bool SkillTreeSaveData::operator==(const SkillTreeSaveData& o) const {
   return WriteValue(*this) == WriteValue(o);
 }
+Json ToJson(const EcosystemRecord& r) {
+  return WriteValue(r);
+}
 Json ToJson(const WorldSaveData& r) {
   return WriteValue(r);
 }
@@ -1157,6 +1317,14 @@ SkillTreeSaveData SkillTreeSaveDataFromJson(const Json& j, CreatureType species,
                                             const std::string& path) {
   SkillTreeSaveData r = OwnedBy{species}.Seed();
   ReadRecord(j, r, issues, path);
+  return r;
+}
+
+EcosystemRecord EcosystemRecordFromJson(const Json& j, LoadIssues& issues,
+                                        const std::string& path) {
+  EcosystemRecord r;
+  Reader reader(issues);
+  OrderedHistory{}.Read(reader, j, r, Path::Root(path));
   return r;
 }
 

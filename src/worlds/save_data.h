@@ -26,6 +26,8 @@
 //     (CreatureBounds) and its stamina is the 100 every save writes;
 //   - dates are real calendar days, and a world is not created after it was
 //     last played;
+//   - a world's play time is at most the wall-clock time from its creation
+//     to its last play, plus kLocalClockShift;
 //   - a world name has at most kMaxWorldNameLength characters;
 //   - every enumeration value is one of its named values;
 //   - world ids in a WorldManagerData are non-empty, at most kMaxIdLength
@@ -75,6 +77,12 @@ inline constexpr size_t kMaxIdLength = 64;
 // 10,000 creatures in the smallest world, the population the simulation is
 // built to run in one frame.
 inline constexpr float kMaxEntriesPerUnitArea = 100;
+// Play time is counted in real seconds between the creation and the last
+// play, both read from the local clock; local clocks in two time zones differ
+// by up to 26 hours (UTC-12 to UTC+14), a daylight-saving change by one, so a
+// player who travels or lives through a change can have played this much
+// longer than the dates say.
+inline constexpr double kLocalClockShift = 26 * 3600.0;
 
 // Adds `amount` to a stored amount, saturating at 0 and `cap`.
 int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap = kMaxCurrency);
@@ -89,6 +97,11 @@ struct LocalDateTime {
   // None unless the text is a real calendar day and time of day.
   static std::optional<LocalDateTime> Parse(const std::string& text);
   static bool Before(const LocalDateTime& a, const LocalDateTime& b);
+  // Wall-clock seconds from `a` to `b` (negative when `b` is earlier).
+  static double SecondsBetween(const LocalDateTime& a, const LocalDateTime& b);
+  // The moment `count` seconds (>= 0, whole seconds counted) before this
+  // one, no earlier than 0000-01-01T00:00:00.
+  LocalDateTime SecondsEarlier(double count) const;
   std::string ToString() const;
   std::string DateText(char separator = '-') const;  // "yyyy-MM-dd"
   std::string DateMinuteText() const;               // "yyyy-MM-dd HH:mm"
@@ -214,6 +227,72 @@ struct SpeciesLevels {
   bool operator==(const SpeciesLevels&) const = default;
 };
 
+// ---------------------------------------------------------------- the world's ecological record
+
+// The newest stored history a world keeps: its samples and marks (the
+// history keeps fewer; a longer list is cut on reading) and the longest
+// mark label.
+inline constexpr size_t kMaxStoredSamples = 4096;
+inline constexpr size_t kMaxStoredMarks = 4096;
+inline constexpr size_t kMaxMarkLabelLength = 64;
+// A world's game time and any count in its history: far beyond what a
+// world can live or hold.
+inline constexpr float kMaxWorldTime = 1e9f;
+inline constexpr float kMaxHistoryCount = 1e9f;
+
+// A stretch of a world's population history: the mean of each count over
+// the game seconds [time, time + span) of the world's life.
+struct PopulationSample {
+  float time = 0;
+  float span = 0;
+  // Stored as "red", "green", "yellow".
+  PerSpecies<float> creatures{};
+  float fruit = 0;
+  float eggs = 0;
+  bool operator==(const PopulationSample&) const = default;
+};
+
+// What a mark on the history stands for.
+enum class HistoryMarkKind : int32_t {
+  EventStarted = 0,
+  EventEnded = 1,
+  LevelBought = 2,
+  SkillBought = 3,
+  ShopBought = 4,
+  SpeciesExtinct = 5,
+  VisitStarted = 6,  // the world was entered, with a fresh population
+};
+
+struct HistoryMark {
+  float time = 0;  // the world's game time
+  HistoryMarkKind kind = HistoryMarkKind::EventStarted;
+  std::string label;  // what happened, as the history shows it
+  bool operator==(const HistoryMark&) const = default;
+};
+
+// One species' hatchings and deaths over the world's life.
+struct SpeciesLedger {
+  int32_t hatched = 0;
+  int32_t starved = 0;
+  int32_t diedOfAge = 0;
+  int32_t killed = 0;       // by a hunter
+  int32_t otherDeaths = 0;  // by anything else
+  int32_t eggsEaten = 0;    // eggs of this species eaten
+  bool operator==(const SpeciesLedger&) const = default;
+};
+
+// The world's ecological record, kept across visits. Samples are oldest
+// first and never overlap; marks are in time order; neither reaches past
+// worldTime.
+struct EcosystemRecord {
+  float worldTime = 0;  // game seconds the world has run, over all its visits
+  std::vector<PopulationSample> samples;
+  std::vector<HistoryMark> marks;
+  // Stored as "redLedger" and so on.
+  PerSpecies<SpeciesLedger> ledgers{};
+  bool operator==(const EcosystemRecord&) const = default;
+};
+
 struct WorldSaveData {
   std::string worldId;
   std::string worldName;
@@ -236,6 +315,11 @@ struct WorldSaveData {
   // Stored as "redSkillTreeData" and so on. None until the skill trees store
   // a tree for that species.
   PerSpecies<std::optional<SkillTreeSaveData>> skillTreeData;
+  // After the reproduction levels, and written only when set (older files
+  // have neither): the seed the world's every start is played from, and
+  // its ecological record.
+  std::optional<uint64_t> worldSeed;
+  std::optional<EcosystemRecord> ecosystem;
   bool operator==(const WorldSaveData&) const = default;
 
   SpeciesLevels& Levels(CreatureType s) { return OfSpecies(speciesLevels, s); }
@@ -264,6 +348,7 @@ Json ToJson(const WorldSize& r);
 Json ToJson(const CreatureData& r);
 Json ToJson(const TreeData& r);
 Json ToJson(const SkillTreeSaveData& r);
+Json ToJson(const EcosystemRecord& r);
 Json ToJson(const WorldSaveData& r);
 Json ToJson(const WorldManagerData& r);
 
@@ -279,6 +364,8 @@ TreeData TreeDataFromJson(const Json& j, LoadIssues& issues, const std::string& 
 // `species` is the tree's owner; it replaces a species the record cannot name.
 SkillTreeSaveData SkillTreeSaveDataFromJson(const Json& j, CreatureType species, LoadIssues& issues,
                                             const std::string& path = "");
+EcosystemRecord EcosystemRecordFromJson(const Json& j, LoadIssues& issues,
+                                        const std::string& path = "");
 WorldSaveData WorldSaveDataFromJson(const Json& j, LoadIssues& issues,
                                     const std::string& path = "");
 WorldManagerData WorldManagerDataFromJson(const Json& j, LoadIssues& issues);

@@ -3,6 +3,7 @@
 #include "worlds/world_manager.h"
 
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/storage.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
@@ -33,6 +34,8 @@ void DestroyNamed(const char* name) {
 void WorldManager::Awake() {
   DontDestroyOnLoad(gameObject());
   Service<CurrentWorldSource>::Provide(this, this);
+  Service<LifeEventListener>::Provide(this, &session_.ecosystem());
+  Service<EcosystemMarks>::Provide(this, &session_.ecosystem());
   registry_.Load(Storage::PathFor(kSaveFileName));
   if (registry_.AddDefaultWorldIfEmpty()) {
     SaveWorldManagerData();
@@ -46,11 +49,12 @@ bool WorldManager::SaveWorldManagerData() {
 }
 
 std::optional<std::string> WorldManager::CreateWorld(const std::string& worldName,
-                                                     const WorldSize& size, GameMode gameMode) {
+                                                     const WorldSize& size, GameMode gameMode,
+                                                     std::optional<uint64_t> seed) {
   SaveManager* account = SaveManager::Instance();
   int diamonds = account ? account->gameData.diamondCount : 0;
   std::optional<WorldRegistry::Created> created =
-      registry_.Create(worldName, size, gameMode, diamonds);
+      registry_.Create(worldName, size, gameMode, diamonds, seed);
   if (!created) return std::nullopt;
   // All or nothing: a world that did not reach the disk is taken back and
   // costs nothing.
@@ -110,6 +114,7 @@ void WorldManager::LoadWorld(const std::string& worldId) {
   WorldSaveData* world = registry_.Find(worldId);
   if (!world) return;
   bool initialized = world->hasBeenInitialized;
+  registry_.EnsureSeed(*world);
   session_.Enter(worldId);
   registry_.data.currentWorldId = worldId;
   SaveWorldManagerData();
@@ -150,7 +155,18 @@ void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
   });
 }
 
+std::optional<uint64_t> WorldManager::PlaySeed() const {
+  if (seedOverride) return seedOverride;
+  const WorldSaveData* w = session_.world();
+  if (!w) return std::nullopt;
+  return w->worldSeed;
+}
+
 void WorldManager::StartGameWorld() {
+  if (std::optional<uint64_t> seed = PlaySeed()) {
+    Random::InitState(*seed);
+    Log::Info("世界种子: {0}", *seed);
+  }
   if (WorldSaveData* world = GetCurrentWorld()) ApplyGameMode(world->gameMode);
   SetUpCamera();
   CreatureManager::GetOrCreate();
@@ -244,6 +260,8 @@ void WorldManager::OnApplicationQuit() {
 
 void WorldManager::OnDestroy() {
   Service<CurrentWorldSource>::Withdraw(this);
+  Service<LifeEventListener>::Withdraw(this);
+  Service<EcosystemMarks>::Withdraw(this);
   if (!GetCurrentWorld()) return;
   SaveCurrentWorld();
   Log::Info("世界数据已在WorldManager销毁时保存");

@@ -5,7 +5,9 @@
 // their file), the session (WorldSession, the world being visited: current
 // and running, play time, captures, autosave clock, delayed steps) and the
 // main screens (MainScreens, switched off for a world and back on after
-// it). The manager runs the entry into a world in its fixed order, writes
+// it). The manager runs the entry into a world in its fixed order (every
+// start of a world's game first seeds the random stream from the world's
+// seed, so the same seed and the same choices play the same), writes
 // the simulation's start settings, and writes the registry after every
 // change: once when the manager is created, and the current world every 2 s
 // of scaled game time while it runs and when the app is paused, loses focus
@@ -55,6 +57,9 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   // False for a run nobody sits at: a new world starts at once with its
   // numbers instead of asking for them in the start-world dialog.
   bool askStartNumbers = true;
+  // A seed given from outside the game (the command line): every world
+  // this run starts is played from it instead of from its own seed.
+  std::optional<uint64_t> seedOverride;
 
   WorldRegistry& registry() { return registry_; }
   WorldSession& session() { return session_; }
@@ -63,9 +68,14 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   const std::string& saveFilePath() const { return registry_.path(); }
 
   // The id of the new world, or none when the player cannot pay or the
-  // registry could not be written; then nothing is created or paid.
+  // registry could not be written; then nothing is created or paid. A world
+  // made without a seed draws one.
   std::optional<std::string> CreateWorld(const std::string& worldName, const WorldSize& size,
-                                         GameMode gameMode);
+                                         GameMode gameMode,
+                                         std::optional<uint64_t> seed = std::nullopt);
+  // The seed the current world's game is played from: the override, else
+  // the world's own; none when no world is current.
+  std::optional<uint64_t> PlaySeed() const;
   void LoadWorld(const std::string& worldId);
   void SaveCurrentWorld();
   // Points into managerData().worlds: good until the next create or delete.
@@ -78,7 +88,7 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   // and the main screens come back.
   void ShowAllMainPanels();
 
-  bool IsWorldRunning() const { return session_.running(); }
+  bool IsWorldRunning() const override { return session_.running(); }
   // The start counts in the simulation's settings (all 0: restore).
   static StartCounts startCounts();
 

@@ -25,6 +25,20 @@ bool WorldRegistry::AddDefaultWorldIfEmpty() {
   if (!data.worlds.empty()) return false;
   data.worlds.emplace_back(NewGuid(), kDefaultWorldName, AvailableWorldSizes()[0],
                            GameMode::Normal);
+  data.worlds.back().worldSeed = NewSeed();
+  return true;
+}
+
+uint64_t WorldRegistry::NewSeed() {
+  // Keeps the seeds' sequence apart from the game's own stream of the same seed.
+  constexpr uint64_t kSeedSalt = 0x57A7ED5EEDF0AB1Eull;
+  if (!seeds_) seeds_.emplace(Random::seed() ^ kSeedSalt);
+  return (static_cast<uint64_t>(seeds_->NextUInt()) << 32) | seeds_->NextUInt();
+}
+
+bool WorldRegistry::EnsureSeed(WorldSaveData& world) {
+  if (world.worldSeed) return false;
+  world.worldSeed = NewSeed();
   return true;
 }
 
@@ -60,7 +74,8 @@ std::optional<WorldRegistry::Price> WorldRegistry::PriceOf(const WorldSize& size
 
 std::optional<WorldRegistry::Created> WorldRegistry::Create(const std::string& worldName,
                                                             const WorldSize& size,
-                                                            GameMode gameMode, int& diamonds) {
+                                                            GameMode gameMode, int& diamonds,
+                                                            std::optional<uint64_t> seed) {
   std::optional<Price> price = PriceOf(size, data.worlds.empty());
   if (!price) {
     Log::Error("未知的世界尺寸: {0}", size.name);
@@ -75,6 +90,7 @@ std::optional<WorldRegistry::Created> WorldRegistry::Create(const std::string& w
   do id = NewGuid();
   while (Find(id));
   data.worlds.emplace_back(id, worldName, AvailableWorldSizes()[price->row], gameMode);
+  data.worlds.back().worldSeed = seed ? *seed : NewSeed();
   return Created{std::move(id), price->cost};
 }
 

@@ -10,13 +10,17 @@
 // as a copy before it is first written over (RepairedFile); until that copy
 // exists the registry is not written. A failed write keeps the data in memory
 // and leaves writePending() true until a later Save succeeds. World ids are
-// unique: a new one is drawn again until it is.
+// unique: a new one is drawn again until it is. Every world is made with a
+// seed (typed by the player, or drawn from a stream of the registry's own,
+// seeded from the game's seed, so drawing one never moves the simulation's
+// stream); a record from before seeds gets one when it is next entered.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/random.h"
 #include "worlds/save_data.h"
 #include "worlds/save_file.h"
 
@@ -57,11 +61,17 @@ class WorldRegistry {
     std::string worldId;
     int cost = 0;
   };
-  // Appends a new world of that size and mode, paid from `diamonds`. None,
-  // with nothing changed, when `diamonds` are short ("钻石不足" logged) or
-  // the size is unknown.
+  // Appends a new world of that size and mode, paid from `diamonds`, with
+  // `seed` or a new one. None, with nothing changed, when `diamonds` are
+  // short ("钻石不足" logged) or the size is unknown.
   std::optional<Created> Create(const std::string& worldName, const WorldSize& size,
-                                GameMode gameMode, int& diamonds);
+                                GameMode gameMode, int& diamonds,
+                                std::optional<uint64_t> seed = std::nullopt);
+  // A seed for a new world.
+  uint64_t NewSeed();
+  // Gives the world a seed when it has none (a record from before seeds);
+  // true when it did.
+  bool EnsureSeed(WorldSaveData& world);
   // Removes every record with this id, and the stored current id when it is
   // this one; false when no record had it.
   bool Delete(std::string_view worldId);
@@ -76,6 +86,7 @@ class WorldRegistry {
   RepairedFile repaired_;
   bool stuck_ = false;
   bool writePending_ = false;
+  std::optional<RandomStream> seeds_;  // started at the first draw
 };
 
 }  // namespace vd

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/camera.h"
 #include "simulation/simulation_services.h"
@@ -62,6 +63,15 @@ class WorldDnaStore {
   virtual bool ReadDna(float& dna, PerSpecies<SpeciesLevels>& levels) const = 0;
   // Creates the DNA manager when missing, then hands it a world's values.
   virtual void RestoreDna(float dna, const PerSpecies<SpeciesLevels>& levels) = 0;
+};
+
+// The world's history: where purchases and random events are marked on it.
+// Provided while a world manager exists; a mark made while no world runs is
+// dropped.
+class EcosystemMarks {
+ public:
+  virtual ~EcosystemMarks() = default;
+  virtual void AddMark(HistoryMarkKind kind, std::string label) = 0;
 };
 
 // The first-visit tutorial.

@@ -68,6 +68,8 @@ void WorldSession::Begin() {
   running_ = true;
   uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
+  const WorldSaveData* w = world();
+  ecosystem_.Begin(w ? w->ecosystem : std::nullopt);
 }
 
 void WorldSession::StartDelayedSteps(Component& owner) {
@@ -79,7 +81,11 @@ void WorldSession::StartDelayedSteps(Component& owner) {
 
 void WorldSession::Stop() {
   if (running_)
-    if (WorldSaveData* w = world()) CapturePlayTime(*w);
+    if (WorldSaveData* w = world()) {
+      CapturePlayTime(*w);
+      ecosystem_.WriteTo(w->ecosystem.emplace());
+    }
+  ecosystem_.Stop();
   running_ = false;
   dnaRestored_ = false;
   if (Component* owner = owner_.Get())
@@ -112,6 +118,7 @@ bool WorldSession::Capture() {
   CapturePlayTime(*w);
   CapturePopulation(*w);
   CaptureDna(*w);
+  ecosystem_.WriteTo(w->ecosystem.emplace());
   LoadIssues outside;
   KeepWithinBounds(*w, outside);
   if (!outside.warnings.empty())
@@ -123,11 +130,18 @@ bool WorldSession::Capture() {
 void WorldSession::Tick() {
   // The frame's scaled step is 0 exactly when its clock was stopped.
   if (running_ && Time::deltaTime() > 0) uncountedPlay_ += Time::unscaledDeltaTime();
+  if (running_) ecosystem_.Tick(Time::deltaTime());
 }
 
 void WorldSession::CapturePlayTime(WorldSaveData& world) {
-  world.totalPlayTime += static_cast<float>(uncountedPlay_);
-  uncountedPlay_ = 0;
+  // The stored total is a float: past about 194 days of play it cannot take
+  // a two-second step exactly. What it could not take is carried to the next
+  // capture instead of dropped, so the total keeps growing with real time.
+  // Its upper bound (the time since the creation) is applied with the other
+  // bounds of a save.
+  const double total = static_cast<double>(world.totalPlayTime) + uncountedPlay_;
+  world.totalPlayTime = static_cast<float>(total);
+  uncountedPlay_ = total - static_cast<double>(world.totalPlayTime);
 }
 
 void WorldSession::CapturePopulation(WorldSaveData& w) {

@@ -18,6 +18,10 @@
 // creature comes from a stream of its own, seeded from the game's seed at
 // every start, so saving never moves the simulation's stream.
 //
+// The session's ecosystem recorder follows the run: it takes up the world's
+// ecological record at Begin, counts its time with the run's frames, and
+// gives the record back at every capture and when the run stops.
+//
 // The session reads and changes records in the registry it is given but
 // never writes the file: its owner does, after every change.
 #pragma once
@@ -29,6 +33,7 @@
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/random.h"
+#include "worlds/ecosystem_recorder.h"
 #include "worlds/world_registry.h"
 
 namespace vd {
@@ -81,6 +86,9 @@ class WorldSession {
 
   static CameraFraming FrameCreatures(const std::vector<Vector2>& positions);
 
+  EcosystemRecorder& ecosystem() { return ecosystem_; }
+  const EcosystemRecorder& ecosystem() const { return ecosystem_; }
+
  private:
   void CapturePlayTime(WorldSaveData& world);
   void CapturePopulation(WorldSaveData& world);
@@ -98,6 +106,7 @@ class WorldSession {
   Ref<Component> owner_;
   std::vector<RoutineId> routines_;
   RandomStream saveDraws_;
+  EcosystemRecorder ecosystem_;
 };
 
 }  // namespace vd

@@ -34,7 +34,8 @@ TEST(HudPlaytest, TheStartDialogStartsTheWorldWithExactlyTheChosenNumbers) {
   auto r = RunScript(dir, "hud_start_dialog.txt");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("开始生成初始生物群 - 红:1, 绿:0, 黄:20, 树:7"), std::string::npos);
-  EXPECT_EQ(r.output.find("开始生成初始生物群 - 红:3"), std::string::npos);
+  EXPECT_EQ(r.output.find("开始生成初始生物群 - 红:3, 绿:20"), std::string::npos)
+      << "not the dialog's first numbers";
   EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], true);
 }
 
@@ -42,7 +43,12 @@ TEST(HudPlaytest, CancelReturnsToTheMainScreenWithoutStartingTheWorld) {
   test::TempDir dir;
   auto r = RunScript(dir, "hud_start_cancel.txt");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
-  EXPECT_EQ(r.output.find("开始生成初始生物群"), std::string::npos);
+  // The one population started is the surroundings generator's own, behind
+  // the main screen, before the dialog.
+  const std::string own = "开始生成初始生物群 - 红:3, 绿:3, 黄:3, 树:5";
+  const size_t first = r.output.find("开始生成初始生物群");
+  EXPECT_EQ(first, r.output.find(own));
+  EXPECT_EQ(r.output.find("开始生成初始生物群", first + 1), std::string::npos);
   EXPECT_EQ(Registry(dir)["worlds"][0]["hasBeenInitialized"], false);
 }
 
@@ -69,30 +75,53 @@ TEST(HudPlaytest, SpeedButtonKeysSettingsAndBothExitsSaveAndCleanUp) {
 
 TEST(HudPlaytest, TheAttributePanelRefusesBuysAndSavesTheLevel) {
   test::TempDir dir;
-  auto r = RunScript(dir, "attribute_panel.txt", "--red 3");
+  auto r = RunScript(dir, "attribute_panel.txt", "--red 3 --green 5 --yellow 1");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("DNA不足，需要10，当前0.0"), std::string::npos);
+  EXPECT_NE(r.output.find("任务完成: 初次繁殖 - 奖励 20 DNA!"), std::string::npos);
   EXPECT_NE(r.output.find("Green生物的繁殖升级到1级，消耗10DNA"), std::string::npos);
   Json w = Registry(dir)["worlds"][0];
   EXPECT_EQ(w["greenReproductionLevel"], 1);
-  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 17.5f, 1e-3f);
 }
 
 TEST(HudPlaytest, TheSkillTreeRefusesBuysAndSavesTheSkill) {
   test::TempDir dir;
-  auto r = RunScript(dir, "skill_tree.txt", "--red 3");
+  auto r = RunScript(dir, "skill_tree.txt", "--red 3 --green 5 --yellow 1");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   EXPECT_NE(r.output.find("创建新的SkillTreeUGUI"), std::string::npos);
   EXPECT_NE(r.output.find("找到现有的SkillTreeUGUI"), std::string::npos);
   EXPECT_NE(r.output.find("技能 pack_hunting 已更新"), std::string::npos);
+  EXPECT_NE(r.output.find("任务完成: 初次繁殖 - 奖励 20 DNA!"), std::string::npos);
   Json w = Registry(dir)["worlds"][0];
-  EXPECT_NEAR(w["currentDNA"].get<float>(), 5.3f, 1e-3f);
+  EXPECT_NEAR(w["currentDNA"].get<float>(), 17.5f, 1e-3f);
   Json red = w["redSkillTreeData"];
   ASSERT_TRUE(red.is_object()) << w.dump();
   EXPECT_EQ(red["unlockedSkillsList"][0]["skillId"], "pack_hunting") << red.dump();
   EXPECT_EQ(red["unlockedSkillsList"][0]["unlocked"], true) << red.dump();
   EXPECT_EQ(red["skillLevelsList"][0]["level"], 1) << red.dump();
   EXPECT_EQ(red["unlockedSkillsList"][1]["unlocked"], false) << red.dump();
+}
+
+TEST(HudPlaytest, TheGuideWalksItsSevenCardsOnceAndALaterLaunchShowsNothing) {
+  test::TempDir dir;
+  auto first = RunScript(dir, "tutorial_cards.txt");
+  ASSERT_EQ(first.exitCode, 0) << Tail(first.output);
+  EXPECT_NE(first.output.find("WaitForAction: 开始等待步骤 Controls"), std::string::npos);
+  const size_t completed = first.output.find("新手引导完成！");
+  ASSERT_NE(completed, std::string::npos);
+  EXPECT_NE(first.output.find("新任务: ", completed), std::string::npos)
+      << "the first mission announced";
+  for (int card = 0; card < 7; ++card)
+    EXPECT_TRUE(Storage::Exists(dir.path() + "/tutorial_card" + std::to_string(card) + ".png"))
+        << card;
+  auto settings = ParseJson(Storage::ReadText(dir.path() + "/settings.json").value_or("{}"));
+  ASSERT_TRUE(settings && settings->is_object());
+  EXPECT_EQ((*settings)["TutorialCompleted"], 1) << settings->dump();
+
+  auto second = RunScript(dir, "tutorial_second_visit.txt");
+  ASSERT_EQ(second.exitCode, 0) << Tail(second.output);
+  EXPECT_EQ(second.output.find("WaitForAction"), std::string::npos);
 }
 
 }  // namespace

@@ -121,6 +121,20 @@ TEST(MainScreensPlaytest, WizardRefusesAnEmptyNameForgetsOnTheWayBackAndEntersTh
   EXPECT_EQ(StoredDiamonds(dir), 400);
 }
 
+TEST(MainScreensPlaytest, AWorldMadeFromATypedSeedKeepsItAndPlaysFromIt) {
+  test::TempDir dir;
+  auto r = RunScript(dir, "wizard_seed.txt");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  EXPECT_NE(r.output.find("世界种子: 20240601"), std::string::npos) << Tail(r.output);
+  auto registry = ReadRegistry(dir);
+  ASSERT_TRUE(registry);
+  ASSERT_EQ((*registry)["worlds"].size(), 2u);
+  EXPECT_EQ((*registry)["worlds"][1]["worldName"], "种子之地");
+  EXPECT_EQ((*registry)["worlds"][1]["worldSeed"], 20240601u);
+  EXPECT_TRUE((*registry)["worlds"][0]["worldSeed"].is_number_unsigned())
+      << "the first launch's world was made with a seed too";
+}
+
 TEST(MainScreensPlaytest, TooFewDiamondsKeepsStepThreeOpenAndSaysWhy) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() + "/SaveSlots");

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--window", "x"}, false}, OptionCase{{"--log-level", "warning"}, true},
         OptionCase{{"--log-level", "debug"}, false}, OptionCase{{"--script", "/"}, false},
         OptionCase{{"--script", "/no/such/script.txt"}, false},
+        OptionCase{{"--ads", "complete"}, true}, OptionCase{{"--ads", "none"}, true},
+        OptionCase{{"--ads", "player"}, false}, OptionCase{{"--ads", "Complete"}, false},
+        OptionCase{{"--ads"}, false},
         OptionCase{{"--red"}, false}, OptionCase{{"--bogus"}, false}),
     [](const ::testing::TestParamInfo<OptionCase>& info) {
       std::string name;
@@ -71,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(info.index);
     });
 
+TEST(Options, EachAdOutcomeIsParsed) {
+  const std::pair<const char*, AdOutcome> cases[] = {{"complete", AdOutcome::Complete},
+                                                     {"skip", AdOutcome::Skip},
+                                                     {"fail", AdOutcome::Fail},
+                                                     {"none", AdOutcome::NoFill}};
+  for (auto [name, outcome] : cases) {
+    Options o;
+    ASSERT_TRUE(ParseOptions({"--ads", name}, o).ok) << name;
+    EXPECT_EQ(o.ads, outcome) << name;
+  }
+  Options o;
+  EXPECT_EQ(o.ads, AdOutcome::Player) << "without the option the player decides";
+}
+
 TEST(Options, LogLevelAndScriptReachTheConfig) {
   const std::string script = ::testing::TempDir() + "/options_test_script.txt";
   std::ofstream(script) << "dump-ui\n";
@@ -78,7 +95,20 @@ TEST(Options, LogLevelAndScriptReachTheConfig) {
   ASSERT_TRUE(ParseOptions({"--log-level", "error", "--script", script}, o).ok);
   EXPECT_EQ(o.app.logLevel, LogLevel::Error);
   EXPECT_EQ(o.script, script);
+  EXPECT_FALSE(o.cheats) << "no cheat window unless asked for";
+  ASSERT_TRUE(ParseOptions({"--cheats"}, o).ok);
+  EXPECT_TRUE(o.cheats);
+  EXPECT_FALSE(ParseOptions({"--cheats", "1"}, o).ok) << "a flag takes no value";
   std::filesystem::remove(script);
+}
+
+TEST(Options, TheSeedSeedsTheRunAndReplacesEveryWorldsOwn) {
+  Options o;
+  EXPECT_FALSE(o.world.seed);
+  ASSERT_TRUE(ParseOptions({"--seed", "18446744073709551615"}, o).ok);
+  EXPECT_TRUE(o.app.hasSeed);
+  EXPECT_EQ(o.app.seed, UINT64_MAX);
+  EXPECT_EQ(o.world.seed, UINT64_MAX);
 }
 
 TEST(Options, HelpNamesTheBounds) {

@@ -18,7 +18,9 @@
 #include "screen_taps.h"
 #include "test_support.h"
 #include "ui/game_ui.h"
+#include "worlds/infinite_world_generator.h"
 #include "worlds/save_manager.h"
+#include "interaction/unified_camera_controller.h"
 
 namespace vd {
 namespace {
@@ -53,9 +55,47 @@ TEST_F(WorldScene, APlainLaunchStaysOnTheMainScreen) {
   ASSERT_NE(worlds, nullptr);
   EXPECT_EQ(worlds->GetAllWorlds().size(), 1u);
   EXPECT_EQ(worlds->GetCurrentWorld(), nullptr);
-  EXPECT_EQ(CreatureManager::Instance(), nullptr);
+  EXPECT_FALSE(worlds->IsWorldRunning());
+  EXPECT_EQ(GameObject::Find("GameUI"), nullptr);
   EXPECT_EQ(SaveManager::Instance(), nullptr) << "the consent dialog is waiting";
   EXPECT_NE(GameObject::Find("PrivacyCanvas"), nullptr);
+  // Behind the main screen: the camera controller, and the surroundings
+  // generator's own first world in a registry of its own making.
+  ASSERT_NE(Camera::main(), nullptr);
+  EXPECT_NE(Camera::main()->GetComponent<UnifiedCameraController>(), nullptr);
+  auto* generator = FindObjectOfType<InfiniteWorldGenerator>();
+  ASSERT_NE(generator, nullptr);
+  ASSERT_NE(CreatureManager::Instance(), nullptr);
+  EXPECT_EQ(CreatureManager::Instance(), generator->ownRegistry());
+  EXPECT_EQ(CreatureManager::Instance()->GetTotalCreatureCount(), 9);
+}
+
+TEST_F(WorldScene, AWorldEnteredFromTheMainScreenHoldsOnlyItsOwnPopulation) {
+  Launch({});
+  Seconds(1);
+  Tap("PrivacyCanvas/PrivacyDialog/Button_同意");
+  Seconds(2);  // the generator's world lives on behind the main screen
+  WorldManager* worlds = WorldManager::Instance();
+  auto* generator = FindObjectOfType<InfiniteWorldGenerator>();
+  ASSERT_NE(generator, nullptr);
+  ASSERT_GT(generator->ObjectCount(), 0u);
+  worlds->askStartNumbers = false;  // the new world's own numbers: 3, 20, 5 and 5
+  ASSERT_TRUE(EnterFirstWorld(*worlds));
+  Frames(2);
+  ASSERT_TRUE(worlds->IsWorldRunning());
+  CreatureManager* registry = CreatureManager::Instance();
+  EXPECT_EQ(registry->RedCount(), 3);
+  EXPECT_EQ(registry->GreenCount(), 20);
+  EXPECT_EQ(registry->YellowCount(), 5);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 5u);
+  EXPECT_EQ(generator->ObjectCount(), 0u);
+  EXPECT_EQ(generator->ownRegistry(), nullptr);
+  // The controller from the main screens resets to the world's start view.
+  auto* controller = Camera::main()->GetComponent<UnifiedCameraController>();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->initialZoom, 15);
+  worlds->SaveCurrentWorld();
+  EXPECT_EQ(OnDisk().creatures.size(), 28u);
 }
 
 TEST_F(WorldScene, LaunchWithAStartNumberEntersTheFirstWorldWithItsOwnNumbers) {

@@ -36,8 +36,10 @@ class CameraControlTest : public SimTest {
     Screen::SetSize(1920, 1080);
   }
 
-  // The camera as a world start leaves it, after its first frame.
+  // The camera as a world start leaves it, after its first frame: the
+  // world's registry exists (so the surroundings generator stands by).
   static Camera& MakeCamera() {
+    CreatureManager::GetOrCreate();
     Camera& cam = WorldCamera::GetOrCreateMain();
     WorldCamera::SetStartView(cam);
     cam.gameObject()->AddComponent<UnifiedCameraController>();

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "camera_fixture.h"
+#include "platform/application.h"
+#include "platform/display.h"
 #include "platform/ui/event_system.h"
 
 namespace vd {
@@ -75,6 +77,55 @@ TEST_F(CameraControlTest, ZoomLevelIndicesAndNames) {
     EXPECT_STREQ(LogarithmicZoom::NameOfIndex(i), c.name);
   }
   EXPECT_STREQ(LogarithmicZoom::NameOfIndex(5), "极限");
+}
+
+// The controller's first frame asks for the frame pacing its fields name.
+TEST_F(CameraControlTest, TheFirstFrameSetsTheFramePacingAsAsked) {
+  const struct {
+    bool enableVSync;
+    int targetFrameRate;
+    bool waitsForDisplay;
+    int rate;
+  } cases[] = {{true, 30, true, -1}, {false, 30, false, 30}, {false, 144, false, 144}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.targetFrameRate);
+    StartFresh();
+    Camera& cam = WorldCamera::GetOrCreateMain();
+    auto* controller = cam.gameObject()->AddComponent<UnifiedCameraController>();
+    controller->enableVSync = c.enableVSync;
+    controller->targetFrameRate = c.targetFrameRate;
+    Display::SetVSync(!c.enableVSync);  // the opposite, before the first frame
+    Frames(1);
+    EXPECT_EQ(Display::vsyncWanted(), c.waitsForDisplay);
+    EXPECT_EQ(Application::targetFrameRate(), c.rate);
+  }
+}
+
+// Counts the physics steps of a second.
+class PhysicsProbe : public Component {
+ public:
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+
+// The closest zoom level (index 0) runs the physics step twice as often.
+TEST_F(CameraControlTest, TheClosestZoomLevelStepsPhysicsTwiceAsOften) {
+  MakeCamera();
+  auto* probe = GameObject::Create("Probe")->AddComponent<PhysicsProbe>();
+  const struct {
+    float level;
+    int index;
+    int stepsPerSecond;
+  } cases[] = {{-1.5f, 0, 100}, {0.5f, 2, 50}, {-1.2f, 0, 100}, {-2.5f, 3, 50}, {-0.5f, 1, 50}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.level);
+    Zoom().SetZoomLevel(c.level, true);
+    Frames(1);  // the level change is reported in the zoom's frame
+    EXPECT_EQ(Zoom().GetCurrentZoomLevelIndex(), c.index);
+    probe->steps = 0;
+    Seconds(1);
+    EXPECT_NEAR(probe->steps, c.stepsPerSecond, 1);
+  }
 }
 
 TEST_F(CameraControlTest, ShiftDigitsSnapTheZoomAndPlainDigitsLeaveIt) {

@@ -8,7 +8,11 @@
 #include "camera_fixture.h"
 #include "interaction/creature_picker.h"
 #include "platform/random.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/graphic_raycaster.h"
 #include "platform/ui/text.h"
+#include "screen_taps.h"
 #include "simulation/object_cache.h"
 
 namespace vd {
@@ -170,11 +174,47 @@ TEST_F(SelectionTest, ALongPressOpensTheInfoPanelWithTheCreaturesValues) {
   EXPECT_EQ(info.selectedCreature.Get(), c);
   EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c);
   EXPECT_EQ(info.infoText.Get()->text.rfind("生命值: 42/100\n", 0), 0u) << info.infoText.Get()->text;
+  EXPECT_EQ(info.infoPanel.Get()->transform().parent()->gameObject()->name(), "GameCanvas")
+      << "on the HUD's canvas, no canvas of its own";
   // "×" shuts the panel and keeps the selection; Space opens it again.
   info.HideInfoPanel();
   Key(KeyCode::Space);
   EXPECT_TRUE(info.infoPanel.Get()->activeSelf());
   EXPECT_EQ(info.selectedCreature.Get(), c);
+}
+
+TEST_F(SelectionTest, WithoutTheHudCanvasTheInfoPanelGetsACanvasOfItsOwnThatGoesWithIt) {
+  // A world with no HUD: the camera, the creatures and the managers only.
+  SimTest::MakeWorld(40, 30);
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(2, 2, 2, 0);
+  for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);
+  MakeCamera();
+  LogCapture log;
+  CameraRig::CreateMissingManagers();
+  Frames(1);
+  InteractionManager& info = *InteractionManager::Instance();
+  ASSERT_NE(info.infoPanel.Get(), nullptr) << "the panel is built all the same";
+  GameObject* canvas = info.infoPanel.Get()->transform().parent()->gameObject();
+  EXPECT_EQ(canvas->name(), InteractionManager::kFallbackCanvasName);
+  EXPECT_EQ(canvas->transform().parent(), nullptr) << "a root of its own";
+  EXPECT_EQ(canvas->GetComponent<Canvas>()->sortingOrder, 100);
+  EXPECT_EQ(canvas->GetComponent<CanvasScaler>()->referenceResolution, Vector2(1920, 1080));
+  EXPECT_NE(canvas->GetComponent<GraphicRaycaster>(), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "未找到Canvas，尝试创建新的Canvas"));
+  EXPECT_TRUE(log.Contains("成功创建新的Canvas"));
+  // It works there: shown with the creature's values, closed by its "×".
+  Creature* c = FindObjectsOfType<Creature>()[1];
+  info.ShowDetailedCreatureInfo(c);
+  ASSERT_TRUE(info.infoPanel.Get()->activeSelf());
+  EXPECT_EQ(info.selectedCreature.Get(), c);
+  test::TapObject("InfoCanvas/CreatureInfoPanel/CloseButton");
+  EXPECT_FALSE(info.infoPanel.Get()->activeSelf());
+  EXPECT_EQ(info.selectedCreature.Get(), c) << "the selection stays";
+  // The canvas goes with the manager, as the world's systems go on leaving.
+  Destroy(info.gameObject());
+  Frames(1);
+  EXPECT_EQ(GameObject::Find("InfoCanvas"), nullptr);
+  EXPECT_TRUE(FindObjectsOfType<Canvas>().empty());
 }
 
 TEST_F(SelectionTest, TouchesThatStartOnTheUiMoveAndSelectNothing) {

@@ -193,6 +193,39 @@ TEST_F(InputTest, TextInputReachesTheBackendOnChangesOnly) {
   g_textCalls = nullptr;
 }
 
+TEST_F(InputTest, WhileAFieldHasFocusTheGameSeesNoKeyButTheFieldSeesThemAll) {
+  const auto game = [] {
+    return std::string(Input::GetKey(KeyCode::A) ? "H" : "-") +
+           (Input::GetKeyDown(KeyCode::A) ? "D" : "-") + (Input::GetKeyUp(KeyCode::A) ? "U" : "-");
+  };
+  const auto field = [] {
+    return std::string(Input::GetEditKey(KeyCode::A) ? "H" : "-") +
+           (Input::GetEditKeyDown(KeyCode::A) ? "D" : "-");
+  };
+  Input::FeedKey(KeyCode::A, true);
+  Input::BeginFrame();
+  EXPECT_EQ(game(), "HD-");
+  Input::StartTextInput();  // a field takes focus during the frame
+  EXPECT_TRUE(Input::typing());
+  EXPECT_EQ(game(), "---");
+  EXPECT_EQ(field(), "HD");
+  Input::BeginFrame();
+  EXPECT_EQ(game(), "---");
+  EXPECT_EQ(field(), "H-");
+  Input::FeedKey(KeyCode::A, false);
+  Input::BeginFrame();
+  EXPECT_EQ(game(), "---") << "no release either";
+  Input::FeedKey(KeyCode::A, true);
+  Input::BeginFrame();
+  EXPECT_EQ(field(), "HD");
+  Input::StopTextInput();  // the field lets go during the frame: the frame stays its own
+  EXPECT_TRUE(Input::typing());
+  EXPECT_EQ(game(), "---");
+  Input::BeginFrame();
+  EXPECT_FALSE(Input::typing());
+  EXPECT_EQ(game(), "H--") << "a key still held shows again, without a second press";
+}
+
 TEST(KeyCodeFromName, ParsesScriptNames) {
   const std::vector<std::pair<std::string, KeyCode>> cases = {
       {"A", KeyCode::A},

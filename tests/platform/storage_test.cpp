@@ -42,6 +42,15 @@ TEST_F(EngineTest, FailedWriteIsReportedAndLogged) {
   EXPECT_FALSE(Storage::WriteText("locked/f.txt", "lost"));
   EXPECT_EQ(capture.Count(LogLevel::Error), 1);
   EXPECT_EQ(Storage::ReadText("locked/f.txt").value(), "kept");
+  // The file counts as failing until a write to it works again; other
+  // files' writes do not clear it, a second failure does not count twice.
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  EXPECT_FALSE(Storage::WriteText("locked/f.txt", "lost again"));
+  ASSERT_TRUE(Storage::WriteText("other.txt", "fine"));
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  ASSERT_TRUE(Storage::Delete(Storage::TempPathFor("locked/f.txt")));
+  EXPECT_TRUE(Storage::WriteText("locked/f.txt", "saved"));
+  EXPECT_EQ(Storage::failingFiles(), 0u);
 }
 
 TEST_F(EngineTest, SettingsSurviveARestartOnlyAfterSave) {
@@ -57,6 +66,26 @@ TEST_F(EngineTest, SettingsSurviveARestartOnlyAfterSave) {
   EXPECT_FALSE(Settings::HasKey("unsaved"));
   EXPECT_EQ(Settings::GetInt("missing", 42), 42);
   EXPECT_EQ(Settings::GetInt("Verdalis_DeviceID", 5), 5) << "wrong type reads as the fallback";
+}
+
+TEST_F(EngineTest, AFailedSettingsSaveIsTriedAgainUntilItGoesThrough) {
+  ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor("settings.json")));
+  Settings::SetInt("TutorialCompleted", 1);
+  EXPECT_FALSE(Settings::Save());
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  Seconds(2.5);  // still blocked: tried again twice, still failing, nothing lost
+  EXPECT_EQ(Storage::failingFiles(), 1u);
+  ASSERT_TRUE(Storage::Delete(Storage::TempPathFor("settings.json")));
+  Frames(20);
+  EXPECT_EQ(Storage::failingFiles(), 1u) << "no write before a second has passed";
+  Seconds(1);
+  EXPECT_EQ(Storage::failingFiles(), 0u);
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetInt("TutorialCompleted"), 1);
+  // Once it went through, nothing more is written.
+  ASSERT_TRUE(Storage::WriteText("settings.json", "{}"));
+  Seconds(2);
+  EXPECT_EQ(Storage::ReadText("settings.json").value(), "{}");
 }
 
 TEST_F(EngineTest, CorruptSettingsFileFallsBackToDefaults) {

@@ -353,6 +353,13 @@ TEST_F(Registry, StatsTextHasEightLines) {
   EXPECT_EQ(
       m->GetStatsText(),
       "红色生物: 1\n绿色生物: 0\n黄色生物: 2\n树木: 1\n红色蛋: 0\n绿色蛋: 2\n黄色蛋: 1\n果实: 1");
+  // A new population clears the old one; the snapshots still list it until
+  // their next rebuild, but the counts are of what is there.
+  m->SpawnInitialCreatures(0, 1, 0, 0);
+  Frames(1);
+  EXPECT_EQ(
+      m->GetStatsText(),
+      "红色生物: 0\n绿色生物: 1\n黄色生物: 0\n树木: 0\n红色蛋: 0\n绿色蛋: 0\n黄色蛋: 0\n果实: 0");
 }
 
 }  // namespace

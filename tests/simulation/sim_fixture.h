@@ -20,12 +20,14 @@ class TestWorld : public Component, public CurrentWorldSource {
  public:
   Vector2 size{60, 60};
   bool isExtinct = false;
+  bool running = true;  // false: current but left, as on the main screens
   void Awake() override { Service<CurrentWorldSource>::Provide(this, this); }
   std::optional<Vector2> CurrentWorldSize() const override { return size; }
   bool MarkCurrentWorldExtinct() override {
     isExtinct = true;
     return true;
   }
+  bool IsWorldRunning() const override { return running; }
 };
 
 class SimTest : public EngineTest {

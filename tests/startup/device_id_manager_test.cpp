@@ -173,5 +173,37 @@ TEST_F(DeviceId, AStoredIdentifierIsKeptAsItIs) {
   EXPECT_EQ(DeviceIDManager::GetDeviceID(), "VD_0123456789abcdef");
 }
 
+// A damaged or edited record: whatever it holds is neither used nor logged,
+// and a new identifier takes its place on disk.
+TEST_F(DeviceId, AStoredValueOfAnotherFormIsReplacedWithoutBeingRepeated) {
+  const std::string cases[] = {
+      "RAW-ANDROID-ID-9774d56d682e549c",   // a system value as read
+      "VD_0123456789ABCDEF",               // upper case
+      "VD_0123456789abcde",                // a digit short
+      "VD_0123456789abcdef0",              // a digit over
+      "XX_0123456789abcdef",               // another prefix
+      "VD_0123456789abcdeg",               // not hexadecimal
+      "RAW-" + std::string(10000, 'x'),    // long
+  };
+  for (const std::string& stored : cases) {
+    SCOPED_TRACE(stored.substr(0, 40));
+    StartFresh();
+    DeviceBridge::Install(&device);
+    DeviceIDManager::ClearCache();
+    Settings::SetString(DeviceIDManager::kStoredKey, stored);
+    Settings::Save();
+    Settings::Reload();
+    LogCapture log;
+    const std::string id = DeviceIDManager::GetDeviceID();
+    EXPECT_TRUE(IsDeviceIdForm(id)) << id;
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "已保存的设备ID格式无效"));
+    for (const auto& line : log.lines())
+      EXPECT_EQ(line.text.find(stored), std::string::npos) << line.text;
+    Settings::Reload();
+    EXPECT_EQ(Settings::GetString(DeviceIDManager::kStoredKey), id);
+    if (stored.rfind("RAW-", 0) == 0) ExpectNothingRawIn(log);
+  }
+}
+
 }  // namespace
 }  // namespace vd

@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -71,6 +72,34 @@ TEST(MainScreensFormat, PlayTimesOnTheCardAndInTheWorldRows) {
   }
 }
 
+TEST(MainScreensFormat, ATypedSeedIsAWholeNumberOrNothing) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+    std::optional<uint64_t> seed;
+  };
+  const Case cases[] = {
+      {"", true, std::nullopt},
+      {"   ", true, std::nullopt},
+      {"0", true, 0},
+      {" 20240601 ", true, 20240601},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"18446744073709551616", false, std::nullopt},
+      {"-1", false, std::nullopt},
+      {"+5", false, std::nullopt},
+      {"12a", false, std::nullopt},
+      {"森林", false, std::nullopt},
+      {"1 2", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<uint64_t> seed = 42;
+    EXPECT_EQ(GameSceneUICreator::ParseTypedSeed(c.typed, seed), c.accepted) << c.typed;
+    if (c.accepted) {
+      EXPECT_EQ(seed, c.seed) << c.typed;
+    }
+  }
+}
+
 TEST_F(MainScreensTest, EmptyListShowsTheHintAndOnlyTheCreateButton) {
   GameSceneUICreator& c = Build();
   Settle();
@@ -102,6 +131,23 @@ TEST_F(MainScreensTest, UnknownModeSizeAndNameFallBackAndKeepTheCardColour) {
   EXPECT_EQ(c.worldCardBg->color, Color(1, 0.8f, 0.8f, 1)) << "kept from the world before";
   c.SwitchWorld(1);
   EXPECT_EQ(c.worldNameText->text, "挑战者");
+}
+
+TEST_F(MainScreensTest, TheCardsSixInfoLinesEndInsideTheCard) {
+  GameSceneUICreator& c = Build();
+  Add("a", "我的第一个世界");
+  Worlds()[0].totalPlayTime = 5400;
+  Worlds()[0].maxCreaturesAlive = 1234;
+  Settle();
+  Canvas::ForceUpdateCanvases();
+  Text* info = c.worldInfoText.Get();
+  ASSERT_EQ(info->LinesForWidth(RectTransform::Of(info->gameObject())->rect().width).size(), 6u);
+  const Rect box = RectTransform::Of(info->gameObject())->canvasRect();
+  const Rect card = RectTransform::Of(c.worldCardObj.Get())->canvasRect();
+  // The lines start at the top of their box and run on below it, over the
+  // card's empty lower part; the last one ends clear of the card's edge.
+  const float lastLineBottom = box.yMax() - info->preferredHeight();
+  EXPECT_GE(lastLineBottom, card.yMin() + 20);
 }
 
 TEST_F(MainScreensTest, CardFollowsTheLiveListWhenTheMainScreensComeBack) {
@@ -223,6 +269,41 @@ TEST_F(MainScreensTest, FixedTextsLongerThanTheirPanelsScrollToTheirLastLine) {
     scroll->SetVerticalNormalizedPosition(0);
     Canvas::ForceUpdateCanvases();
     EXPECT_NEAR(scroll->content->anchoredPosition.y, textHeight - boxHeight, 1);
+  }
+}
+
+TEST_F(MainScreensTest, TheCardsArrowsStayOnTheirAnchorsWhereThereIsRoomAndClearOfTheCard) {
+  Build();
+  struct Case {
+    int w, h;
+    bool onAnchors;  // 0.3 and 0.7 of the width, as designed
+  };
+  for (const Case c : {Case{1920, 1080, true}, Case{2400, 1080, true}, Case{1600, 1200, false},
+                       Case{1280, 1024, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Screen::SetSize(c.w, c.h);
+    Frames(1);
+    Canvas::ForceUpdateCanvases();
+    auto rect = [](const char* path) {
+      return GameObject::Find(path)->GetComponent<RectTransform>()->canvasRect();
+    };
+    const Rect panel = rect("Canvas/StartPanel"), card = rect("Canvas/StartPanel/WorldCard"),
+               left = rect("Canvas/StartPanel/LeftArrow"),
+               right = rect("Canvas/StartPanel/RightArrow");
+    const float gapLeft = card.x - (left.x + left.width);
+    const float gapRight = right.x - (card.x + card.width);
+    EXPECT_GE(gapLeft, 44 - 0.5f);
+    EXPECT_GE(gapRight, 44 - 0.5f);
+    EXPECT_NEAR(gapLeft, gapRight, 0.01f) << "the same on both sides";
+    EXPECT_NEAR(left.center().y, card.center().y, 0.01f);
+    if (c.onAnchors) {
+      EXPECT_NEAR(left.center().x - panel.x, 0.3f * panel.width, 0.01f);
+      EXPECT_NEAR(right.center().x - panel.x, 0.7f * panel.width, 0.01f);
+    } else {
+      EXPECT_NEAR(gapLeft, 44, 0.01f) << "moved out just far enough";
+      EXPECT_GE(left.x, panel.x) << "and still on the screen";
+      EXPECT_LE(right.x + right.width, panel.x + panel.width);
+    }
   }
 }
 

@@ -8,12 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "interaction/adaptive_movement.h"
+#include "interaction/creature_selector.h"
+#include "interaction/logarithmic_zoom.h"
+#include "interaction/unified_camera_controller.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/storage.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
@@ -25,13 +32,17 @@
 #include "simulation/egg.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/tree.h"
+#include "simulation/world_camera.h"
 #include "startup/startup_sequence.h"
 #include "screen_taps.h"
 #include "test_support.h"
 #include "ui/message_display.h"
+#include "ui/save_failure_notice.h"
 #include "ui/world_settings_panel.h"
 #include "world_scene.h"
+#include "worlds/infinite_world_generator.h"
 #include "worlds/main_screens.h"
+#include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
@@ -67,11 +78,18 @@ class GameUITest : public test::EngineTest {
   }
   static GameUI* Hud() { return FindObjectOfType<GameUI>(); }
   static void Tap(const std::string& path) { test::TapObject(path); }
-  // Every object by name, with how many of each.
+  // Every object by name, with how many of each; the surroundings
+  // generator's scenery (its own, made and dropped as the camera moves on the
+  // main screens) left out.
   static std::map<std::string, int> ObjectsByName() {
+    std::set<GameObject*> scenery;
+    if (auto* generator = FindObjectOfType<InfiniteWorldGenerator>())
+      for (const auto& level : generator->levelObjects)
+        for (const Ref<GameObject>& r : level)
+          if (GameObject* go = r.Get()) scenery.insert(go);
     std::map<std::string, int> names;
     std::function<void(GameObject*)> walk = [&](GameObject* go) {
-      if (go->destroyPending()) return;
+      if (go->destroyPending() || scenery.count(go)) return;
       ++names[go->name()];
       for (Transform* child : go->transform().children()) walk(child->gameObject());
     };
@@ -114,12 +132,17 @@ TEST_F(GameUITest, EveryRoadOutLeavesTheObjectsThatWereThereBeforeEntering) {
        }},
   };
   WorldManager* worlds = Launch();
+  // A first visit ends the surroundings generator's own first world (the
+  // world takes its registry over): from then on the main screens hold no
+  // population. The DNA manager a visit makes serves every later one.
+  Enter(worlds);
+  Tap("GameCanvas/ExitButton");
+  Frames(1);
+  ASSERT_EQ(CreatureManager::Instance(), nullptr);
   const std::map<std::string, int> before = ObjectsByName();
-  // The DNA manager made by the first visit serves every later one, and the
-  // surroundings generator made by the first camera controller stays.
+  EXPECT_EQ(before.count("InfiniteWorldGenerator"), 1u);
   std::map<std::string, int> after = before;
-  after["DNAManager"] = 1;
-  after["InfiniteWorldGenerator"] = 1;
+  after["DNAManager"] = 1;  // made once a visit has lasted a moment
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     Enter(worlds);
@@ -319,6 +342,193 @@ TEST_F(GameUITest, ToastsStackWithoutOverlapFadeEachOnItsOwnAndHoldWhilePaused) 
   EXPECT_EQ(strips().size(), 3u);
   Seconds(0.6);
   EXPECT_TRUE(strips().empty());
+}
+
+TEST_F(GameUITest, AToastGrowsToShowEveryLineOfItsMessage) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  ASSERT_NE(column, nullptr);
+  struct Case {
+    const char* name;
+    std::string message;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"one line", "一行消息", 1},
+      {"two lines", "第一行\n第二行", 2},
+      {"creature details", "Red生物详情\n状态: 健康\n饥饿程度: 正常", 3},
+      // 40 characters of 18 at most 560 wide: 31 on the first line.
+      {"one line too long for the strip",
+       [] {
+         std::string s;
+         for (int i = 0; i < 20; ++i) s += "生态";
+         return s;
+       }(),
+       2},
+  };
+  for (const Case& c : cases) MessageDisplay::Show(c.message);
+  Frames(1);
+  Canvas::ForceUpdateCanvases();
+  std::vector<GameObject*> strips;
+  for (Transform* t : column->transform().children()) strips.push_back(t->gameObject());
+  ASSERT_EQ(strips.size(), std::size(cases));
+  float oneLine = 0;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Rect strip = RectTransform::Of(strips[i])->screenRect();
+    Text* text = strips[i]->transform().Find("Text")->gameObject()->GetComponent<Text>();
+    RectTransform* textRect = RectTransform::Of(text->gameObject());
+    Rect box = textRect->screenRect();
+    EXPECT_EQ(text->LinesForWidth(textRect->rect().width).size(), cases[i].lines);
+    // Every line inside the text's box, and the box inside the strip.
+    EXPECT_GE(textRect->rect().height + 0.01f, text->preferredHeight());
+    EXPECT_GE(box.y, strip.y - 0.01f);
+    EXPECT_LE(box.y + box.height, strip.y + strip.height + 0.01f);
+    EXPECT_NEAR(strip.width, 600, 0.01f);
+    EXPECT_NEAR(box.width, 560, 0.01f) << "20 in from each side";
+    if (i == 0) {
+      oneLine = strip.height;
+      EXPECT_NEAR(oneLine, 30, 0.01f) << "one line keeps the 30-high strip";
+    } else {
+      EXPECT_GT(strip.height, oneLine + (cases[i].lines - 1) * 15) << "a line more, a line higher";
+    }
+    if (i > 0) {
+      Rect upper = RectTransform::Of(strips[i - 1])->screenRect();
+      EXPECT_NEAR(upper.y - (strip.y + strip.height), 5, 0.01f) << "stacked 5 apart, no overlap";
+    }
+  }
+}
+
+TEST_F(GameUITest, BackToCentrePutsTheCameraAtTheCentreAtSizeTenAndItStaysThere) {
+  WorldManager* worlds = Launch();
+  Enter(worlds);
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  auto* controller = cam->GetComponent<UnifiedCameraController>();
+  ASSERT_NE(controller, nullptr);
+  auto* move = cam->GetComponent<AdaptiveMovement>();
+  auto* zoom = cam->GetComponent<LogarithmicZoom>();
+  move->enableAutoFocus = false;  // no nudge towards a creature meanwhile
+  for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);  // standing still
+  // The creature farthest from the centre: following it would pull the
+  // camera far away again.
+  Creature* far = nullptr;
+  for (Creature* c : FindObjectsOfType<Creature>())
+    if (!far || c->transform().position().magnitude() > far->transform().position().magnitude())
+      far = c;
+  ASSERT_NE(far, nullptr);
+  ASSERT_GT(far->transform().position().magnitude(), 3);
+  struct Case {
+    const char* name;
+    bool following;
+  };
+  for (const Case c : {Case{"panned and zoomed in", false}, Case{"following a creature", true}}) {
+    SCOPED_TRACE(c.name);
+    move->SetPosition({17, -9, WorldCamera::kDepth}, true);
+    zoom->SetZoomLevel(0.2f, true);
+    if (c.following) CreatureSelector::Instance()->SelectCreature(far);
+    Seconds(1);
+    ASSERT_EQ(controller->isTracking, c.following);
+    ASSERT_GT(Vector2(cam->transform().position().x, cam->transform().position().y).magnitude(), 3);
+    Tap("GameCanvas/CenterButton");
+    const Vector3 at = cam->transform().position();
+    EXPECT_NEAR(at.x, 0, 1e-4f);
+    EXPECT_NEAR(at.y, 0, 1e-4f);
+    EXPECT_FLOAT_EQ(at.z, WorldCamera::kDepth);
+    EXPECT_NEAR(cam->orthographicSize, 10, 1e-3f) << "the default zoom, at once";
+    Seconds(2);
+    const Vector3 later = cam->transform().position();
+    EXPECT_NEAR(Vector2(later.x, later.y).magnitude(), 0, 1e-3f) << "nothing pulls it back";
+    EXPECT_NEAR(cam->orthographicSize, 10, 1e-3f);
+    EXPECT_FALSE(controller->isTracking);
+    if (c.following) {
+      EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), far) << "the selection stays";
+    }
+    CreatureSelector::Instance()->DeselectCreature();
+  }
+}
+
+// Every save file the game writes made unwritable, as an unwritable data
+// folder makes them (a folder in place of each temporary file stops a write
+// even for root, who ignores permissions), and writable again.
+class UnwritableSaves {
+ public:
+  void Block() {
+    for (const std::string& f : files_) ASSERT_TRUE(Storage::CreateFolder(Storage::TempPathFor(f)));
+  }
+  void Unblock() {
+    for (const std::string& f : files_) Storage::Delete(Storage::TempPathFor(f));
+  }
+
+ private:
+  const std::vector<std::string> files_{"worlds.json", SaveManager::SlotFile(1), "settings.json"};
+};
+
+TEST_F(GameUITest, FailedSavesAreToldOnTheMainScreenAndInsideAWorldUntilTheyWorkAgain) {
+  WorldManager* worlds = Launch();
+  GameObject* line = MainPanelsByName::Find(SaveFailureNotice::kLineName);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->transform().parent()->gameObject()->name(), "Canvas");
+  EXPECT_FALSE(line->activeSelf()) << "hidden while saves work";
+  EXPECT_EQ(line->transform().Find("Text")->gameObject()->GetComponent<Text>()->text,
+            SaveFailureNotice::kLineText);
+  UnwritableSaves saves;
+
+  // On the main screen: the account's next save fails within a second.
+  saves.Block();
+  Seconds(1.5);
+  EXPECT_TRUE(line->activeSelf());
+  // Over an open panel it draws on top and lets the taps through.
+  GameObject* panel = MainPanelsByName::Find("WorldPanel");
+  panel->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(line->transform().GetSiblingIndex(), line->transform().parent()->childCount() - 1);
+  Tap("Canvas/SaveStatusLine");
+  EXPECT_FALSE(panel->activeSelf()) << "the tap reached the panel's mask";
+  saves.Unblock();
+  Seconds(2.5);  // the retries go through
+  EXPECT_FALSE(line->activeSelf());
+
+  // Inside a world: a toast, not the line, and no toast per retry.
+  saves.Block();
+  Enter(worlds);
+  Seconds(3);
+  GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+  ASSERT_NE(column, nullptr);
+  auto toasts = [&](const char* message) {
+    int n = 0;
+    for (Transform* t : column->transform().children()) {
+      Text* text = t->Find("Text")->gameObject()->GetComponent<Text>();
+      if (!t->gameObject()->destroyPending() && text->text == message) {
+        ++n;
+        if (std::string(message) == SaveFailureNotice::kFailedToast) {
+          EXPECT_EQ(text->color, MessageDisplay::kError);
+        }
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 1);
+  EXPECT_FALSE(line->activeInHierarchy());
+  // Paused, the toast holds; the reminder comes on the real clock.
+  Time::SetTimeScale(0);
+  Seconds(SaveFailureNotice::kReminderSeconds - 5);  // 2 s short of the reminder
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 1);
+  Seconds(4);
+  EXPECT_EQ(toasts(SaveFailureNotice::kFailedToast), 2);
+  saves.Unblock();
+  Seconds(2.5);
+  EXPECT_EQ(toasts(SaveFailureNotice::kRecoveredToast), 1) << "and when they work again";
+  Time::SetTimeScale(1);
+
+  // The save on the way out fails: the main screen says so at once.
+  saves.Block();
+  Tap("GameCanvas/ExitButton");
+  Frames(1);
+  EXPECT_TRUE(MainPanelsByName::Find("StartPanel")->activeSelf());
+  EXPECT_TRUE(line->activeSelf());
+  saves.Unblock();
 }
 
 TEST_F(GameUITest, ToastsWithoutADisplayAreDropped) {

@@ -214,6 +214,76 @@ TEST_F(SkillScreenTest, APurchaseUpdatesEverythingAtOnceARefusalNothing) {
   EXPECT_NE(GameObject::Find(std::string(kNodes) + "SkillNode_efficient_grazing"), nullptr);
 }
 
+TEST_F(SkillScreenTest, ThePurchaseButtonIsDisabledUntilASkillOfTheShownSpeciesIsSelected) {
+  dna->currentDNA = 1e6f;  // plenty: only the selection decides
+  auto button = [] {
+    return GameObject::Find(std::string(kDetail) + "UpgradeButton")->GetComponent<Button>();
+  };
+  auto nothingBought = [&] {
+    for (CreatureType type : kAllCreatureTypes)
+      for (const auto& [id, node] : skills->GetSkillTree(type)->GetAllSkills())
+        if (skills->IsSkillUnlocked(type, id)) return false;
+    return dna->currentDNA == 1e6f;
+  };
+  struct Step {
+    const char* what;
+    const char* tap;  // below the content panel; empty: none
+    bool enabled;
+    const char* title;
+  };
+  const Step steps[] = {
+      {"as opened", "", false, "选择一个技能"},
+      {"a press on it buys nothing", "Content/SkillDetailPanel/UpgradeButton", false,
+       "选择一个技能"},
+      {"a red skill selected", "Content/SkillNodesArea/SkillNode_pack_hunting", true, "群体狩猎"},
+      {"the green tree shown", "CreatureTabs/Tab_Green", false, "选择一个技能"},
+      {"a press there buys nothing", "Content/SkillDetailPanel/UpgradeButton", false,
+       "选择一个技能"},
+      {"back on the red tree", "CreatureTabs/Tab_Red", false, "选择一个技能"},
+      {"selected again", "Content/SkillNodesArea/SkillNode_pack_hunting", true, "群体狩猎"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (*step.tap) Tap(std::string(kContent) + step.tap);
+    Frames(1);
+    EXPECT_EQ(button()->interactable(), step.enabled);
+    // It looks it: the disabled tint, not the normal one.
+    EXPECT_EQ(button()->currentSelectionState() == SelectionState::Disabled, !step.enabled);
+    EXPECT_EQ(TextOf(std::string(kDetail) + "SkillTitle"), step.title);
+    if (!step.enabled) {
+      EXPECT_EQ(TextOf(std::string(kDetail) + "SkillCost"), "");
+      EXPECT_EQ(TextOf(std::string(kDetail) + "UpgradeButton/Text"), "解锁");
+    }
+    EXPECT_TRUE(nothingBought());
+  }
+  // A selection of the species shown survives closing and opening.
+  screen->TogglePanel();
+  screen->TogglePanel();
+  EXPECT_TRUE(button()->interactable());
+  EXPECT_EQ(TextOf(std::string(kDetail) + "SkillTitle"), "群体狩猎");
+}
+
+TEST_F(SkillScreenTest, TheHeaderKeepsTheDnaBoxClearOfTheCloseButtonOnEveryShape) {
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{2400, 1080}, std::pair{1600, 1200}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen::SetSize(w, h);
+    Frames(1);
+    Canvas::ForceUpdateCanvases();
+    auto rect = [](const std::string& path) {
+      GameObject* go = GameObject::Find(path);
+      EXPECT_NE(go, nullptr) << path;
+      return go ? go->GetComponent<RectTransform>()->canvasRect() : Rect{};
+    };
+    const std::string panel = "SkillTreeCanvas/SkillTreePanel/ContentPanel";
+    const Rect box = rect(panel + "/Header/DNADisplay"), close = rect(panel + "/CloseButton"),
+               header = rect(panel + "/Header"), content = rect(panel);
+    EXPECT_NEAR(close.x - (box.x + box.width), 30, 0.01f) << "30 clear of the close button";
+    EXPECT_NEAR(box.x - header.x, 0.6f * header.width, 0.01f);
+    EXPECT_NEAR(box.height, 60, 0.01f);
+    EXPECT_NEAR(close.x + close.width, content.x + content.width, 0.01f);
+  }
+}
+
 TEST_F(SkillScreenTest, NodesSitInRowsByLayerInsideTheArea) {
   struct Case {
     float width, height;

@@ -11,9 +11,12 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/time.h"
 #include "simulation/creature_manager.h"
 #include "simulation/sim_fixture.h"
 #include "simulation/species.h"
+#include "simulation/tree.h"
 #include "simulation/world_camera.h"
 
 namespace vd {
@@ -21,15 +24,36 @@ namespace {
 
 class GeneratorTest : public test::SimTest {
  protected:
-  // The main screens after a 30 by 20 world was left: a camera, no registry.
+  // The main screens after a 30 by 20 world was left: the generator was
+  // made while the world ran (so it stood by), then the world's registry
+  // went; a camera, no registry.
   static InfiniteWorldGenerator& Make(float size = 15) {
-    MakeWorld(30, 20);
+    MakeWorld(30, 20)->running = false;
     Camera& cam = WorldCamera::GetOrCreateMain();
     WorldCamera::SetStartView(cam);
     cam.orthographicSize = size;
+    CreatureManager* world = CreatureManager::GetOrCreate();
+    auto* g = GameObject::Create("InfiniteWorldGenerator")->AddComponent<InfiniteWorldGenerator>();
+    Frames(1);
+    Destroy(world->gameObject());
+    Frames(1);
+    return *g;
+  }
+  // The main screens before any world: a camera of the main scene (size 5),
+  // a current world that is not running, no registry.
+  static InfiniteWorldGenerator& MakeAtStartUp() {
+    MakeWorld(30, 20)->running = false;
+    Camera& cam = WorldCamera::GetOrCreateMain();
+    cam.orthographicSize = 5;
     auto* g = GameObject::Create("InfiniteWorldGenerator")->AddComponent<InfiniteWorldGenerator>();
     Frames(1);
     return *g;
+  }
+  static std::vector<Vector3> CreaturePositions() {
+    std::vector<Vector3> out;
+    for (Creature* c : FindObjectsOfType<Creature>())
+      if (c->enabled()) out.push_back(c->transform().position());
+    return out;
   }
   static void MoveCamera(Vector2 to, float size) {
     Camera* cam = Camera::main();
@@ -126,6 +150,73 @@ TEST_F(GeneratorTest, TenMinutesOfPanningKeepTheObjectsBoundedAndStill) {
   EXPECT_LE(most, 1u + 5 + 10 + 20) << "each level holds its own count at most";
   EXPECT_EQ(most, 36u) << "every level was exercised";
   EXPECT_LE(mostShown, most) << "nothing shown is not the generator's";
+}
+
+TEST_F(GeneratorTest, TheFirstWorldsCountIsAThirdOfTheCreaturesForEachSpeciesAndAtLeastOne) {
+  const std::pair<int, int> cases[] = {{10, 3}, {30, 10}, {6, 2}, {5, 1}, {3, 1}, {0, 1}};
+  for (auto [total, each] : cases)
+    EXPECT_EQ(InfiniteWorldGenerator::InitialCountPerSpecies(total), each) << total;
+}
+
+TEST_F(GeneratorTest, WithNoRegistryOnItsFirstFrameItStartsAWorldOfItsOwnAndStandsBy) {
+  LogCapture log;
+  InfiniteWorldGenerator& g = MakeAtStartUp();
+  CreatureManager* registry = CreatureManager::Instance();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(g.ownRegistry(), registry);
+  EXPECT_EQ(registry->gameObject()->name(), "CreatureManager");
+  EXPECT_TRUE(log.Contains("无限世界生成器初始化完成"));
+  EXPECT_FALSE(log.Contains("辅助模式"));
+  // 10 creatures give 3 of each species, and 5 trees. The camera's level was
+  // filled first, and the population's start cleared it, as every start of
+  // a population clears the world: no scenery is left.
+  EXPECT_EQ(registry->RedCount(), 3);
+  EXPECT_EQ(registry->GreenCount(), 3);
+  EXPECT_EQ(registry->YellowCount(), 3);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 5u);
+  EXPECT_EQ(Positions(g).size(), 0u);
+  // Its population lives: it walks.
+  const std::vector<Vector3> at = CreaturePositions();
+  ASSERT_EQ(at.size(), 9u);
+  Seconds(1);
+  EXPECT_NE(CreaturePositions(), at);
+  // It stands by while its registry exists: a camera that moves far and
+  // zooms out brings nothing.
+  MoveCamera({20, 10}, 50);
+  MoveCamera({-20, 0}, 0.5f);
+  EXPECT_EQ(Positions(g).size(), 0u);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 5u);
+  EXPECT_GT(registry->GetTotalCreatureCount(), 0);
+}
+
+TEST_F(GeneratorTest, AWorldEnteredTakesTheRegistryOverWithItsOwnPopulationOnly) {
+  InfiniteWorldGenerator& g = MakeAtStartUp();
+  CreatureManager* registry = CreatureManager::Instance();
+  ASSERT_EQ(registry->GetTotalCreatureCount(), 9);
+  // What a world's start does: the generator's objects go, the registry
+  // (the one there is) starts the world's population.
+  g.RemoveAll();
+  CreatureManager::GetOrCreate()->SpawnInitialCreatures(2, 4, 1, 3);
+  Frames(2);
+  EXPECT_EQ(CreatureManager::Instance(), registry);
+  EXPECT_EQ(g.ownRegistry(), nullptr) << "no longer the generator's";
+  EXPECT_EQ(registry->RedCount(), 2);
+  EXPECT_EQ(registry->GreenCount(), 4);
+  EXPECT_EQ(registry->YellowCount(), 1);
+  EXPECT_EQ(FindObjectsOfType<Tree>().size(), 3u);
+  EXPECT_EQ(g.ObjectCount(), 0u);
+}
+
+TEST_F(GeneratorTest, ItsOwnPopulationDyingOutOnTheMainScreensIsNoGameOver) {
+  LogCapture log;
+  MakeAtStartUp();
+  auto* world = FindObjectOfType<test::TestWorld>();
+  for (Creature* c : FindObjectsOfType<Creature>()) c->Die();
+  Frames(2);
+  EXPECT_EQ(CreatureManager::Instance()->GetTotalCreatureCount(), 0);
+  EXPECT_FALSE(world->isExtinct) << "no world was played";
+  EXPECT_FALSE(log.Contains("游戏结束"));
+  EXPECT_EQ(Time::timeScale(), 1) << "the main screens keep their clock";
 }
 
 TEST_F(GeneratorTest, NothingIsMadeWhileARegistryExistsAndItsObjectsGoWhenOneComes) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
 
 #include "save_samples.h"
+#include "simulation/game_config.h"
 
 namespace vd {
 namespace {
@@ -270,6 +272,27 @@ TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField
        R"({"createdTime": "2025-03-01T00:00:00", "lastPlayTime": "2025-02-28T23:59:59"})",
        "worlds[0].createdTime",
        [](auto& w, auto&) { return w.createdTime == w.lastPlayTime; }},
+      {"created after the last play, an hour played",
+       R"({"createdTime": "2025-03-01T00:00:00", "lastPlayTime": "2025-02-28T23:59:59",
+           "totalPlayTime": 3600})",
+       "worlds[0].createdTime",
+       [](auto& w, auto&) {
+         return w.createdTime == LocalDateTime{2025, 2, 28, 22, 59, 59} && w.totalPlayTime == 3600;
+       }},
+      {"a play time of 3e38", R"({"totalPlayTime": 3e38})", "worlds[0].totalPlayTime",
+       [](auto& w, auto&) {
+         return w.totalPlayTime <= LocalDateTime::SecondsBetween(w.createdTime, w.lastPlayTime) +
+                                       kLocalClockShift;
+       }},
+      {"a week played in a day",
+       R"({"createdTime": "2025-01-01T00:00:00", "lastPlayTime": "2025-01-02T00:00:00",
+           "totalPlayTime": 604800})",
+       "worlds[0].totalPlayTime",
+       [](auto& w, auto&) { return w.totalPlayTime == 86400 + kLocalClockShift; }},
+      {"a day played in a day and a time zone",
+       R"({"createdTime": "2025-01-01T00:00:00", "lastPlayTime": "2025-01-02T00:00:00",
+           "totalPlayTime": 180000})",
+       "", [](auto& w, auto&) { return w.totalPlayTime == 180000; }},
       {"a name one character too long", R"({"worldName": ")" + longName + R"("})",
        "worlds[0].worldName", [longestName](auto& w, auto&) { return w.worldName == longestName; }},
       {"the longest name", R"({"worldName": ")" + longestName + R"("})", "",
@@ -313,6 +336,29 @@ TEST(SaveRecords, ValuesNoRuleCanProduceAreBroughtBackWithAWarningNamingTheField
       WorldManagerDataFromJson(ToJson(m), again);
     EXPECT_EQ(again.warnings, std::vector<std::string>{});
   }
+}
+
+TEST(SaveRecords, BirthsAreBoundedByThePlayTimeThatSurvivedItsOwnBound) {
+  // A year of play claimed between dates an hour apart: the births a year
+  // allows are too many for the 27 hours that are left.
+  LoadIssues issues;
+  WorldManagerData m = WorldManagerDataFromJson(
+      ParseJson(R"({"worlds": [{"worldId": "w", "createdTime": "2025-01-01T00:00:00",
+                    "lastPlayTime": "2025-01-01T01:00:00", "totalPlayTime": 31536000,
+                    "totalCreaturesBorn": 1000000000}]})")
+          .value(),
+      issues);
+  ASSERT_EQ(m.worlds.size(), 1u);
+  const WorldSaveData& w = m.worlds[0];
+  const double played = 3600 + kLocalClockShift;
+  EXPECT_EQ(w.totalPlayTime, played);
+  const double cooldown = GameConfig::Instance().breedCooldown;
+  ASSERT_GT(cooldown, 0);
+  const double cap = PopulationCap(w.worldSize);
+  EXPECT_EQ(w.totalCreaturesBorn, cap * (1 + std::floor(played / cooldown)));
+  ASSERT_EQ(issues.warnings.size(), 2u) << ::testing::PrintToString(issues.warnings);
+  EXPECT_EQ(issues.warnings[0].rfind("worlds[0].totalPlayTime: ", 0), 0u);
+  EXPECT_EQ(issues.warnings[1].rfind("worlds[0].totalCreaturesBorn: ", 0), 0u);
 }
 
 TEST(SaveRecords, DiamondsAndDnaAddWithSaturation) {
@@ -478,6 +524,31 @@ TEST(SaveRecords, GuidsAreLowerCaseHexInGroupsAndUnique) {
   EXPECT_EQ(seen.size(), 1000u);
 }
 
+TEST(SaveRecords, DatesCountWallClockSecondsAcrossMonthsLeapDaysAndYears) {
+  struct Case {
+    LocalDateTime from, to;
+    double seconds;
+  };
+  const Case cases[] = {
+      {{2025, 1, 1, 0, 0, 0}, {2025, 1, 1, 0, 0, 0}, 0},
+      {{2025, 1, 31, 23, 59, 59}, {2025, 2, 1, 0, 0, 0}, 1},
+      {{2024, 2, 28, 12, 0, 0}, {2024, 3, 1, 12, 0, 0}, 2 * 86400},
+      {{2023, 2, 28, 12, 0, 0}, {2023, 3, 1, 12, 0, 0}, 86400},
+      {{1999, 12, 31, 0, 0, 0}, {2001, 1, 1, 0, 0, 0}, 367 * 86400},
+      {{2025, 3, 1, 0, 0, 0}, {2025, 2, 28, 23, 59, 59}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.ToString() + " to " + c.to.ToString());
+    EXPECT_EQ(LocalDateTime::SecondsBetween(c.from, c.to), c.seconds);
+    if (c.seconds >= 0) {
+      EXPECT_EQ(c.to.SecondsEarlier(c.seconds), c.from);
+    }
+  }
+  const LocalDateTime yearZero{0, 1, 1, 0, 0, 0};
+  EXPECT_EQ((LocalDateTime{1, 1, 1, 0, 0, 1}).SecondsEarlier(1e30), yearZero);
+  EXPECT_EQ((LocalDateTime{0, 1, 1, 0, 0, 5}).SecondsEarlier(5), yearZero);
+}
+
 TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
   LocalDateTime t{2025, 3, 9, 7, 5, 1};
   EXPECT_EQ(t.ToString(), "2025-03-09T07:05:01");
@@ -487,6 +558,122 @@ TEST(SaveRecords, DatesParseOnlyInTheirOwnShape) {
   for (const char* bad : {"", "2025-03-09", "2025-13-09T07:05:01", "2025-03-09 07:05:01",
                           "2025-03-09T24:00:00", "x025-03-09T07:05:01", "2025-03-09T07:05:01Z"})
     EXPECT_FALSE(LocalDateTime::Parse(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(SaveRecords, SeedAndHistoryAreWrittenLastAndOnlyWhenAWorldHasThem) {
+  WorldSaveData w = test::SampleWorld();
+  const Json without = ToJson(w);
+  EXPECT_EQ(without.find("worldSeed"), without.end());
+  EXPECT_EQ(without.find("ecosystem"), without.end());
+  w.worldSeed = UINT64_MAX;  // the largest seed survives the text whole
+  w.ecosystem = test::SampleHistory();
+  Json j = ToJson(w);
+  std::vector<std::string> keys = Keys(j);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(keys.end() - 3, keys.end())),
+            (std::vector<std::string>{"yellowReproductionLevel", "worldSeed", "ecosystem"}));
+  EXPECT_EQ(Keys(j["ecosystem"]), (std::vector<std::string>{"worldTime", "samples", "marks",
+                                                            "redLedger", "greenLedger",
+                                                            "yellowLedger"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["samples"][0]),
+            (std::vector<std::string>{"time", "span", "red", "green", "yellow", "fruit", "eggs"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["marks"][0]), (std::vector<std::string>{"time", "kind", "label"}));
+  EXPECT_EQ(Keys(j["ecosystem"]["greenLedger"]),
+            (std::vector<std::string>{"hatched", "starved", "diedOfAge", "killed", "otherDeaths",
+                                      "eggsEaten"}));
+  LoadIssues issues;
+  WorldSaveData back = WorldSaveDataFromJson(ParseJson(DumpJson(j)).value(), issues);
+  EXPECT_TRUE(issues.warnings.empty()) << issues.warnings.front();
+  EXPECT_EQ(back, w);
+  EXPECT_EQ(DumpJson(ToJson(back)), DumpJson(j));
+  // A world from before either field reads neither.
+  WorldSaveData old = WorldSaveDataFromJson(without, issues);
+  EXPECT_FALSE(old.worldSeed);
+  EXPECT_FALSE(old.ecosystem);
+  EXPECT_TRUE(issues.warnings.empty());
+}
+
+TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> spoil;  // of a world with SampleHistory
+    std::function<bool(const WorldSaveData&)> holds;
+    const char* warning;  // the start of the one warning
+  };
+  const Case cases[] = {
+      {"a sample starting inside the one before",
+       [](Json& w) { w["ecosystem"]["samples"][1]["time"] = 1; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a sample past the world's time",
+       [](Json& w) {
+         w["ecosystem"]["worldTime"] = 100;
+         w["ecosystem"]["marks"][2]["time"] = 90;
+       },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a sample without a span",
+       [](Json& w) { w["ecosystem"]["samples"][0]["span"] = 0; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples.size() == 2; },
+       "ecosystem.samples: 1 个样本"},
+      {"a negative count",
+       [](Json& w) { w["ecosystem"]["samples"][2]["red"] = -3; },
+       [](const WorldSaveData& w) { return w.ecosystem->samples[2].creatures[0] == 0; },
+       "ecosystem.samples[2].red"},
+      {"marks out of time order",
+       [](Json& w) { w["ecosystem"]["marks"][1]["time"] = 129.9; },
+       [](const WorldSaveData& w) { return w.ecosystem->marks.size() == 2; },
+       "ecosystem.marks: 1 个标记"},
+      {"a mark of an unknown kind",
+       [](Json& w) { w["ecosystem"]["marks"][1]["kind"] = 99; },
+       [](const WorldSaveData& w) {
+         return w.ecosystem->marks[1].kind == HistoryMarkKind::EventStarted;
+       },
+       "ecosystem.marks[1].kind"},
+      {"a negative seed", [](Json& w) { w["worldSeed"] = -1; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a seed as text", [](Json& w) { w["worldSeed"] = "7"; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a fractional seed", [](Json& w) { w["worldSeed"] = 7.5; },
+       [](const WorldSaveData& w) { return !w.worldSeed; }, "worldSeed: 不是64位无符号整数"},
+      {"a negative ledger count", [](Json& w) { w["ecosystem"]["redLedger"]["killed"] = -2; },
+       [](const WorldSaveData& w) { return OfSpecies(w.ecosystem->ledgers, CreatureType::Red).killed == 0; },
+       "ecosystem.redLedger.killed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldSaveData w = test::SampleWorld();
+    w.worldSeed = 7;
+    w.ecosystem = test::SampleHistory();
+    Json j = ToJson(w);
+    c.spoil(j);
+    LoadIssues issues;
+    WorldSaveData back = WorldSaveDataFromJson(j, issues);
+    ASSERT_TRUE(back.ecosystem);
+    EXPECT_TRUE(c.holds(back));
+    ASSERT_EQ(issues.warnings.size(), 1u);
+    EXPECT_EQ(issues.warnings[0].rfind(c.warning, 0), 0u) << issues.warnings[0];
+    // What was read is written and read again without a word.
+    LoadIssues again;
+    EXPECT_EQ(WorldSaveDataFromJson(ToJson(back), again), back);
+    EXPECT_TRUE(again.warnings.empty());
+  }
+  // Only the newest of a list too long for any history are kept.
+  EcosystemRecord e;
+  for (size_t i = 0; i < kMaxStoredSamples + 3; ++i)
+    e.samples.push_back({static_cast<float>(i), 1, {1, 1, 1}, 0, 0});
+  e.worldTime = static_cast<float>(e.samples.size());
+  LoadIssues issues;
+  EcosystemRecord back = EcosystemRecordFromJson(ToJson(e), issues);
+  ASSERT_EQ(back.samples.size(), kMaxStoredSamples);
+  EXPECT_FLOAT_EQ(back.samples.front().time, 3);
+  EXPECT_EQ(issues.warnings.size(), 1u);
 }
 
 }  // namespace

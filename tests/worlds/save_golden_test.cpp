@@ -50,6 +50,14 @@ WorldSaveData EdgeWorld() {
   return w;
 }
 
+// A world with the fields that came last: the largest seed and a history.
+WorldSaveData SeededWorld() {
+  WorldSaveData w = test::SampleWorld();
+  w.worldSeed = std::numeric_limits<uint64_t>::max();
+  w.ecosystem = test::SampleHistory();
+  return w;
+}
+
 WorldManagerData GoldenRegistry() {
   WorldManagerData m = test::SampleRegistry();
   m.worlds.push_back(EdgeWorld());
@@ -96,6 +104,10 @@ std::vector<GoldenCase> Cases() {
       {"world_save_data.json", ToJson(world),
        [](const Json& j, LoadIssues& is) { return ToJson(WorldSaveDataFromJson(j, is)); }},
       {"world_manager_data.json", ToJson(GoldenRegistry()), Through(WorldManagerDataFromJson)},
+      {"ecosystem_record.json", ToJson(test::SampleHistory()),
+       [](const Json& j, LoadIssues& is) { return ToJson(EcosystemRecordFromJson(j, is)); }},
+      {"world_save_data_seeded.json", ToJson(SeededWorld()),
+       [](const Json& j, LoadIssues& is) { return ToJson(WorldSaveDataFromJson(j, is)); }},
       {"world_manager_data_empty.json", ToJson(WorldManagerData{}),
        Through(WorldManagerDataFromJson)},
   };

@@ -52,6 +52,21 @@ inline WorldSaveData SampleWorld() {
   return w;
 }
 
+// A world's ecological record: samples of two spans, marks of three kinds,
+// one species' ledger.
+inline EcosystemRecord SampleHistory() {
+  EcosystemRecord e;
+  e.worldTime = 130;
+  e.samples = {{0, 2, {3, 20, 5}, 4, 1},
+               {2, 2, {3, 19, 5}, 4.5f, 0},
+               {4, 126, {2.5f, 18.25f, 4}, 6, 2}};
+  e.marks = {{0, HistoryMarkKind::VisitStarted, "进入世界"},
+             {64, HistoryMarkKind::LevelBought, "红色生物 攻击 1级"},
+             {129.5f, HistoryMarkKind::SpeciesExtinct, "黄色生物灭绝"}};
+  OfSpecies(e.ledgers, CreatureType::Green) = {7, 1, 2, 9, 0, 3};
+  return e;
+}
+
 inline WorldManagerData SampleRegistry() {
   WorldManagerData m;
   m.worlds.push_back(SampleWorld());

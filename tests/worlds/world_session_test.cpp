@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -165,6 +167,44 @@ TEST_F(WorldSessionTest, PlayTimeCountsRealTimeWhileRunningAndNothingWhilePaused
   Seconds(5);
   wm->SaveCurrentWorld();
   EXPECT_NEAR(DiskWorld(id).totalPlayTime, 30, 0.05f);
+}
+
+TEST_F(WorldSessionTest, PlayTimeStaysWithinTheTimeSinceTheCreationAndKeepsGrowingWhenLarge) {
+  // Large totals as a long-lived world would hold them (created long enough
+  // ago), and one no clock allows. Ten saves of two seconds each follow.
+  struct Case {
+    const char* what;
+    double daysSinceCreation;
+    float playTime;
+    double after;  // the total after the ten saves; 0: the bound of the saved dates
+    bool warned;
+  };
+  const double twoYears = 2 * 365.0 * 86400;
+  const Case cases[] = {
+      {"an hour", 1, 3600, 3600 + 20 * 121.0 / 120, false},
+      {"388 days, where a float's step is 4 s", 800, 33554432.0f, 33554432.0 + 20 * 121.0 / 120,
+       false},
+      {"two years played in a day", 1, static_cast<float>(twoYears), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    log->Clear();
+    WorldManager* wm = Launch();
+    WorldSaveData& world = wm->GetAllWorlds()[0];
+    world.createdTime = LocalDateTime::Now().SecondsEarlier(c.daysSinceCreation * 86400);
+    world.totalPlayTime = c.playTime;
+    std::string id = EnterPlayedWorld(wm);
+    Seconds(20.2);  // ten periodic saves
+    // The clock may tick into the next second between the dates' reads.
+    const float step = std::max(std::nextafter(c.playTime, INFINITY) - c.playTime, 1.0f);
+    const WorldSaveData saved = DiskWorld(id);
+    const double bound =
+        LocalDateTime::SecondsBetween(saved.createdTime, saved.lastPlayTime) + kLocalClockShift;
+    EXPECT_LE(saved.totalPlayTime, bound);
+    EXPECT_NEAR(saved.totalPlayTime, c.after > 0 ? c.after : bound, step);
+    EXPECT_EQ(log->Contains(LogLevel::Warning, "超出范围的值已修正"), c.warned);
+  }
 }
 
 TEST_F(WorldSessionTest, SaveCapturesTheRunningPopulationAndCountsPlayTime) {

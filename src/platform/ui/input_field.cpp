@@ -169,14 +169,14 @@ void InputField::OnUpdateSelected() {
     DeactivateInputField();
     return;
   }
-  const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-  const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+  const bool shift = Input::GetEditKey(KeyCode::LeftShift) || Input::GetEditKey(KeyCode::RightShift);
+  const bool ctrl = Input::GetEditKey(KeyCode::LeftControl) || Input::GetEditKey(KeyCode::RightControl);
   auto move = [&](size_t to) {
     caret_ = to;
     if (!shift) anchor_ = caret_;
     blinkStart_ = Time::unscaledTimeAsDouble();
   };
-  if (Input::GetKeyDown(KeyCode::Escape)) {
+  if (Input::GetEditKeyDown(KeyCode::Escape)) {
     const bool changed = text_ != original_;
     text_ = original_;
     caret_ = anchor_ = text_.size();
@@ -185,14 +185,14 @@ void InputField::OnUpdateSelected() {
     DeactivateInputField();
     return;
   }
-  if (Input::GetKeyDown(KeyCode::Return)) {
+  if (Input::GetEditKeyDown(KeyCode::Return)) {
     onSubmit.Invoke(text_);
     if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(nullptr);
     DeactivateInputField();
     return;
   }
-  if (ctrl && Input::GetKeyDown(KeyCode::A)) SelectAll();
-  if (Input::GetKeyDown(KeyCode::Backspace)) {
+  if (ctrl && Input::GetEditKeyDown(KeyCode::A)) SelectAll();
+  if (Input::GetEditKeyDown(KeyCode::Backspace)) {
     if (HasSelection()) {
       DeleteSelection();
       Changed();
@@ -203,7 +203,7 @@ void InputField::OnUpdateSelected() {
       Changed();
     }
   }
-  if (Input::GetKeyDown(KeyCode::Delete)) {
+  if (Input::GetEditKeyDown(KeyCode::Delete)) {
     if (HasSelection()) {
       DeleteSelection();
       Changed();
@@ -212,16 +212,16 @@ void InputField::OnUpdateSelected() {
       Changed();
     }
   }
-  if (Input::GetKeyDown(KeyCode::LeftArrow)) {
+  if (Input::GetEditKeyDown(KeyCode::LeftArrow)) {
     if (!shift && HasSelection()) move(std::min(caret_, anchor_));
     else if (caret_ > 0) move(utf8::PrevClusterStart(text_, caret_));
   }
-  if (Input::GetKeyDown(KeyCode::RightArrow)) {
+  if (Input::GetEditKeyDown(KeyCode::RightArrow)) {
     if (!shift && HasSelection()) move(std::max(caret_, anchor_));
     else if (caret_ < text_.size()) move(utf8::ClusterEnd(text_, caret_));
   }
-  if (Input::GetKeyDown(KeyCode::Home)) move(0);
-  if (Input::GetKeyDown(KeyCode::End)) move(text_.size());
+  if (Input::GetEditKeyDown(KeyCode::Home)) move(0);
+  if (Input::GetEditKeyDown(KeyCode::End)) move(text_.size());
   if (!Input::inputString().empty() && !ctrl) Insert(Input::inputString());
 }
 

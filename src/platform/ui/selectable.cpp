@@ -40,10 +40,6 @@ void Selectable::UpdateVisual(bool instant) {
   Graphic* g = Target();
   if (!g || transition != Transition::ColorTint) return;
   const SelectionState s = currentSelectionState();
-  if (shownOnce_ && s == shown_ && g == tinted_ && !instant) return;
-  shown_ = s;
-  tinted_ = g;
-  shownOnce_ = true;
   Color c;
   switch (s) {
     case SelectionState::Normal: c = colors.normalColor; break;
@@ -52,7 +48,15 @@ void Selectable::UpdateVisual(bool instant) {
     case SelectionState::Selected: c = colors.selectedColor; break;
     case SelectionState::Disabled: c = colors.disabledColor; break;
   }
-  g->CrossFadeColor(c * colors.colorMultiplier, instant ? 0 : colors.fadeDuration);
+  c = c * colors.colorMultiplier;
+  // Colours set after the control was made (the usual way to build one)
+  // take effect too, not only at the next change of state.
+  if (shownOnce_ && s == shown_ && g == tinted_ && c == shownColor_ && !instant) return;
+  shown_ = s;
+  tinted_ = g;
+  shownColor_ = c;
+  shownOnce_ = true;
+  g->CrossFadeColor(c, instant ? 0 : colors.fadeDuration);
 }
 
 void Selectable::Awake() { UpdateVisual(true); }

@@ -77,6 +77,7 @@ class Selectable : public Component,
   SelectionState shown_ = SelectionState::Normal;
   bool shownOnce_ = false;
   const Graphic* tinted_ = nullptr;
+  Color shownColor_;
 };
 
 }  // namespace vd

@@ -1,5 +1,6 @@
 #include "platform/ui/toggle.h"
 
+#include "platform/ui/control_feedback.h"
 #include "platform/ui/graphic.h"
 
 namespace vd {
@@ -27,6 +28,7 @@ void Toggle::Start() { ShowCheckmark(true); }
 
 void Toggle::OnPointerClick(PointerEventData&) {
   if (!IsInteractable() || !isActiveAndEnabled()) return;
+  ControlFeedback::Clicked(*this);
   SetIsOn(!isOn_);
 }
 

@@ -36,6 +36,7 @@ struct DisplayState : engine_detail::SourcePart {
   bool focused = true;
   bool fullscreen = false;
   bool vsync = false;
+  bool vsyncWanted = true;
   double refreshInterval = 1.0 / 60.0;
   uint64_t pumps = 0;
 
@@ -117,7 +118,8 @@ bool OpenWindow(const AppConfig& config) {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!d.window) return false;
   d.renderer =
-      SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      SDL_CreateRenderer(d.window, -1,
+                         SDL_RENDERER_ACCELERATED | (d.vsyncWanted ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
   if (!d.renderer) return false;
   SDL_RendererInfo info{};
@@ -214,6 +216,16 @@ double Display::refreshInterval() {
 }
 bool Display::vsync() {
   return D().vsync;
+}
+bool Display::SetVSync(bool on) {
+  DisplayState& d = D();
+  d.vsyncWanted = on;
+  if (!d.renderer || d.headless) return false;  // headless frames are never shown
+  if (SDL_RenderSetVSync(d.renderer, on ? 1 : 0) == 0) d.vsync = on;
+  return d.vsync == on;
+}
+bool Display::vsyncWanted() {
+  return D().vsyncWanted;
 }
 
 void Display::SetFullscreen(bool on) {

@@ -1,0 +1,79 @@
+// End to end: a data folder the game cannot write, through the real game
+// binary, headless. The player is told on the main screen and inside the
+// world, nothing on disk changes, and the run ends as a run whose saves all
+// failed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/storage.h"
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Tail(const std::string& s) {
+  return s.substr(s.size() > 4000 ? s.size() - 4000 : 0);
+}
+
+// Every folder below `root` (and it) r-x for all, every file r-- for all; or
+// back to writable by the owner.
+void SetWritable(const std::string& root, bool writable) {
+  auto mode = [writable](bool dir) -> mode_t {
+    return (dir ? 0555 : 0444) | (writable ? 0200 : 0);
+  };
+  ::chmod(root.c_str(), mode(true));
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    ::chmod(e.path().c_str(), mode(e.is_directory()));
+}
+
+std::string Game(const test::TempDir& data, const std::string& prefix, const std::string& args) {
+  return prefix + "env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " + VD_GAME_BINARY +
+         " --headless --seed 1 --seconds 60 --data-dir " + data.path() + " " + args + " 2>&1";
+}
+
+TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWorld) {
+  // Root writes into read-only folders; the game then runs as "nobody".
+  std::string as;
+  if (::geteuid() == 0) {
+    if (test::RunCommand("command -v setpriv").exitCode != 0) GTEST_SKIP() << "no setpriv";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  test::TempDir data, shots;
+  // A first launch that consents and saves, while the folder is writable;
+  // its message line stays hidden.
+  const std::string consent = shots.path() + "/consent.txt";
+  std::ofstream(consent) << "wait-for 2 PrivacyCanvas/PrivacyDialog/Button_同意\n"
+                            "click PrivacyCanvas/PrivacyDialog/Button_同意\n"
+                            "wait 2\n"
+                            "expect-inactive Canvas/SaveStatusLine\n"
+                            "quit\n";
+  auto first = test::RunCommand(Game(data, "", "--script " + consent));
+  ASSERT_EQ(first.exitCode, 0) << Tail(first.output);
+  const std::string registryPath = data.path() + "/worlds.json";
+  const auto before = Storage::ReadText(registryPath);
+  ASSERT_TRUE(before);
+
+  SetWritable(data.path(), false);
+  ::chmod(shots.path().c_str(), 0777);  // the screenshots go here
+  auto second = test::RunCommand(
+      "cd " + shots.path() + " && " +
+      Game(data, as,
+           std::string("--script ") + VD_SOURCE_DIR + "/tests/ui/scripts/save_readonly.txt"));
+  SetWritable(data.path(), true);
+  EXPECT_EQ(second.output.find("script "), std::string::npos) << Tail(second.output);
+  EXPECT_EQ(second.exitCode, 1) << Tail(second.output);
+  EXPECT_NE(second.output.find("本次运行的存档全部写入失败"), std::string::npos);
+  EXPECT_EQ(Storage::ReadText(registryPath), before) << "the old saves are untouched";
+  for (const char* shot : {"save_failed_main.png", "save_failed_world.png"})
+    EXPECT_TRUE(fs::exists(shots.path() + "/" + shot)) << shot;
+}
+
+}  // namespace
+}  // namespace vd
