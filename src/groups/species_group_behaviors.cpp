@@ -150,7 +150,7 @@ void RedGroupBehavior::Tactic(NearbyView nearby) {
 }
 
 Vector3 HuntingFormationBehavior::CalculateGroupInfluence(const Creature& creature, NearbyView) {
-  const RedGroupBehavior* red = red_.Get();
+  const RedGroupBehavior* red = owner();
   if (!red) return {};
   const Creature* prey = red->GetCurrentPrey();
   if (!prey || red->pack().empty()) return {};
@@ -235,7 +235,7 @@ void GreenGroupBehavior::OnDanger(Vector3 source, const std::shared_ptr<HerdDang
 }
 
 Vector3 VigilanceBehavior::CalculateGroupInfluence(const Creature& creature, NearbyView) {
-  const GreenGroupBehavior* green = green_.Get();
+  const GreenGroupBehavior* green = owner();
   if (!green || green->predators().empty()) return {};
   const Vector3 at = creature.transform().position();
   Vector3 away;
@@ -245,7 +245,7 @@ Vector3 VigilanceBehavior::CalculateGroupInfluence(const Creature& creature, Nea
 }
 
 Vector3 StampedeBehavior::CalculateGroupInfluence(const Creature&, NearbyView nearby) {
-  const GreenGroupBehavior* green = green_.Get();
+  const GreenGroupBehavior* green = owner();
   if (!green || !green->IsInStampede()) return {};
   Vector3 heading;
   int k = 0;
@@ -320,7 +320,7 @@ Vector3 SwarmIntelligenceBehavior::CalculateGroupInfluence(const Creature&, Near
 }
 
 Vector3 MemoryNavigationBehavior::CalculateGroupInfluence(const Creature& creature, NearbyView) {
-  const YellowGroupBehavior* yellow = yellow_.Get();
+  const YellowGroupBehavior* yellow = owner();
   const GroupMemorySystem* memory = yellow ? yellow->GetMemorySystem() : nullptr;
   if (!memory) return {};
   const Vector3 at = creature.transform().position();

@@ -168,64 +168,55 @@ class YellowGroupBehavior final : public SpeciesGroupBehavior {
   Ref<GroupMemorySystem> memory_;
 };
 
-// The species' own behaviours.
-class HuntingFormationBehavior final : public BaseGroupBehavior {
+// The species' own behaviours, each reading its species behaviour `owner`
+// and starting at its own weight.
+template <typename Owner>
+class SpeciesRule : public BaseGroupBehavior {
  public:
-  explicit HuntingFormationBehavior(RedGroupBehavior* red) : red_(red) { weight = 1.5f; }
-  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+  SpeciesRule(Owner* owner, float startWeight) : owner_(owner) { weight = startWeight; }
+
+ protected:
+  Owner* owner() const { return owner_.Get(); }
 
  private:
-  Ref<RedGroupBehavior> red_;
+  Ref<Owner> owner_;
 };
 
-class PackLeaderBehavior final : public BaseGroupBehavior {
+class HuntingFormationBehavior final : public SpeciesRule<RedGroupBehavior> {
  public:
-  explicit PackLeaderBehavior(RedGroupBehavior* red) : red_(red) { weight = 0.5f; }
+  explicit HuntingFormationBehavior(RedGroupBehavior* red) : SpeciesRule(red, 1.5f) {}
+  Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
+};
+
+class PackLeaderBehavior final : public SpeciesRule<RedGroupBehavior> {
+ public:
+  explicit PackLeaderBehavior(RedGroupBehavior* red) : SpeciesRule(red, 0.5f) {}
   // Always zero: the pack has no leader yet, but its weight still damps.
   Vector3 CalculateGroupInfluence(const Creature&, NearbyView) override { return {}; }
-
- private:
-  Ref<RedGroupBehavior> red_;
 };
 
-class VigilanceBehavior final : public BaseGroupBehavior {
+class VigilanceBehavior final : public SpeciesRule<GreenGroupBehavior> {
  public:
-  explicit VigilanceBehavior(GreenGroupBehavior* green) : green_(green) { weight = 1.5f; }
+  explicit VigilanceBehavior(GreenGroupBehavior* green) : SpeciesRule(green, 1.5f) {}
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
-
- private:
-  Ref<GreenGroupBehavior> green_;
 };
 
-class StampedeBehavior final : public BaseGroupBehavior {
+class StampedeBehavior final : public SpeciesRule<GreenGroupBehavior> {
  public:
-  explicit StampedeBehavior(GreenGroupBehavior* green) : green_(green) { weight = 2; }
+  explicit StampedeBehavior(GreenGroupBehavior* green) : SpeciesRule(green, 2) {}
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
-
- private:
-  Ref<GreenGroupBehavior> green_;
 };
 
-class SwarmIntelligenceBehavior final : public BaseGroupBehavior {
+class SwarmIntelligenceBehavior final : public SpeciesRule<YellowGroupBehavior> {
  public:
-  explicit SwarmIntelligenceBehavior(YellowGroupBehavior* yellow) : yellow_(yellow) {
-    weight = 1.8f;
-  }
+  explicit SwarmIntelligenceBehavior(YellowGroupBehavior* yellow) : SpeciesRule(yellow, 1.8f) {}
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
-
- private:
-  Ref<YellowGroupBehavior> yellow_;
 };
 
-class MemoryNavigationBehavior final : public BaseGroupBehavior {
+class MemoryNavigationBehavior final : public SpeciesRule<YellowGroupBehavior> {
  public:
-  explicit MemoryNavigationBehavior(YellowGroupBehavior* yellow) : yellow_(yellow) {
-    weight = 1.2f;
-  }
+  explicit MemoryNavigationBehavior(YellowGroupBehavior* yellow) : SpeciesRule(yellow, 1.2f) {}
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
-
- private:
-  Ref<YellowGroupBehavior> yellow_;
 };
 
 }  // namespace vd

@@ -103,6 +103,11 @@ class SnapshotIndex {
   // A lower bound of the distance from origin to any cell at ring r or beyond
   // around (qx, qy); +infinity when no such cell exists.
   float RingLowerBound(Vector2 origin, int qx, int qy, int r) const;
+  // Visits the cells ring by ring outwards from the origin's, visit(cx, cy),
+  // until no unseen cell can hold an entry at or below limit() (which may
+  // shrink as cells are visited), allowing for `slack`.
+  template <typename Limit, typename Visit>
+  void VisitRings(Vector2 origin, float slack, Limit&& limit, Visit&& visit) const;
 
   struct Pending {
     int entry;
@@ -131,6 +136,29 @@ class SnapshotIndex {
   size_t filed_ = 0;
   int nx_ = 1, ny_ = 1;
 };
+
+template <typename Limit, typename Visit>
+void SnapshotIndex::VisitRings(Vector2 origin, float slack, Limit&& limit, Visit&& visit) const {
+  const int qx = CellX(origin.x), qy = CellY(origin.y);
+  for (int r = 0;; ++r) {
+    if (r > 0) {
+      float lb = RingLowerBound(origin, qx, qy, r);
+      if (std::isinf(lb)) break;
+      // Rounding in either distance must never prune a true candidate.
+      lb = lb - slack - 1e-4f * (1 + std::fabs(lb));
+      if (lb > limit()) break;
+    }
+    const int x0 = qx - r, x1 = qx + r, y0 = qy - r, y1 = qy + r;
+    for (int cy = std::max(y0, 0); cy <= std::min(y1, ny_ - 1); ++cy) {
+      if (cy == y0 || cy == y1) {
+        for (int cx = std::max(x0, 0); cx <= std::min(x1, nx_ - 1); ++cx) visit(cx, cy);
+      } else {
+        if (x0 >= 0) visit(x0, cy);
+        if (x1 <= nx_ - 1 && r > 0) visit(x1, cy);
+      }
+    }
+  }
+}
 
 template <typename DistanceOf>
 int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, DistanceOf&& distanceOf,
@@ -162,7 +190,6 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
     if (bestDistance) *bestDistance = bestD;
     return best;
   }
-  const int qx = CellX(origin.x), qy = CellY(origin.y);
   // A candidate filed farther than this from the origin is farther than the
   // best now, wherever it moved since; the margin covers rounding.
   float passOver = std::numeric_limits<float>::infinity();
@@ -186,24 +213,7 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
       }
     }
   };
-  for (int r = 0;; ++r) {
-    if (r > 0) {
-      float lb = RingLowerBound(origin, qx, qy, r);
-      if (std::isinf(lb)) break;
-      // Rounding in either distance must never prune a true candidate.
-      lb = lb - slack - 1e-4f * (1 + std::fabs(lb));
-      if (lb > bestD) break;
-    }
-    const int x0 = qx - r, x1 = qx + r, y0 = qy - r, y1 = qy + r;
-    for (int cy = std::max(y0, 0); cy <= std::min(y1, ny_ - 1); ++cy) {
-      if (cy == y0 || cy == y1) {
-        for (int cx = std::max(x0, 0); cx <= std::min(x1, nx_ - 1); ++cx) visitCell(cx, cy);
-      } else {
-        if (x0 >= 0) visitCell(x0, cy);
-        if (x1 <= nx_ - 1 && r > 0) visitCell(x1, cy);
-      }
-    }
-  }
+  VisitRings(origin, slack, [&] { return bestD; }, visitCell);
   if (bestDistance) *bestDistance = bestD;
   return best;
 }
@@ -230,7 +240,6 @@ void SnapshotIndex::NearestUpTo(Vector2 origin, float radius, size_t k, float sl
   }
   // The farthest distance an entry may have and still be kept.
   auto limit = [&] { return heap.size() >= k ? std::min(heap.front().distance, radius) : radius; };
-  const int qx = CellX(origin.x), qy = CellY(origin.y);
   auto visitCell = [&](int cx, int cy) {
     const int c = cy * nx_ + cx;
     const float l = limit();
@@ -244,23 +253,7 @@ void SnapshotIndex::NearestUpTo(Vector2 origin, float radius, size_t k, float sl
       if (d <= radius) KeepNearest(heap, k, {d, slot.entry});
     }
   };
-  for (int r = 0;; ++r) {
-    if (r > 0) {
-      float lb = RingLowerBound(origin, qx, qy, r);
-      if (std::isinf(lb)) break;
-      lb = lb - slack - 1e-4f * (1 + std::fabs(lb));
-      if (lb > limit()) break;
-    }
-    const int x0 = qx - r, x1 = qx + r, y0 = qy - r, y1 = qy + r;
-    for (int cy = std::max(y0, 0); cy <= std::min(y1, ny_ - 1); ++cy) {
-      if (cy == y0 || cy == y1) {
-        for (int cx = std::max(x0, 0); cx <= std::min(x1, nx_ - 1); ++cx) visitCell(cx, cy);
-      } else {
-        if (x0 >= 0) visitCell(x0, cy);
-        if (x1 <= nx_ - 1 && r > 0) visitCell(x1, cy);
-      }
-    }
-  }
+  VisitRings(origin, slack, limit, visitCell);
 }
 
 }  // namespace vd
