@@ -37,6 +37,7 @@ class ScaleWorld : public Component, public CurrentWorldSource {
   void Awake() override { Service<CurrentWorldSource>::Provide(this, this); }
   std::optional<Vector2> CurrentWorldSize() const override { return size; }
   bool MarkCurrentWorldExtinct() override { return true; }
+  bool IsWorldRunning() const override { return true; }
 };
 
 // Every skill of every tree to its last level, in as many rounds as the
