@@ -10,7 +10,7 @@ Vector3 SeparationBehavior::CalculateGroupInfluence(const Creature& creature, Ne
   Vector3 sum;
   int k = 0;
   for (const GroupNeighbor& n : nearby) {
-    if (!(n.distance > 0 && n.distance < separationRadius)) continue;
+    if (!(n.distance > 0 && n.distance < radius_)) continue;
     sum += (at - n.position).normalized() / n.distance;
     ++k;
   }
@@ -21,7 +21,7 @@ Vector3 CohesionBehavior::CalculateGroupInfluence(const Creature& creature, Near
   Vector3 sum;
   int k = 0;
   for (const GroupNeighbor& n : nearby) {
-    if (!(n.distance < cohesionRadius)) continue;
+    if (!(n.distance < radius_)) continue;
     sum += n.position;
     ++k;
   }
@@ -33,7 +33,7 @@ Vector3 AlignmentBehavior::CalculateGroupInfluence(const Creature&, NearbyView n
   Vector3 sum;
   int k = 0;
   for (const GroupNeighbor& n : nearby) {
-    if (!(n.distance < alignmentRadius)) continue;
+    if (!(n.distance < radius_)) continue;
     sum += n.moveDirection;
     ++k;
   }

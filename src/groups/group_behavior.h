@@ -60,39 +60,44 @@ class BaseGroupBehavior : public IGroupBehavior {
 // A flocking rule's radius is at least this.
 inline constexpr float kMinFlockingRadius = 0.1f;
 
-// Away from the neighbours closer than the radius, the nearer the harder.
-class SeparationBehavior final : public BaseGroupBehavior {
- public:
-  explicit SeparationBehavior(float radius, float startWeight = 1.5f) {
-    SetSeparationRadius(radius);
+// A flocking rule: it reads the neighbours closer than its radius.
+class FlockingBehavior : public BaseGroupBehavior {
+ protected:
+  FlockingBehavior(float radius, float startWeight) {
+    SetRadius(radius);
     weight = startWeight;
   }
-  float separationRadius = 0;
-  void SetSeparationRadius(float r) { separationRadius = std::max(r, kMinFlockingRadius); }
+  void SetRadius(float r) { radius_ = std::max(r, kMinFlockingRadius); }
+  float radius_ = 0;
+};
+
+// Away from the neighbours closer than the radius, the nearer the harder.
+class SeparationBehavior final : public FlockingBehavior {
+ public:
+  explicit SeparationBehavior(float radius, float startWeight = 1.5f)
+      : FlockingBehavior(radius, startWeight) {}
+  float separationRadius() const { return radius_; }
+  void SetSeparationRadius(float r) { SetRadius(r); }
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
 };
 
 // Towards the mean position of the neighbours closer than the radius.
-class CohesionBehavior final : public BaseGroupBehavior {
+class CohesionBehavior final : public FlockingBehavior {
  public:
-  explicit CohesionBehavior(float radius, float startWeight = 1) {
-    SetCohesionRadius(radius);
-    weight = startWeight;
-  }
-  float cohesionRadius = 0;
-  void SetCohesionRadius(float r) { cohesionRadius = std::max(r, kMinFlockingRadius); }
+  explicit CohesionBehavior(float radius, float startWeight = 1)
+      : FlockingBehavior(radius, startWeight) {}
+  float cohesionRadius() const { return radius_; }
+  void SetCohesionRadius(float r) { SetRadius(r); }
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
 };
 
 // Along the mean heading of the neighbours closer than the radius.
-class AlignmentBehavior final : public BaseGroupBehavior {
+class AlignmentBehavior final : public FlockingBehavior {
  public:
-  explicit AlignmentBehavior(float radius, float startWeight = 1) {
-    SetAlignmentRadius(radius);
-    weight = startWeight;
-  }
-  float alignmentRadius = 0;
-  void SetAlignmentRadius(float r) { alignmentRadius = std::max(r, kMinFlockingRadius); }
+  explicit AlignmentBehavior(float radius, float startWeight = 1)
+      : FlockingBehavior(radius, startWeight) {}
+  float alignmentRadius() const { return radius_; }
+  void SetAlignmentRadius(float r) { SetRadius(r); }
   Vector3 CalculateGroupInfluence(const Creature& creature, NearbyView nearby) override;
 };
 

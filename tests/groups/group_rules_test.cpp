@@ -251,7 +251,7 @@ TEST_F(GroupRules, FlockingRulesReadTheNeighboursWithinTheirRadius) {
   EXPECT_NEAR(heading.x, 1, 1e-6f) << "only the one within 6 counts";
   EXPECT_EQ(cohesion.CalculateGroupInfluence(*self, {}), Vector3{});
   separation.SetSeparationRadius(0);
-  EXPECT_FLOAT_EQ(separation.separationRadius, 0.1f);
+  EXPECT_FLOAT_EQ(separation.separationRadius(), 0.1f);
   separation.SetWeight(3);
   EXPECT_FLOAT_EQ(separation.GetWeight(), 1);
 }
