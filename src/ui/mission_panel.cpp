@@ -256,11 +256,24 @@ void MissionPanel::Update() {
     completionsListed_ = missions->completedMissions.size();
     RefreshMissionDisplay();
   }
-  // The guide's card sits where the pop-ups do: they wait until it is gone.
+  // The guide's card sits where the pop-ups do: they wait until it is gone,
+  // and one already up when the card comes goes back to wait with them.
   const TutorialManager* guide = TutorialManager::Instance();
-  if (!(guide && guide->running()))
-    while (completionsShown_ < missions->completedMissions.size())
-      ShowCompletionPopup(missions->completedMissions[completionsShown_++]);
+  if (guide && guide->running()) {
+    for (auto& [popup, index] : popupsUp_) {
+      if (GameObject* g = popup.Get(); g && !g->destroyPending()) {
+        Destroy(g);
+        completionsShown_ = std::min(completionsShown_, index);
+      }
+    }
+    popupsUp_.clear();
+  } else {
+    while (completionsShown_ < missions->completedMissions.size()) {
+      const size_t index = completionsShown_++;
+      if (GameObject* popup = ShowCompletionPopup(missions->completedMissions[index]))
+        popupsUp_.emplace_back(popup, index);
+    }
+  }
   if (missions->announcements() != announcementsShown_) {
     announcementsShown_ = missions->announcements();
     if (MessageDisplay* toasts = MessageDisplay::Instance())
@@ -303,6 +316,10 @@ GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
 Routine MissionPanel::RemoveLater(Ref<GameObject> go, float seconds) {
   co_await WaitSeconds(seconds);
   if (GameObject* g = go.Get()) Destroy(g);
+  std::erase_if(popupsUp_, [](const auto& up) {
+    const GameObject* g = up.first.Get();
+    return !g || g->destroyPending();
+  });
 }
 
 }  // namespace vd

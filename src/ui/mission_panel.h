@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -75,6 +76,8 @@ class MissionPanel : public Component {
   Ref<Text> collapseLabel_;
   size_t completionsShown_ = 0;   // completions given their pop-up
   size_t completionsListed_ = 0;  // completions the list has been refreshed for
+  // The pop-ups on screen, with the completion each tells.
+  std::vector<std::pair<Ref<GameObject>, size_t>> popupsUp_;
   uint64_t announcementsShown_ = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/game_ui.h"
+#include "ui/mission_panel.h"
 #include "ui/world_settings_panel.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
@@ -305,10 +306,11 @@ TEST_F(TutorialTest, MissionPopUpsWaitUntilTheGuidesCardIsGone) {
       n += t->gameObject()->name() == "MissionComplete" && !t->gameObject()->destroyPending();
     return n;
   };
-  Seconds(3.5);  // what was done before the card came has had its pop-up
-  ASSERT_EQ(popups(), 0);
+  Frames(1);
   const MissionSystem* missions = MissionSystem::Instance();
   const size_t doneBefore = missions->completedMissions.size();
+  ASSERT_GT(doneBefore, 0u) << "a mission done on entry, before the card came (小型生态)";
+  EXPECT_EQ(popups(), 0) << "its pop-up went back to wait behind the card";
   DNAManager* dna = DNAManager::Instance();
   ASSERT_NE(dna, nullptr);
   dna->currentDNA = 5000;  // the DNA-collecting missions are done at once
@@ -317,7 +319,9 @@ TEST_F(TutorialTest, MissionPopUpsWaitUntilTheGuidesCardIsGone) {
   EXPECT_EQ(popups(), 0) << "held behind the card";
   test::TapObject(kSkip);
   Frames(2);
-  EXPECT_EQ(popups(), static_cast<int>(missions->completedMissions.size() - doneBefore));
+  EXPECT_EQ(popups(), static_cast<int>(missions->completedMissions.size())) << "all of them, once";
+  Seconds(MissionPanel::kPopupSeconds + 0.1f);
+  EXPECT_EQ(popups(), 0);
 }
 
 TEST_F(TutorialTest, LeavingMidGuideStoresNothingAndTheNextWorldStartsAtTheFirstCard) {
