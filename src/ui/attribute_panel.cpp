@@ -20,7 +20,6 @@ constexpr Color kTitleBar{0.2f, 0.6f, 0.9f, 1};
 constexpr Color kDark{0.2f, 0.2f, 0.2f, 1};
 constexpr Color kDnaBox{0.2f, 0.2f, 0.2f, 0.3f};
 constexpr Color kRow{0.9f, 0.9f, 0.9f, 0.8f};
-constexpr Color kClose{0.8f, 0.2f, 0.2f, 1};
 
 struct SpeciesRow {
   CreatureType type;
@@ -102,11 +101,7 @@ GameObject* Build(DNAManager& dna) {
     }
   }
 
-  GameObject* close = UI::CreateObject("CloseButton", content);
-  UI::SetAnchored(close, {1, 1}, {-30, -30}, {60, 60});
-  UI::AddImage(close, kClose);
-  close->AddComponent<Button>()->onClick.AddListener(Hide);
-  UI::CreateLabel(close, "Text", "×", 36, Color::white());
+  UI::CreateCloseButton(content)->onClick.AddListener(Hide);
   return panel;
 }
 

@@ -233,11 +233,7 @@ void EcosystemViews::BuildPanel(GameObject& root) {
   seedText_ = Label(bar, "SeedText", {0, 0.5f}, {230, 0}, {420, 40}, "", 20, UIColors::Title,
                     TextAnchor::MiddleLeft);
 
-  GameObject* closeGo = UI::CreateObject("CloseButton", content);
-  UI::SetAnchored(closeGo, {1, 1}, {-30, -30}, {60, 60});
-  UI::AddImage(closeGo, UIColors::CloseButton);
-  closeGo->AddComponent<Button>()->onClick.AddListener(close);
-  UI::CreateLabel(closeGo, "Text", "×", 36, Color::white());
+  UI::CreateCloseButton(content)->onClick.AddListener(close);
 
   for (int i = 0; i < kTabCount; ++i) {
     Button* b = UI::CreateButton(content, kTabs[i].name, kTabs[i].label, {0.5f, 1},

@@ -70,17 +70,6 @@ Text* AddText(GameObject* go, std::string_view text, int size, Color color,
   return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
 }
 
-// A content panel's red "×" in its top-right corner.
-Button* AddCloseButton(GameObject* content) {
-  GameObject* go = UI::CreateObject("CloseButton", content);
-  UI::SetAnchored(go, {1, 1}, {-30, -30}, {60, 60});
-  UI::AddImage(go, UIColors::CloseButton);
-  auto* b = go->AddComponent<Button>();
-  GameObject* label = UI::CreateObject("Text", go);
-  UI::SetStretched(label);
-  AddText(label, "×", 36, Color::white());
-  return b;
-}
 
 // The HUD's volume slider, 0..1, filling left to right.
 Slider* CreateVolumeSlider(GameObject* parent, const char* name, Vector2 position, float value) {
@@ -193,7 +182,7 @@ void GameUI::CreateDetailsPanel() {
   text->lineSpacing = 1.3f;
   detailsText = text;
 
-  AddCloseButton(content)->onClick.AddListener(hide);
+  UI::CreateCloseButton(content)->onClick.AddListener(hide);
   panel->SetActive(false);
 }
 
@@ -251,7 +240,7 @@ void GameUI::CreateSettingsPanel() {
         if (GameUI* ui = self.Get()) ui->ExitWorld();
       });
 
-  AddCloseButton(content)->onClick.AddListener([self] {
+  UI::CreateCloseButton(content)->onClick.AddListener([self] {
     if (GameUI* ui = self.Get()) ui->HideSettingPanel();
   });
   panel->SetActive(false);

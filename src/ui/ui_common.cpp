@@ -172,6 +172,15 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
   return CreateSafeTextComponent(go, text, fontSize, color, alignment, fontStyle);
 }
 
+Button* CreateCloseButton(GameObject* box) {
+  GameObject* go = CreateObject("CloseButton", box);
+  SetAnchored(go, {1, 1}, {-30, -30}, {60, 60});
+  AddImage(go, UIColors::CloseButton);
+  auto* b = go->AddComponent<Button>();
+  CreateLabel(go, "Text", "×", 36, Color::white());
+  return b;
+}
+
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
                      Vector2 position, Vector2 size, Color color) {
   GameObject* go = CreateObject(std::move(name), parent);

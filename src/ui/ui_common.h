@@ -94,6 +94,10 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
                   Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
                   FontStyle fontStyle = FontStyle::Normal, float insetX = 0, float insetY = 0);
 
+// A box's red "×" in its top-right corner: "CloseButton", 60 square, 30 in
+// from both edges, with a "Text" label.
+Button* CreateCloseButton(GameObject* box);
+
 // A button object `name` with an image in `color` and a "Text" child label
 // (20, white, centred) filling it, anchored like SetAnchored.
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,

@@ -75,17 +75,6 @@ Text* AddText(GameObject* go, std::string_view text, int size, Color color,
   return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
 }
 
-// The red "×" of a box's top-right corner.
-Button* AddCloseButton(GameObject* box) {
-  GameObject* go = UI::CreateObject("CloseButton", box);
-  UI::SetAnchored(go, {1, 1}, {-30, -30}, {60, 60});
-  UI::AddImage(go, UIColors::CloseButton);
-  auto* b = go->AddComponent<Button>();
-  GameObject* label = UI::CreateObject("Text", go);
-  UI::SetStretched(label);
-  AddText(label, "×", 36, Color::white());
-  return b;
-}
 
 // A full-screen root with its dark mask and a centred light box under a
 // title bar; the mask's presses run `onMask`.
@@ -199,7 +188,7 @@ void WorldShopManager::CreateShopPanel() {
       if (WorldShopManager* shop = self.Get()) shop->BuyItem(which);
     });
   }
-  AddCloseButton(box)->onClick.AddListener(close);
+  UI::CreateCloseButton(box)->onClick.AddListener(close);
   root->SetActive(false);
 }
 
@@ -483,7 +472,7 @@ void WorldShopManager::CreateAllocationPanel() {
   confirm->onClick.AddListener([self] {
     if (WorldShopManager* shop = self.Get()) shop->OnConfirmAllocation();
   });
-  AddCloseButton(box)->onClick.AddListener(hide);
+  UI::CreateCloseButton(box)->onClick.AddListener(hide);
   root->SetActive(false);
 }
 
