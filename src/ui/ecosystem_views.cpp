@@ -79,17 +79,12 @@ void SetIfChanged(Text* t, const std::string& s) {
   if (t && t->text != s) t->text = s;
 }
 
-Text* AddText(GameObject* go, std::string_view text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal) {
-  return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
-}
-
 Text* Label(GameObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
             std::string_view text, int fontSize, Color color,
             TextAnchor alignment = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal) {
   GameObject* go = UI::CreateObject(name, parent);
   UI::SetAnchored(go, anchor, position, size);
-  return AddText(go, text, fontSize, color, alignment, style);
+  return UI::CreateSafeTextComponent(go, text, fontSize, color, alignment, style);
 }
 
 std::string Hex(Color c) {
@@ -180,7 +175,7 @@ void EcosystemViews::BuildButtonAndGauge(GameObject& root) {
   gaugeFill_ = rt;
   GameObject* text = UI::CreateObject("GaugeText", gauge);
   UI::SetStretched(text, 12, 12);
-  gaugeText_ = AddText(text, GaugeText({}, false), 20, kWatching);
+  gaugeText_ = UI::CreateSafeTextComponent(text, GaugeText({}, false), 20, kWatching);
   gaugeText_->raycastTarget = false;
 }
 
@@ -196,7 +191,7 @@ void EcosystemViews::BuildCard(GameObject& root) {
                                TextAnchor::MiddleCenter, FontStyle::Bold);
   GameObject* body = UI::CreateObject("StoryText", card);
   UI::SetStretched(body, 14, 14, 10, 54);
-  Text* t = AddText(body, "", 16, UIColors::BodyText, TextAnchor::UpperLeft);
+  Text* t = UI::CreateSafeTextComponent(body, "", 16, UIColors::BodyText, TextAnchor::UpperLeft);
   t->lineSpacing = 1.15f;
   t->supportRichText = false;
   cardText_ = t;
@@ -305,12 +300,12 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
   UI::SetStretched(markLegend, 70, 10, 38, 0, {0, 0}, {1, 0});
   RectTransform::Of(markLegend)->sizeDelta = {-80, 28};
   RectTransform::Of(markLegend)->anchoredPosition = {-5, 52};
-  AddText(markLegend, marks, 16, UIColors::BodyText, TextAnchor::MiddleLeft);
+  UI::CreateSafeTextComponent(markLegend, marks, 16, UIColors::BodyText, TextAnchor::MiddleLeft);
   GameObject* recent = UI::CreateObject("RecentMarks", page);
   UI::SetStretched(recent, 70, 10, 0, 0, {0, 0}, {1, 0});
   RectTransform::Of(recent)->sizeDelta = {-80, 28};
   RectTransform::Of(recent)->anchoredPosition = {-5, 16};
-  recentMarks_ = AddText(recent, "", 16, kGrey, TextAnchor::MiddleLeft);
+  recentMarks_ = UI::CreateSafeTextComponent(recent, "", 16, kGrey, TextAnchor::MiddleLeft);
   recentMarks_->supportRichText = false;
 }
 
@@ -371,7 +366,7 @@ void EcosystemViews::BuildStoryPage(GameObject& body) {
   UI::AddImage(area, {1, 1, 1, 1});
   UI::VerticalScrollList list = UI::AddVerticalScrollList(area);
   GameObject* textGo = UI::CreateObject("StoryLines", list.content->gameObject());
-  Text* t = AddText(textGo, "", 18, UIColors::BodyText, TextAnchor::UpperLeft);
+  Text* t = UI::CreateSafeTextComponent(textGo, "", 18, UIColors::BodyText, TextAnchor::UpperLeft);
   t->lineSpacing = 1.25f;
   t->supportRichText = false;
   storyLines_ = t;

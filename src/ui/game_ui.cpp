@@ -64,12 +64,6 @@ void SetTextIfChanged(Text* text, const std::string& value) {
   if (text && text->text != value) text->text = value;
 }
 
-Text* AddText(GameObject* go, std::string_view text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter,
-              FontStyle style = FontStyle::Normal) {
-  return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
-}
-
 
 // The HUD's volume slider, 0..1, filling left to right.
 Slider* CreateVolumeSlider(GameObject* parent, const char* name, Vector2 position, float value) {
@@ -174,11 +168,11 @@ void GameUI::CreateDetailsPanel() {
   UI::AddImage(bar, UIColors::TitleBar);
   GameObject* title = UI::CreateObject("Title", bar);
   UI::SetStretched(title);
-  AddText(title, "世界详情", 36, UIColors::Title, TextAnchor::MiddleCenter, FontStyle::Bold);
+  UI::CreateSafeTextComponent(title, "世界详情", 36, UIColors::Title, TextAnchor::MiddleCenter, FontStyle::Bold);
 
   GameObject* area = UI::CreateObject("TextArea", content);
   UI::SetStretched(area, 40, 40, 40, 100);
-  Text* text = AddText(area, "", 18, UIColors::BodyText, TextAnchor::UpperLeft);
+  Text* text = UI::CreateSafeTextComponent(area, "", 18, UIColors::BodyText, TextAnchor::UpperLeft);
   text->lineSpacing = 1.3f;
   detailsText = text;
 
@@ -298,7 +292,7 @@ void GameUI::CreateTimeSpeedButton(GameObject* canvas) {
   GameObject* labelGo = UI::CreateObject("Text", go);
   UI::SetStretched(labelGo);
   Text* label =
-      AddText(labelGo, "1x", 24, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
+      UI::CreateSafeTextComponent(labelGo, "1x", 24, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
   auto* controller = GameObject::Create("TimeSpeedController")->AddComponent<TimeSpeedController>();
   // A controller left from before keeps the clock; this one went with its object.
   if (TimeSpeedController* live = TimeSpeedController::Instance()) controller = live;
@@ -314,7 +308,7 @@ void GameUI::CreateDnaDisplay() {
   UI::SetStretched(textGo);
   // Without a DNA manager yet the counter stays at 0; the manager finds it
   // when it starts.
-  Text* label = AddText(textGo, "DNA: 0", 20, {0, 1, 1, 1});
+  Text* label = UI::CreateSafeTextComponent(textGo, "DNA: 0", 20, Color{0, 1, 1, 1});
   if (DNAManager* dna = DNAManager::Instance()) dna->SetDNATextReference(label);
 }
 

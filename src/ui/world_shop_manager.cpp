@@ -69,12 +69,6 @@ std::string BoostMinutes(float duration) {
   return fmt::format("{0}", static_cast<int>(std::lround(duration / 60)));
 }
 
-Text* AddText(GameObject* go, std::string_view text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter,
-              FontStyle style = FontStyle::Normal) {
-  return UI::CreateSafeTextComponent(go, text, size, color, alignment, style);
-}
-
 
 // A full-screen root with its dark mask and a centred light box under a
 // title bar; the mask's presses run `onMask`.
@@ -96,7 +90,7 @@ GameObject* CreateDialog(GameObject* canvas, const char* rootName, const char* b
   UI::AddImage(bar, UIColors::TitleBar);
   GameObject* titleGo = UI::CreateObject("Title", bar);
   UI::SetStretched(titleGo);
-  AddText(titleGo, title, 32, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
+  UI::CreateSafeTextComponent(titleGo, title, 32, Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
   *box = content;
   return root;
 }
@@ -176,10 +170,10 @@ void WorldShopManager::CreateShopPanel() {
     UI::AddImage(item, kItemBackground);
     GameObject* title = UI::CreateObject("Title", item);
     UI::SetAnchored(title, {0, 0.5f}, {120, 0}, {200, 40});
-    AddText(title, info.title, 20, kItemTitle, TextAnchor::MiddleLeft, FontStyle::Bold);
+    UI::CreateSafeTextComponent(title, info.title, 20, kItemTitle, TextAnchor::MiddleLeft, FontStyle::Bold);
     GameObject* description = UI::CreateObject("Description", item);
     UI::SetAnchored(description, {0.5f, 0.5f}, {0, 0}, {200, 40});
-    AddText(description, info.description, 16, kItemDescription);
+    UI::CreateSafeTextComponent(description, info.description, 16, kItemDescription);
     Button* buy = UI::CreateButton(item, "WatchAdButton", "观看广告", {1, 0.5f}, {-80, 0},
                                    {120, 50}, info.buttonColor);
     if (Text* label = buy->gameObject()->GetComponentInChildren<Text>(true)) label->fontSize = 16;
@@ -414,7 +408,7 @@ void WorldShopManager::CreateAllocationPanel() {
   UI::AddImage(totalBox, kItemBackground);
   GameObject* totalGo = UI::CreateObject("TotalText", totalBox);
   UI::SetStretched(totalGo);
-  totalCountText = AddText(totalGo, fmt::format("已分配: 0 / {0}", kCreatureReward), 24,
+  totalCountText = UI::CreateSafeTextComponent(totalGo, fmt::format("已分配: 0 / {0}", kCreatureReward), 24,
                            kTotalBelow, TextAnchor::MiddleCenter, FontStyle::Bold);
 
   GameObject* rows = UI::CreateObject("AllocationContainer", box);
@@ -427,7 +421,7 @@ void WorldShopManager::CreateAllocationPanel() {
     UI::AddImage(row, kItemBackground);
     GameObject* label = UI::CreateObject("Label", row);
     UI::SetAnchored(label, {0, 0.5f}, {80, 0}, {120, 40});
-    AddText(label, r.label, 18, r.color, TextAnchor::MiddleCenter, FontStyle::Bold);
+    UI::CreateSafeTextComponent(label, r.label, 18, r.color, TextAnchor::MiddleCenter, FontStyle::Bold);
 
     GameObject* sliderGo = UI::CreateObject("Slider", row);
     UI::SetAnchored(sliderGo, {0.5f, 0.5f}, {50, 0}, {300, 30});
@@ -462,7 +456,7 @@ void WorldShopManager::CreateAllocationPanel() {
     GameObject* count = UI::CreateObject("Count", row);
     UI::SetAnchored(count, {1, 0.5f}, {-60, 0}, {80, 40});
     *countLabels[i] =
-        AddText(count, "0", 20, kItemTitle, TextAnchor::MiddleCenter, FontStyle::Bold);
+        UI::CreateSafeTextComponent(count, "0", 20, kItemTitle, TextAnchor::MiddleCenter, FontStyle::Bold);
   }
 
   Button* confirm = UI::CreateButton(box, "ConfirmButton", "确认生成", {0.5f, 0}, {-120, 80},
