@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include "simulation/time_speed_controller.h"
+
 namespace vd {
 namespace {
 
@@ -143,11 +145,28 @@ const std::vector<OptionSpec>& Specs() {
        [](Options& o, const std::string& v) {
          return ParseCount(v, o.world.counts.trees, kMaxTrees);
        }},
+      {"--speed", "X", "the first world entered at start-up runs at speed X: 1, 2 or 4",
+       [](Options& o, const std::string& v) {
+         for (size_t i = 1; i < TimeSpeedController::speedOptions.size(); ++i)
+           if (v == fmt::format("{}", TimeSpeedController::speedOptions[i])) {
+             o.world.speedIndex = static_cast<int32_t>(i);
+             return true;
+           }
+         return false;
+       },
+       "not one of 1, 2, 4"},
+      {"--every-skill", nullptr,
+       "testing: the first world entered at start-up has every skill of the three trees, free",
+       [](Options& o, const std::string&) { return o.world.everySkill = true; }},
       {"--stats-every", "S",
        "print the world statistics every S seconds of game time; 1/60 to 1e6",
        [](Options& o, const std::string& v) {
          return ParseNumber(v, o.world.statsEvery, kMinStatsEvery, kMaxSeconds);
        }},
+      {"--frame-stats", nullptr,
+       "print the step and draw times (p50, p99, max) and the slowest frames' causes at the end "
+       "of the run, and every --stats-every period",
+       [](Options& o, const std::string&) { return o.app.frameStats = true; }},
       {"--log-level", "LEVEL", "the least important log lines shown: error, warning or info (default)",
        [](Options& o, const std::string& v) {
          if (v == "info") o.app.logLevel = LogLevel::Info;

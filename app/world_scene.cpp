@@ -7,11 +7,14 @@
 #include "groups/group_layer.h"
 #include "interaction/camera_rig.h"
 #include "interaction/new_system_initializer.h"
+#include "progression/population_skill_manager.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "save_setup.h"
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
+#include "simulation/time_speed_controller.h"
 #include "ui/game_over_screen.h"
 #include "ui/game_scene.h"
 #include "ui/in_world_screens.h"
@@ -37,6 +40,7 @@ std::string StatsLine(double gameTime) {
 namespace {
 void PrintLine(double gameTime) {
   std::string line = StatsLine(gameTime);
+  if (FrameProbe::enabled()) line += "\n" + FrameProbe::TakePeriodReport();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -72,11 +76,27 @@ namespace {
 class FirstWorldEntry : public Component {
  public:
   StartOverrides counts;
+  std::optional<int32_t> speedIndex;
+  bool everySkill = false;
   void Start() override {
-    if (WorldManager* worlds = WorldManager::Instance()) {
+    WorldManager* worlds = WorldManager::Instance();
+    if (worlds) {
       worlds->startOverrides = counts;
       worlds->askStartNumbers = false;
       EnterFirstWorld(*worlds);
+    }
+    if (everySkill)
+      if (PopulationSkillManager* skills = PopulationSkillManager::Instance()) skills->RaiseEverySkill();
+    // The HUD's speed controller starts next frame at its own index: set
+    // the index it starts from.
+    if (speedIndex)
+      if (TimeSpeedController* speed = TimeSpeedController::Instance()) speed->currentSpeedIndex = *speedIndex;
+    if (FrameProbe::enabled()) {
+      int n = 0;
+      if (CreatureManager* registry = CreatureManager::Instance()) n = registry->GetTotalCreatureCount();
+      const size_t index = static_cast<size_t>(speedIndex.value_or(1));
+      FrameProbe::SetLabel(fmt::format("N={} skills={} speed={}", n, everySkill ? "all" : "bought",
+                                       TimeSpeedController::speedLabels[index]));
     }
     Destroy(gameObject());
   }
@@ -113,8 +133,12 @@ void BuildWorldScene(const WorldSceneOptions& options) {
   // Nobody sits at a run that enters a world by itself: its guide counts as
   // done for that run, and nothing is stored.
   TutorialManager::SkipForThisRun(options.EntersFirstWorld());
-  if (options.EntersFirstWorld())
-    GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>()->counts = options.counts;
+  if (options.EntersFirstWorld()) {
+    auto* entry = GameObject::Create("FirstWorldEntry")->AddComponent<FirstWorldEntry>();
+    entry->counts = options.counts;
+    entry->speedIndex = options.speedIndex;
+    entry->everySkill = options.everySkill;
+  }
 }
 
 }  // namespace vd

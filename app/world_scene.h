@@ -24,6 +24,10 @@ struct WorldSceneOptions {
   double statsEvery = 0;        // seconds of game time; 0 prints nothing
   bool saveEveryFrame = false;  // crash-safety testing of the save files
   std::optional<uint64_t> seed;  // --seed: every world of the run is played from it
+  // The first world entered at start-up runs at this index of the speed
+  // buttons' options (--speed), and with every skill bought (--every-skill).
+  std::optional<int32_t> speedIndex;
+  bool everySkill = false;
   // Any start number given: a run nobody sits at, which enters the first
   // world at once and counts the privacy consent as given and the tutorial
   // as done, for itself only.
@@ -41,7 +45,8 @@ bool EnterFirstWorld(WorldManager& worlds);
 // food chain's running totals.
 std::string StatsLine(double gameTime);
 
-// Prints StatsLine every `interval` seconds of game time.
+// Prints StatsLine every `interval` seconds of game time, and the frame
+// probe's figures of the period when it is on.
 class StatsPrinter : public Component {
  public:
   double interval = 10;

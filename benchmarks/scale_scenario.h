@@ -40,21 +40,6 @@ class ScaleWorld : public Component, public CurrentWorldSource {
   bool IsWorldRunning() const override { return true; }
 };
 
-// Every skill of every tree to its last level, in as many rounds as the
-// prerequisites need (no DNA manager: nothing is charged).
-inline void RaiseEverySkill(PopulationSkillManager& skills) {
-  for (CreatureType type : kAllCreatureTypes) {
-    PopulationSkillTree& tree = *skills.GetSkillTree(type);
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (const auto& [id, node] : tree.GetAllSkills()) {
-        if (!tree.IsSkillUnlocked(id)) changed |= tree.UnlockSkill(id);
-        while (tree.IsSkillUnlocked(id) && tree.UpgradeSkill(id)) changed = true;
-      }
-    }
-  }
-}
-
 inline void BuildScaleWorld(int n, uint64_t seed, bool groups = false) {
   ResetAllState();  // also puts the console back to informational lines
   Log::SetConsoleLevel(LogLevel::Error);
@@ -62,8 +47,7 @@ inline void BuildScaleWorld(int n, uint64_t seed, bool groups = false) {
   GameObject::Create("World")->AddComponent<ScaleWorld>();
   if (groups) {
     GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
-    RaiseEverySkill(
-        *GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>());
+    GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>()->RaiseEverySkill();
   }
   CreatureManager* registry = CreatureManager::GetOrCreate();
   const int trees = std::max(10, n / 50);

@@ -8,6 +8,7 @@
 #include "groups/group_memory.h"
 #include "groups/group_state_manager.h"
 #include "groups/species_group_behaviors.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature.h"
@@ -467,6 +468,8 @@ void GroupBehaviorCoordinator::Deliver(GroupSignalType signalType, Vector3 signa
   search.queue.push_back({this, signalType, signalSource, radius, std::move(danger)});
   if (search.delivering) return;
   search.delivering = true;
+  const ProbeTimer probe(signalType == GroupSignalType::Danger ? FrameCause::Alarm
+                                                                : FrameProbe::kNoCause);
   // Relays join the queue while it is worked through.
   for (size_t next = 0; next < search.queue.size(); ++next) {
     GroupSearchState::Pending p = search.queue[next];

@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
+#include "platform/frame_probe.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -73,6 +75,12 @@ constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) count
 
 engine_detail::ApplicationState& App() { return engine_detail::Ctx().app; }
 
+void TimedStep() {
+  FrameProbe::BeginStep();
+  Engine::Step();
+  FrameProbe::EndStep();
+}
+
 void RunWindowed(int64_t limit) {
   using Clock = std::chrono::steady_clock;
   using Seconds = std::chrono::duration<double>;
@@ -95,14 +103,16 @@ void RunWindowed(int64_t limit) {
     owed += std::min(elapsed, kMaxElapsed);
     int steps = 0;
     while (owed >= step && steps < kMaxCatchUp && (limit < 0 || frames < limit)) {
-      Engine::Step();
+      TimedStep();
       owed -= step;
       ++steps;
       ++frames;
       if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
+    const auto drawStart = Clock::now();
     Graphics::RenderNow();
+    FrameProbe::RecordDraw(std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
     const double interval = Application::FrameInterval(
         Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
     auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
@@ -164,6 +174,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
           ? config.seed
           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
+  FrameProbe::Enable(config.frameStats);
   if (!Display::Open(config) && !config.headless) return 1;
   // Nobody listens to a headless run: it mixes on the dummy device, so what
   // it plays still reaches the mix meter, and never a real speaker.
@@ -177,7 +188,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   if (config.headless) {
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
       if (StopRequested()) break;
-      Engine::Step();
+      TimedStep();
     }
   } else {
     RunWindowed(limit);
@@ -189,6 +200,11 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
       App().exitCode = 1;
   }
   Engine::NotifyQuit();
+  // After the quit-time saves, which the probe counts too.
+  if (FrameProbe::enabled()) {
+    std::fputs(FrameProbe::Report().c_str(), stdout);
+    std::fflush(stdout);
+  }
   Engine::Reset();
   Input::Reset();
   Display::Close();

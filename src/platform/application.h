@@ -32,6 +32,7 @@ struct AppConfig {
   bool touch = false;               // the mouse acts as a finger
   std::string screenshot;           // PNG written when the run ends
   LogLevel logLevel = LogLevel::Info;  // least important line the console shows
+  bool frameStats = false;          // the frame probe's figures at the end of the run
 };
 
 class Application {

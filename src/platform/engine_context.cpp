@@ -74,6 +74,7 @@ void ResetEngineContext() {
   c.managers = {};
   c.display.reset();
   c.spriteRegistry.reset();
+  c.frameProbe.reset();
 
   // Ids stay unique across the reset: a stale one must not remove a new
   // registration.

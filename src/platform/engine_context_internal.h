@@ -254,7 +254,8 @@ struct ControlFeedbackSlot {
 
 // A part whose layout only its own source knows: the display backend's
 // window and renderer (backend/sdl/display.cpp), the filed sprite renderers
-// (sprite_renderer.cpp). The source derives its state from this and makes
+// (sprite_renderer.cpp), the frame probe's figures (frame_probe.cpp). The
+// source derives its state from this and makes
 // it on first use with PartOf.
 struct SourcePart {
   virtual ~SourcePart() = default;
@@ -295,6 +296,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   engine_detail::ControlFeedbackSlot controlFeedback;
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
+  std::unique_ptr<engine_detail::SourcePart> frameProbe;  // frame_probe.cpp
 };
 
 namespace engine_detail {

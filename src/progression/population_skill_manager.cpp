@@ -58,6 +58,19 @@ bool PopulationSkillManager::AfterPurchase(bool bought, CreatureType type,
   return true;
 }
 
+void PopulationSkillManager::RaiseEverySkill() {
+  for (CreatureType type : kAllCreatureTypes) {
+    PopulationSkillTree& tree = *GetSkillTree(type);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [id, node] : tree.GetAllSkills()) {
+        if (!tree.IsSkillUnlocked(id)) changed |= tree.UnlockSkill(id);
+        while (tree.IsSkillUnlocked(id) && tree.UpgradeSkill(id)) changed = true;
+      }
+    }
+  }
+}
+
 bool PopulationSkillManager::TryUnlockSkill(CreatureType type, const std::string& skillId) {
   PopulationSkillTree* tree = GetSkillTree(type);
   if (!tree) {

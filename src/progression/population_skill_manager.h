@@ -32,6 +32,10 @@ class PopulationSkillManager : public Manager<PopulationSkillManager>, public Sk
   // -1 without the tree or the skill, or at the maximum level.
   float GetUpgradeCost(CreatureType type, const std::string& skillId) const;
 
+  // Every skill of every tree to its last level, in as many rounds as the
+  // prerequisites need, with nothing charged (the benchmarks' busiest world).
+  void RaiseEverySkill();
+
   void SaveSkillTreeData();
   void LoadSkillTreeData();
 

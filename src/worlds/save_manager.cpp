@@ -1,6 +1,7 @@
 // SaveManager: load, save, delete and the one-second automatic save.
 #include "worlds/save_manager.h"
 
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/time.h"
@@ -13,6 +14,7 @@ std::string SaveManager::SlotFile(int slot) {
 }
 
 bool SaveManager::SaveGame(const GameData& data, int slot) {
+  const ProbeTimer probe(FrameCause::Save);
   lastAttempt_ = Time::unscaledTimeAsDouble();
   if (stuckSlots_.count(slot)) {
     Log::Error("存档槽 {0} 的损坏文件无法另存，未写入以免覆盖", slot);

@@ -2,6 +2,7 @@
 // fixed order, registry writes and retries, saves on app events.
 #include "worlds/world_manager.h"
 
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/storage.h"
@@ -111,6 +112,7 @@ std::optional<Vector2> WorldManager::CurrentWorldSize() const {
 }
 
 void WorldManager::LoadWorld(const std::string& worldId) {
+  const ProbeTimer probe(FrameCause::Entry);
   WorldSaveData* world = registry_.Find(worldId);
   if (!world) return;
   bool initialized = world->hasBeenInitialized;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "worlds/save_file.h"
 
@@ -43,6 +44,7 @@ bool WorldRegistry::EnsureSeed(WorldSaveData& world) {
 }
 
 bool WorldRegistry::Save() {
+  const ProbeTimer probe(FrameCause::Save);
   if (stuck_) {
     Log::Error("{0} 的损坏文件无法另存，未写入以免覆盖", kFileName);
     return false;

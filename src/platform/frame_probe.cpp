@@ -1,0 +1,216 @@
+#include "platform/frame_probe.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/engine_context_internal.h"
+
+namespace vd {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Buckets 1 % wide from a microsecond up: 2,100 of them reach 20 minutes.
+constexpr double kFirstMs = 0.001;
+constexpr double kGrowth = 1.01;
+constexpr size_t kBuckets = 2100;
+
+struct Histogram {
+  std::vector<uint32_t> counts;
+  int64_t frames = 0;
+  double max = 0;
+
+  void Add(double ms) {
+    if (counts.empty()) counts.assign(kBuckets, 0);
+    size_t i = 0;
+    if (ms > kFirstMs)
+      i = std::min(kBuckets - 1,
+                   static_cast<size_t>(std::log(ms / kFirstMs) / std::log(kGrowth)) + 1);
+    ++counts[i];
+    ++frames;
+    max = std::max(max, ms);
+  }
+  // The upper edge of the bucket holding the q-th frame (never past the maximum).
+  double Quantile(double q) const {
+    if (frames == 0) return 0;
+    const auto wanted = static_cast<int64_t>(std::ceil(q * static_cast<double>(frames)));
+    int64_t seen = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+      seen += counts[i];
+      if (seen >= std::max<int64_t>(wanted, 1))
+        return std::min(max, kFirstMs * std::pow(kGrowth, static_cast<double>(i)));
+    }
+    return max;
+  }
+  FrameProbe::Figures Figures() const { return {frames, Quantile(0.5), Quantile(0.99), max}; }
+};
+
+struct SlowFrame {
+  double ms = 0;
+  int64_t frame = 0;
+  uint8_t causes = 0;
+};
+
+// The k slowest so far, slowest first.
+void KeepSlowest(std::vector<SlowFrame>& list, SlowFrame f) {
+  if (list.size() == FrameProbe::kSlowestKept && list.back().ms >= f.ms) return;
+  auto at = std::find_if(list.begin(), list.end(), [&](const SlowFrame& s) { return s.ms < f.ms; });
+  list.insert(at, f);
+  if (list.size() > FrameProbe::kSlowestKept) list.pop_back();
+}
+
+constexpr std::array<FrameCause, 3> kCauses{FrameCause::Save, FrameCause::Alarm, FrameCause::Entry};
+constexpr std::array<const char*, 3> kCauseNames{"save", "alarm", "entry"};
+
+size_t CauseIndex(FrameCause c) {
+  return static_cast<size_t>(std::find(kCauses.begin(), kCauses.end(), c) - kCauses.begin());
+}
+
+struct ProbeState : engine_detail::SourcePart {
+  bool enabled = false;
+  Histogram run, settled, period, draw;
+  std::vector<SlowFrame> slowestRun, slowestPeriod;
+  std::array<FrameProbe::CauseFigures, kCauses.size()> causes{};
+  uint8_t pending = 0;  // causes of the step in progress
+  int64_t steps = 0;
+  Clock::time_point stepStart;
+  std::string label;
+};
+
+ProbeState& P() { return engine_detail::PartOf<ProbeState>(engine_detail::Ctx().frameProbe); }
+
+std::string SlowestText(const std::vector<SlowFrame>& list) {
+  std::string out;
+  for (const SlowFrame& f : list)
+    out += fmt::format("{}{:.2f} ms at frame {} ({})", out.empty() ? "" : ", ", f.ms, f.frame,
+                       FrameProbe::CauseNames(f.causes));
+  return out.empty() ? "none" : out;
+}
+
+std::string FiguresText(const FrameProbe::Figures& f) {
+  return fmt::format("p50={:.2f} p99={:.2f} max={:.2f} ms", f.p50, f.p99, f.max);
+}
+
+}  // namespace
+
+void FrameProbe::Enable(bool on) { P().enabled = on; }
+bool FrameProbe::enabled() {
+  return engine_detail::Ctx().frameProbe && P().enabled;
+}
+
+void FrameProbe::Clear() {
+  ProbeState& p = P();
+  const bool on = p.enabled;
+  std::string label = std::move(p.label);
+  p = ProbeState{};
+  p.enabled = on;
+  p.label = std::move(label);
+}
+
+void FrameProbe::BeginStep() {
+  if (!enabled()) return;
+  P().stepStart = Clock::now();
+}
+
+void FrameProbe::EndStep() {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - p.stepStart).count();
+  ++p.steps;
+  p.run.Add(ms);
+  p.period.Add(ms);
+  if (p.steps > kFramesInFirstSecond) p.settled.Add(ms);
+  const SlowFrame f{ms, p.steps, p.pending};
+  KeepSlowest(p.slowestRun, f);
+  KeepSlowest(p.slowestPeriod, f);
+  p.pending = 0;
+}
+
+void FrameProbe::RecordDraw(double ms) {
+  if (enabled()) P().draw.Add(ms);
+}
+
+void FrameProbe::Note(FrameCause cause, double mainThreadMs) {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  p.pending |= static_cast<uint8_t>(cause);
+  CauseFigures& c = p.causes[CauseIndex(cause)];
+  ++c.count;
+  c.totalMs += mainThreadMs;
+  c.maxMs = std::max(c.maxMs, mainThreadMs);
+}
+
+void FrameProbe::SetLabel(std::string label) { P().label = std::move(label); }
+
+FrameProbe::Figures FrameProbe::Step(Span span) {
+  const ProbeState& p = P();
+  switch (span) {
+    case Span::Run: return p.run.Figures();
+    case Span::Settled: return p.settled.Figures();
+    case Span::Period: return p.period.Figures();
+  }
+  return {};
+}
+
+FrameProbe::Figures FrameProbe::Draw() { return P().draw.Figures(); }
+
+FrameProbe::CauseFigures FrameProbe::Cause(FrameCause cause) {
+  return P().causes[CauseIndex(cause)];
+}
+
+std::string FrameProbe::CauseNames(uint8_t causes) {
+  std::string out;
+  for (size_t i = 0; i < kCauses.size(); ++i)
+    if (causes & static_cast<uint8_t>(kCauses[i])) out += (out.empty() ? "" : "+") + std::string(kCauseNames[i]);
+  return out.empty() ? "other" : out;
+}
+
+std::string FrameProbe::Report() {
+  const ProbeState& p = P();
+  std::string out = fmt::format("frame-stats: {} steps: step {}", p.run.frames, FiguresText(p.run.Figures()));
+  out += fmt::format("; after the first second {}", FiguresText(p.settled.Figures()));
+  if (p.draw.frames > 0)
+    out += fmt::format("; {} frames drawn: draw {}", p.draw.frames, FiguresText(p.draw.Figures()));
+  else
+    out += "; no frame drawn";
+  out += fmt::format("\nframe-stats: slowest steps: {}\n", SlowestText(p.slowestRun));
+  for (size_t i = 0; i < kCauses.size(); ++i) {
+    const CauseFigures& c = p.causes[i];
+    if (c.count == 0) continue;
+    out += fmt::format("frame-stats: {} {} times, main thread mean {:.3f} max {:.3f} ms\n",
+                       kCauseNames[i], c.count, c.totalMs / static_cast<double>(c.count), c.maxMs);
+  }
+  if (!p.label.empty())
+    out += fmt::format("game-frames: {} {}\n", p.label, FiguresText(p.settled.Figures()));
+  return out;
+}
+
+std::string FrameProbe::TakePeriodReport() {
+  ProbeState& p = P();
+  std::string out = fmt::format("frame-stats: period of {} steps: step {}; slowest {}",
+                                p.period.frames, FiguresText(p.period.Figures()),
+                                SlowestText(p.slowestPeriod));
+  p.period = {};
+  p.slowestPeriod.clear();
+  return out;
+}
+
+ProbeTimer::ProbeTimer(FrameCause cause)
+    : cause_(FrameProbe::enabled() ? cause : FrameProbe::kNoCause) {
+  if (cause_ != FrameProbe::kNoCause)
+    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+ProbeTimer::~ProbeTimer() {
+  if (cause_ == FrameProbe::kNoCause) return;
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  FrameProbe::Note(cause_, static_cast<double>(now - startNs_) / 1e6);
+}
+
+}  // namespace vd
