@@ -167,6 +167,9 @@ const std::vector<OptionSpec>& Specs() {
        "print the step and draw times (p50, p99, max) and the slowest frames' causes at the end "
        "of the run, and every --stats-every period",
        [](Options& o, const std::string&) { return o.app.frameStats = true; }},
+      {"--draw-every-frame", nullptr,
+       "headless: draw every logic frame as a window would (the frame probe times it)",
+       [](Options& o, const std::string&) { return o.app.drawEveryFrame = true; }},
       {"--log-level", "LEVEL", "the least important log lines shown: error, warning or info (default)",
        [](Options& o, const std::string& v) {
          if (v == "info") o.app.logLevel = LogLevel::Info;

@@ -81,6 +81,13 @@ void TimedStep() {
   FrameProbe::EndStep();
 }
 
+void TimedDraw() {
+  const auto start = std::chrono::steady_clock::now();
+  Graphics::RenderNow();
+  FrameProbe::RecordDraw(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
 void RunWindowed(int64_t limit) {
   using Clock = std::chrono::steady_clock;
   using Seconds = std::chrono::duration<double>;
@@ -110,9 +117,7 @@ void RunWindowed(int64_t limit) {
       if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
-    const auto drawStart = Clock::now();
-    Graphics::RenderNow();
-    FrameProbe::RecordDraw(std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+    TimedDraw();
     const double interval = Application::FrameInterval(
         Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
     auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
@@ -189,6 +194,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
       if (StopRequested()) break;
       TimedStep();
+      if (config.drawEveryFrame) TimedDraw();
     }
   } else {
     RunWindowed(limit);

@@ -33,6 +33,7 @@ struct AppConfig {
   std::string screenshot;           // PNG written when the run ends
   LogLevel logLevel = LogLevel::Info;  // least important line the console shows
   bool frameStats = false;          // the frame probe's figures at the end of the run
+  bool drawEveryFrame = false;      // headless: draw after every logic frame, as a window would
 };
 
 class Application {

@@ -171,6 +171,7 @@ struct LogState {
   std::vector<std::pair<int, Log::Subscriber>> subscribers;
   int nextId = 1;
   LogLevel consoleLevel = LogLevel::Info;
+  LogLevel consoleFloor = LogLevel::Info;  // kept across resets
   bool inSubscriber = false;
 };
 

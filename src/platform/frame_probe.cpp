@@ -78,6 +78,7 @@ struct ProbeState : engine_detail::SourcePart {
   std::array<FrameProbe::CauseFigures, kCauses.size()> causes{};
   uint8_t pending = 0;  // causes of the step in progress
   int64_t steps = 0;
+  double firstSecondStepMax = 0, firstSecondDrawMax = 0;
   Clock::time_point stepStart;
   std::string label;
 };
@@ -124,7 +125,10 @@ void FrameProbe::EndStep() {
   ++p.steps;
   p.run.Add(ms);
   p.period.Add(ms);
-  if (p.steps > kFramesInFirstSecond) p.settled.Add(ms);
+  if (p.steps > kFramesInFirstSecond)
+    p.settled.Add(ms);
+  else
+    p.firstSecondStepMax = std::max(p.firstSecondStepMax, ms);
   const SlowFrame f{ms, p.steps, p.pending};
   KeepSlowest(p.slowestRun, f);
   KeepSlowest(p.slowestPeriod, f);
@@ -132,7 +136,10 @@ void FrameProbe::EndStep() {
 }
 
 void FrameProbe::RecordDraw(double ms) {
-  if (enabled()) P().draw.Add(ms);
+  if (!enabled()) return;
+  ProbeState& p = P();
+  p.draw.Add(ms);
+  if (p.steps <= kFramesInFirstSecond) p.firstSecondDrawMax = std::max(p.firstSecondDrawMax, ms);
 }
 
 void FrameProbe::Note(FrameCause cause, double mainThreadMs) {
@@ -178,6 +185,8 @@ std::string FrameProbe::Report() {
     out += fmt::format("; {} frames drawn: draw {}", p.draw.frames, FiguresText(p.draw.Figures()));
   else
     out += "; no frame drawn";
+  out += fmt::format("\nframe-stats: first second: step max={:.2f} ms, draw max={:.2f} ms",
+                     p.firstSecondStepMax, p.firstSecondDrawMax);
   out += fmt::format("\nframe-stats: slowest steps: {}\n", SlowestText(p.slowestRun));
   for (size_t i = 0; i < kCauses.size(); ++i) {
     const CauseFigures& c = p.causes[i];

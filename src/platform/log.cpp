@@ -45,16 +45,24 @@ void Log::Unsubscribe(int id) {
 }
 
 void Log::SetConsoleLevel(LogLevel minLevel) { S().consoleLevel = minLevel; }
+void Log::SetConsoleFloor(LogLevel minLevel) { S().consoleFloor = minLevel; }
+
+namespace {
+bool ShownOnConsole(LogLevel level) {
+  const auto& s = S();
+  return level >= s.consoleLevel && level >= s.consoleFloor;
+}
+}  // namespace
 
 bool Log::Wants(LogLevel level) {
   const auto& s = S();
-  return level >= s.consoleLevel || !s.sinks.empty() ||
+  return ShownOnConsole(level) || !s.sinks.empty() ||
          (level >= LogLevel::Error && !s.subscribers.empty());
 }
 
 void Log::Write(LogLevel level, const std::string& message, const std::string& detail) {
   auto& s = S();
-  if (level >= s.consoleLevel) {
+  if (ShownOnConsole(level)) {
     std::fprintf(stderr, "%s%s\n", Prefix(level), message.c_str());
   }
   // Copy: a sink may add or remove sinks while we walk them.

@@ -31,6 +31,10 @@ class Log {
   // The console sink (stderr) is on by default; tests and headless runs may
   // silence informational lines.
   static void SetConsoleLevel(LogLevel minLevel);
+  // Below this level nothing reaches the console, whatever SetConsoleLevel
+  // says, and a reset of the engine context keeps it: a whole process's
+  // choice (a quiet benchmark run).
+  static void SetConsoleFloor(LogLevel minLevel);
 
   static void Write(LogLevel level, const std::string& message, const std::string& detail = {});
 
