@@ -135,6 +135,12 @@ void GameSoundDirector::OnControlClicked(const Selectable&) {
 
 namespace GameSounds {
 
+void Prepare() {
+  const Content& content = SynthesizedContent();
+  for (const auto* list : {&content.music, &content.effects})
+    for (const std::shared_ptr<AudioClip>& clip : *list) clip->PrepareForDevice();
+}
+
 void Install(AudioManager& audio) {
   const Content& content = SynthesizedContent();
   audio.backgroundMusicClips = content.music;

@@ -67,6 +67,10 @@ float AudioClip::length() const {
 
 AudioClip::~AudioClip() = default;
 
+void AudioClip::PrepareForDevice() const {
+  SoundFor(*this);
+}
+
 void AudioSource::Play() {
   ab::Stop({channel_, serial_});
   channel_ = -1;

@@ -31,6 +31,10 @@ class AudioClip {
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }
+  // Makes the device's copy of the samples now (starting the sound system
+  // if nobody did), instead of at the first Play: converting a minute of
+  // music is no work for a frame.
+  void PrepareForDevice() const;
 
  private:
   AudioClip() = default;

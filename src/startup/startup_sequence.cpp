@@ -1,5 +1,6 @@
 #include "startup/startup_sequence.h"
 
+#include "audio/game_sounds.h"
 #include "devtools/crash_reporter.h"
 #include "devtools/debug_commands.h"
 #include "startup/debug_system_startup.h"
@@ -9,6 +10,7 @@ namespace vd::StartupSequence {
 
 void BeforeFirstSceneLoad() {
   CrashReporter::CreateAtStartup();
+  GameSounds::Prepare();
 }
 
 void AfterFirstSceneLoad(bool consentForThisRun) {
