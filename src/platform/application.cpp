@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/background_writer.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
@@ -180,6 +181,8 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
   FrameProbe::Enable(config.frameStats);
+  // Saves are written off the frame from here on.
+  BackgroundWriter::SetThreaded(true);
   if (!Display::Open(config) && !config.headless) return 1;
   // Nobody listens to a headless run: it mixes on the dummy device, so what
   // it plays still reaches the mix meter, and never a real speaker.
@@ -206,12 +209,16 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
       App().exitCode = 1;
   }
   Engine::NotifyQuit();
+  // The quit-time saves are on disk before the run goes on.
+  BackgroundWriter::Flush();
   // After the quit-time saves, which the probe counts too.
   if (FrameProbe::enabled()) {
     std::fputs(FrameProbe::Report().c_str(), stdout);
     std::fflush(stdout);
   }
   Engine::Reset();
+  // And those the objects made as they went; the count below needs them.
+  BackgroundWriter::Flush();
   Input::Reset();
   Display::Close();
   // A run that could write none of its saves has lost the player's progress:

@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/background_writer.h"
 #include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -439,6 +440,7 @@ void Engine::Step() {
   }
   for (size_t i = 0; i < s.postHooks.size(); ++i) s.postHooks[i].fn();
   Settings::RetryFailedSave();
+  BackgroundWriter::DeliverFinished();
   FlushDestroyed();
   SceneManager::ProcessPendingLoad();
 }

@@ -53,6 +53,10 @@ void ResetEngineContext() {
   // Objects go first, while everything they may touch on the way out (the
   // display, drawers, the log) is still there.
   Engine::Reset();
+  // The saves the objects made on their way out reach the disk, their
+  // outcomes counted, before the storage state goes.
+  if (c.backgroundWriter) c.backgroundWriter->BeforeReset();
+  c.backgroundWriter.reset();
   if (c.display) c.display->BeforeReset();
   Input::Reset();
   c.input.textHandler = nullptr;

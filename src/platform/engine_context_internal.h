@@ -298,6 +298,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
   std::unique_ptr<engine_detail::SourcePart> frameProbe;  // frame_probe.cpp
+  std::unique_ptr<engine_detail::SourcePart> backgroundWriter;  // background_writer.cpp
 };
 
 namespace engine_detail {

@@ -76,6 +76,7 @@ struct ProbeState : engine_detail::SourcePart {
   Histogram run, settled, period, draw;
   std::vector<SlowFrame> slowestRun, slowestPeriod;
   std::array<FrameProbe::CauseFigures, kCauses.size()> causes{};
+  std::array<int, kCauses.size()> openTimers{};  // a save within a save is one save
   uint8_t pending = 0;  // causes of the step in progress
   int64_t steps = 0;
   double firstSecondStepMax = 0, firstSecondDrawMax = 0;
@@ -209,17 +210,24 @@ std::string FrameProbe::TakePeriodReport() {
   return out;
 }
 
+namespace {
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 ProbeTimer::ProbeTimer(FrameCause cause)
     : cause_(FrameProbe::enabled() ? cause : FrameProbe::kNoCause) {
-  if (cause_ != FrameProbe::kNoCause)
-    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  if (cause_ == FrameProbe::kNoCause) return;
+  outermost_ = P().openTimers[CauseIndex(cause_)]++ == 0;
+  if (outermost_) startNs_ = NowNs();
 }
 
 ProbeTimer::~ProbeTimer() {
   if (cause_ == FrameProbe::kNoCause) return;
-  const int64_t now =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-  FrameProbe::Note(cause_, static_cast<double>(now - startNs_) / 1e6);
+  --P().openTimers[CauseIndex(cause_)];
+  if (outermost_) FrameProbe::Note(cause_, static_cast<double>(NowNs() - startNs_) / 1e6);
 }
 
 }  // namespace vd

@@ -67,7 +67,8 @@ class FrameProbe {
 };
 
 // Notes its cause with the main-thread time from its making to its end
-// (nothing for kNoCause, or while the probe is off).
+// (nothing for kNoCause, or while the probe is off). Within another timer of
+// the same cause it notes nothing: a save inside a save is one save.
 class ProbeTimer {
  public:
   explicit ProbeTimer(FrameCause cause);
@@ -77,6 +78,7 @@ class ProbeTimer {
 
  private:
   FrameCause cause_;
+  bool outermost_ = false;
   int64_t startNs_ = 0;
 };
 

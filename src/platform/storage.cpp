@@ -163,8 +163,11 @@ std::optional<std::string> Storage::ReadText(std::string_view path) {
 namespace {
 
 // The atomic write; false with the reason (path and cause) on failure.
-bool WriteAtomically(std::string_view path, std::string_view text, std::string& reason) {
-  std::string target = WriteTarget(Storage::PathFor(path));
+// `fullPath` is absolute, so nothing of the game's state is read here: the
+// background writer calls this from its own thread.
+bool WriteAtomically(const std::string& fullPath, std::string_view text, bool dieBeforeRename,
+                     std::string& reason) {
+  std::string target = WriteTarget(fullPath);
   std::error_code ec;
   fs::path parent = fs::path(target).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
@@ -182,7 +185,7 @@ bool WriteAtomically(std::string_view path, std::string_view text, std::string& 
     ::unlink(tmp.c_str());
     return false;
   }
-  if (St().crashBeforeRename) {
+  if (dieBeforeRename) {
     reason = fmt::format("{0}: the process died before the rename", target);
     return false;
   }
@@ -202,26 +205,39 @@ bool WriteAtomically(std::string_view path, std::string_view text, std::string& 
 
 }  // namespace
 
-bool Storage::WriteText(std::string_view path, std::string_view text) {
-  std::string reason;
-  const bool ok = WriteAtomically(path, text, reason);
+Storage::PreparedWrite Storage::PrepareWrite(std::string_view path) {
+  return {PathFor(path), St().crashBeforeRename};
+}
+
+bool Storage::WritePrepared(const PreparedWrite& write, std::string_view text,
+                            std::string* reason) {
+  std::string why;
+  const bool ok = WriteAtomically(write.fullPath, text, write.dieBeforeRename, why);
+  if (!ok && reason) *reason = std::move(why);
+  return ok;
+}
+
+void Storage::RecordWrite(const PreparedWrite& write, bool ok, const std::string& reason) {
   // A simulated death logs nothing: a dead process writes no line.
-  if (!ok && !St().crashBeforeRename) Log::Error("写入文件失败: {0}", reason);
+  if (!ok && !write.dieBeforeRename) Log::Error("写入文件失败: {0}", reason);
   ++(ok ? St().succeededWrites : St().failedWrites);
   std::vector<std::string>& failing = St().failing;
-  const std::string key = PathFor(path);
-  const auto it = std::find(failing.begin(), failing.end(), key);
+  const auto it = std::find(failing.begin(), failing.end(), write.fullPath);
   if (ok && it != failing.end()) failing.erase(it);
-  if (!ok && it == failing.end()) failing.push_back(key);
+  if (!ok && it == failing.end()) failing.push_back(write.fullPath);
+}
+
+bool Storage::WriteText(std::string_view path, std::string_view text) {
+  const PreparedWrite write = PrepareWrite(path);
+  std::string reason;
+  const bool ok = WritePrepared(write, text, &reason);
+  RecordWrite(write, ok, reason);
   return ok;
 }
 
 bool Storage::WriteTextQuietly(std::string_view path, std::string_view text,
                                std::string* reason) {
-  std::string why;
-  const bool ok = WriteAtomically(path, text, why);
-  if (!ok && reason) *reason = std::move(why);
-  return ok;
+  return WritePrepared(PrepareWrite(path), text, reason);
 }
 
 bool Storage::Delete(std::string_view path) {

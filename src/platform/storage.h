@@ -59,6 +59,19 @@ class Storage {
   // On failure `reason` says what went wrong, with the path.
   static bool WriteTextQuietly(std::string_view path, std::string_view text,
                                std::string* reason = nullptr);
+  // WriteText in three steps, for a writer on another thread: the caller's
+  // thread fixes where the text goes (PrepareWrite reads the data folder),
+  // any thread writes it (WritePrepared reads nothing else of the game's
+  // state and logs nothing), and the main thread records the outcome
+  // (RecordWrite: WriteText's log line and counts).
+  struct PreparedWrite {
+    std::string fullPath;
+    bool dieBeforeRename = false;  // SimulateCrashBeforeRename, as it was asked for
+  };
+  static PreparedWrite PrepareWrite(std::string_view path);
+  static bool WritePrepared(const PreparedWrite& write, std::string_view text,
+                            std::string* reason = nullptr);
+  static void RecordWrite(const PreparedWrite& write, bool ok, const std::string& reason);
   // The temporary file a write to `path` goes through before its rename.
   static std::string TempPathFor(std::string_view path);
   static bool Delete(std::string_view path);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <concepts>
@@ -695,6 +696,8 @@ Json WriteValue(const T& value) {
     return Json(static_cast<std::underlying_type_t<T>>(value));
   } else if constexpr (std::same_as<T, LocalDateTime>) {
     return Json(value.ToString());
+  } else if constexpr (std::same_as<T, float>) {
+    return Json(ShortestAsDouble(value));
   } else {
     static_assert(Scalar<T>, "a saved field is a record, a list, an optional or a scalar");
     return Json(value);
@@ -1231,6 +1234,15 @@ WorldSaveData::WorldSaveData(std::string id, std::string name, WorldSize size, G
       lastPlayTime(createdTime) {}
 
 // ---------------------------------------------------------------- writing
+
+double ShortestAsDouble(float value) {
+  if (!std::isfinite(value)) return value;
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  double out = value;
+  if (ec == std::errc()) std::from_chars(text, end, out);
+  return out;
+}
 
 Json ToJson(const CreatureAttributes& r) {
   return WriteValue(r);

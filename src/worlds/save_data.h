@@ -342,6 +342,12 @@ struct WorldManagerData {
   bool operator==(const WorldManagerData&) const = default;
 };
 
+// The number a saved float is written as: the double whose shortest text is
+// the float's own shortest text. Written as itself, 0.1f would read
+// "0.10000000149011612", its exact value as a double; this text reads back,
+// through the nearest double and then the nearest float, as the same float.
+double ShortestAsDouble(float value);
+
 Json ToJson(const CreatureAttributes& r);
 Json ToJson(const GameData& r);
 Json ToJson(const WorldSize& r);

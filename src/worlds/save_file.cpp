@@ -1,6 +1,7 @@
 // Keeps damaged save files aside instead of overwriting them.
 #include "worlds/save_file.h"
 
+#include "platform/background_writer.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "worlds/save_data.h"
@@ -104,6 +105,18 @@ bool RepairedFile::MakeCopy() {
 
 bool SaveFile::Write(std::string_view path, const Json& root) {
   return Storage::WriteText(path, DumpJson(root));
+}
+
+bool SaveFile::WriteInBackground(std::string_view path, std::function<Json()> makeRoot,
+                                 std::function<void(bool ok)> done) {
+  auto outcome = std::make_shared<int>(-1);
+  BackgroundWriter::HandOver(
+      path, [make = std::move(makeRoot)] { return DumpJson(make()); },
+      [outcome, done = std::move(done)](bool ok) {
+        *outcome = ok ? 1 : 0;
+        if (done) done(ok);
+      });
+  return *outcome != 0;
 }
 
 }  // namespace vd

@@ -17,6 +17,7 @@
 // RepairedFile.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,13 @@ class SaveFile {
   static SaveFileRead Read(std::string_view path);
   // Pretty-printed, atomic. False (and logged) when the write failed.
   static bool Write(std::string_view path, const Json& root);
+  // The same write through the BackgroundWriter: `makeRoot` runs on its
+  // worker and may read only what it holds (a snapshot of the record);
+  // `done` runs on the main thread with the outcome. False only when the
+  // write is known to have failed by the time this returns (always known
+  // without the worker).
+  static bool WriteInBackground(std::string_view path, std::function<Json()> makeRoot,
+                                std::function<void(bool ok)> done);
   // The name a damaged file is kept under, free at the time of the call.
   static std::string CorruptName(std::string_view path);
 };

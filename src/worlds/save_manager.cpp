@@ -1,6 +1,7 @@
 // SaveManager: load, save, delete and the one-second automatic save.
 #include "worlds/save_manager.h"
 
+#include "platform/background_writer.h"
 #include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -22,14 +23,23 @@ bool SaveManager::SaveGame(const GameData& data, int slot) {
   }
   auto repaired = repairedSlots_.find(slot);
   bool mayOverwrite = repaired == repairedSlots_.end() || repaired->second.ReadyToOverwrite();
-  if (!mayOverwrite || !SaveFile::Write(SlotFile(slot), ToJson(data))) {
+  if (!mayOverwrite) {
     Log::Error("保存存档槽 {0} 失败，数据保留在内存中，稍后重试", slot);
     if (slot == kCurrentSlot) retryPending_ = true;
     return false;
   }
-  if (slot == kCurrentSlot) retryPending_ = false;
-  Log::Info("游戏已保存到存档槽 {0}！", slot);
-  return true;
+  // A copy for the writer's thread; the outcome comes back on this one.
+  auto snapshot = std::make_shared<const GameData>(data);
+  Ref<SaveManager> self(this);
+  return SaveFile::WriteInBackground(
+      SlotFile(slot), [snapshot] { return ToJson(*snapshot); },
+      [self, slot](bool ok) {
+        if (ok)
+          Log::Info("游戏已保存到存档槽 {0}！", slot);
+        else
+          Log::Error("保存存档槽 {0} 失败，数据保留在内存中，稍后重试", slot);
+        if (SaveManager* m = self.Get(); m && slot == kCurrentSlot) m->retryPending_ = !ok;
+      });
 }
 
 std::optional<GameData> SaveManager::LoadGame(int slot) {
@@ -92,7 +102,10 @@ void SaveManager::Update() {
 }
 
 void SaveManager::OnApplicationPause(bool paused) {
-  if (paused) SaveGame(gameData, kCurrentSlot);
+  if (!paused) return;
+  SaveGame(gameData, kCurrentSlot);
+  // In the background the app may be stopped at any moment: on disk now.
+  BackgroundWriter::Flush();
 }
 
 void SaveManager::OnApplicationFocus(bool focused) {

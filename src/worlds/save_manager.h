@@ -8,7 +8,8 @@
 // to a quit. A write that fails keeps the data in memory and is tried again
 // a second of real time later, even while the game clock is stopped. A slot
 // file that loaded with repairs is kept as a copy before it is first written
-// over, and not written over until that copy exists.
+// over, and not written over until that copy exists. Writes go through the
+// BackgroundWriter; going to the background waits for them.
 #pragma once
 
 #include <map>
@@ -35,7 +36,9 @@ class SaveManager : public Manager<SaveManager> {
   const std::string& slotFolderPath() const { return slotFolderPath_; }
   int currentSlot() const { return kCurrentSlot; }
 
-  // True when the file was written.
+  // Hands a copy of `data` to the BackgroundWriter; false when the slot
+  // may not be written over or the write is known to have failed (at once
+  // without the writer's thread). The outcome is logged when it comes back.
   bool SaveGame(const GameData& data, int slot);
   // None when there is no usable file for the slot (missing, or damaged and
   // kept aside).

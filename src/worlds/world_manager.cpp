@@ -2,6 +2,7 @@
 // fixed order, registry writes and retries, saves on app events.
 #include "worlds/world_manager.h"
 
+#include "platform/background_writer.h"
 #include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -58,8 +59,9 @@ std::optional<std::string> WorldManager::CreateWorld(const std::string& worldNam
       registry_.Create(worldName, size, gameMode, diamonds, seed);
   if (!created) return std::nullopt;
   // All or nothing: a world that did not reach the disk is taken back and
-  // costs nothing.
-  if (!SaveWorldManagerData()) {
+  // costs nothing. The one save the frame waits for: a tap that pays.
+  lastAttempt_ = Time::unscaledTimeAsDouble();
+  if (!registry_.SaveAndWait()) {
     registry_.Delete(created->worldId);
     Log::Error("创建世界 '{0}' 失败：世界数据无法保存，未扣除钻石", worldName);
     return std::nullopt;
@@ -227,6 +229,7 @@ void WorldManager::SpawnPopulation(StartCounts counts) {
 
 void WorldManager::SaveCurrentWorld() {
   if (!GetCurrentWorld()) return;
+  const ProbeTimer probe(FrameCause::Save);
   session_.Capture();
   SaveWorldManagerData();
 }
@@ -245,6 +248,8 @@ void WorldManager::Update() {
 void WorldManager::OnApplicationPause(bool paused) {
   if (!paused || !GetCurrentWorld()) return;
   SaveCurrentWorld();
+  // In the background the app may be stopped at any moment: on disk now.
+  BackgroundWriter::Flush();
   Log::Info("世界数据已在应用暂停时保存");
 }
 

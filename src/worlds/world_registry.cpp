@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/background_writer.h"
 #include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "worlds/save_file.h"
@@ -49,13 +50,27 @@ bool WorldRegistry::Save() {
     Log::Error("{0} 的损坏文件无法另存，未写入以免覆盖", kFileName);
     return false;
   }
-  if (!repaired_.ReadyToOverwrite() || !SaveFile::Write(path_, ToJson(data))) {
+  if (!repaired_.ReadyToOverwrite()) {
     Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
-    writePending_ = true;
+    status_->pending = true;
     return false;
   }
-  writePending_ = false;
-  return true;
+  // The copy is the main thread's whole share: building the text and the
+  // disk's wait happen on the writer's thread.
+  auto snapshot = std::make_shared<const WorldManagerData>(data);
+  std::weak_ptr<WriteStatus> status = status_;
+  return SaveFile::WriteInBackground(
+      path_, [snapshot] { return ToJson(*snapshot); },
+      [status](bool ok) {
+        if (!ok) Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
+        if (std::shared_ptr<WriteStatus> s = status.lock()) s->pending = !ok;
+      });
+}
+
+bool WorldRegistry::SaveAndWait() {
+  if (!Save()) return false;
+  BackgroundWriter::Flush();
+  return !status_->pending;
 }
 
 WorldSaveData* WorldRegistry::Find(std::string_view worldId) {

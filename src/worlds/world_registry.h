@@ -3,7 +3,8 @@
 // engine part involved.
 //
 // Changes are made in memory; Save writes the whole registry, pretty-printed
-// and atomically, and the world manager calls it after every change. A file
+// and atomically, from a copy handed to the BackgroundWriter, and the world
+// manager calls it after every change. A file
 // that cannot be read is kept aside by SaveFile and the registry starts
 // empty; when even that move failed the file is "stuck" and never written
 // over for the rest of the session. A file that loaded with repairs is kept
@@ -16,6 +17,7 @@
 // stream); a record from before seeds gets one when it is next entered.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +42,14 @@ class WorldRegistry {
   // Adds the default world (smallest size, normal mode, free) when the
   // registry holds none; true when it did.
   bool AddDefaultWorldIfEmpty();
-  // False (and logged) when the write failed or the file is stuck.
+  // Hands a copy of the registry to the BackgroundWriter. False (and
+  // logged) when the file is stuck or waits for its repaired copy, or the
+  // write is known to have failed (at once without the writer's thread; in
+  // a threaded run, the last write finished so far).
   bool Save();
-  bool writePending() const { return writePending_; }
+  // Save, then waits for the disk: false when that write failed.
+  bool SaveAndWait();
+  bool writePending() const { return status_->pending; }
   const std::string& path() const { return path_; }
 
   WorldSaveData* Find(std::string_view worldId);
@@ -85,7 +92,12 @@ class WorldRegistry {
   std::string path_;
   RepairedFile repaired_;
   bool stuck_ = false;
-  bool writePending_ = false;
+  // Shared with the outcomes of writes still on their way, which may come
+  // back after the registry is gone.
+  struct WriteStatus {
+    bool pending = false;
+  };
+  std::shared_ptr<WriteStatus> status_ = std::make_shared<WriteStatus>();
   std::optional<RandomStream> seeds_;  // started at the first draw
 };
 

@@ -8,6 +8,8 @@
 // would strand every player's saves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -118,6 +120,12 @@ std::string GoldenPath(const char* file) {
 }
 
 TEST(SaveGolden, EveryRecordIsWrittenAsTheKeptBytes) {
+  // VD_UPDATE_GOLDEN=1 writes the files instead, after a deliberate change
+  // of form; the test then fails, so that an update is never a pass.
+  if (std::getenv("VD_UPDATE_GOLDEN")) {
+    for (const GoldenCase& c : Cases()) std::ofstream(GoldenPath(c.file), std::ios::binary) << DumpJson(c.written);
+    FAIL() << "golden files written; run again without VD_UPDATE_GOLDEN";
+  }
   for (const GoldenCase& c : Cases()) {
     std::string kept = ReadBytes(GoldenPath(c.file));
     ASSERT_FALSE(kept.empty()) << "missing " << GoldenPath(c.file);
@@ -134,6 +142,55 @@ TEST(SaveGolden, AKeptFileReadAndWrittenAgainIsTheSameBytes) {
     LoadIssues issues;
     EXPECT_EQ(DumpJson(c.reread(*parsed, issues)), kept) << c.file;
     EXPECT_TRUE(issues.warnings.empty()) << c.file << ": " << issues.warnings.front();
+  }
+}
+
+// Files from before floats were written in their shortest form hold each
+// float as its exact value with 17 digits ("0.10000000149011612"). They
+// read back as the same values: written again they are today's files.
+TEST(SaveGolden, AFileWithSeventeenDigitFloatsReadsBackAsTheSameValues) {
+  int compared = 0;
+  for (const GoldenCase& c : Cases()) {
+    const std::string old = ReadBytes(std::string(VD_SOURCE_DIR) + "/tests/worlds/golden/17-digit/" + c.file);
+    if (old.empty() || !c.reread) continue;
+    std::optional<Json> parsed = ParseJson(old);
+    ASSERT_TRUE(parsed) << c.file;
+    LoadIssues issues;
+    EXPECT_EQ(DumpJson(c.reread(*parsed, issues)), ReadBytes(GoldenPath(c.file))) << c.file;
+    EXPECT_TRUE(issues.warnings.empty()) << c.file;
+    EXPECT_NE(old, ReadBytes(GoldenPath(c.file))) << c.file << " holds no float whose form changed";
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
+// Every float's shortest text reads back as that float through the JSON
+// reader's double, across the whole range: normal, tiny, huge, negative.
+TEST(SaveGolden, ShortestFloatTextReadsBackAsTheSameFloat) {
+  std::vector<float> values = {0.1f, -0.0f, 1e-30f, 7e-45f, 123456.789f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(), 16777217.0f, 0.3f};
+  // A walk through the bit patterns of the positive finite floats, with a
+  // stride that is prime, so every exponent and many mantissas are met.
+  for (uint32_t bits = 1; bits < 0x7F800000u; bits += 7919) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    values.push_back(f);
+    values.push_back(-f);
+  }
+  for (float f : values) {
+    const std::string text = DumpJson(Json(ShortestAsDouble(f)));
+    std::optional<Json> parsed = ParseJson(text);
+    ASSERT_TRUE(parsed) << text;
+    // As the record reader takes it: the nearest float to the double read.
+    const float back = static_cast<float>(parsed->get<double>());
+    uint32_t a, b;
+    std::memcpy(&a, &f, sizeof a);
+    std::memcpy(&b, &back, sizeof b);
+    ASSERT_EQ(a, b) << text;
+    // At most nine digits, a sign, a point and an exponent.
+    EXPECT_LE(text.size(), 16u) << text;
   }
 }
 
