@@ -10,7 +10,7 @@
 #include "progression/dna_manager.h"
 #include "simulation/species.h"
 #include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd::AttributePanel {
 namespace {

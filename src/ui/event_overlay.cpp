@@ -10,8 +10,8 @@
 #include "platform/ui/text.h"
 #include "ui/event_banner_animation.h"
 #include "ui/game_ui.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

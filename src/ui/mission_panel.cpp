@@ -15,9 +15,9 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "ui/game_ui.h"
-#include "ui/message_display.h"
 #include "ui/tutorial_manager.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

@@ -14,7 +14,7 @@
 #include "simulation/creature.h"
 #include "simulation/simulation_context.h"
 #include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {
