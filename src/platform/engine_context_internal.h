@@ -244,8 +244,8 @@ struct ControlFeedbackSlot {
 // A part whose layout only its own source knows: the display backend's
 // window and renderer (backend/sdl/display.cpp), the filed sprite renderers
 // (sprite_renderer.cpp), the enabled canvases and their drawing buffers
-// (ui/canvas.cpp: the toolkit's, so the engine knows no toolkit type). The source derives its state from this and makes
-// it on first use with PartOf.
+// (ui/canvas.cpp: a toolkit part, so the engine names no toolkit type). The
+// source derives its state from this and makes it on first use with PartOf.
 struct SourcePart {
   virtual ~SourcePart() = default;
   // Run by ResetEngineContext, with the context current, before the part is
