@@ -72,7 +72,7 @@ void ResetEngineContext() {
   c.random = {};
   c.colliders = {};
   c.cameraScratch = {};
-  c.canvases = {};
+  c.canvases.reset();
   c.eventSystems = {};
   c.controlFeedback = {};
   c.managers = {};
