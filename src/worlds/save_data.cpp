@@ -1241,6 +1241,10 @@ double ShortestAsDouble(float value) {
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   double out = value;
   if (ec == std::errc()) std::from_chars(text, end, out);
+  // The largest floats' shortest text lies past the largest float ("3.4028235e38"),
+  // where a reader would take it for out of range: those keep their exact value.
+  if (std::fabs(out) > std::numeric_limits<float>::max() || static_cast<float>(out) != value)
+    return value;
   return out;
 }
 

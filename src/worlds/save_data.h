@@ -346,6 +346,8 @@ struct WorldManagerData {
 // the float's own shortest text. Written as itself, 0.1f would read
 // "0.10000000149011612", its exact value as a double; this text reads back,
 // through the nearest double and then the nearest float, as the same float.
+// A float whose shortest text lies past the largest float keeps its exact
+// value, so the reader's range check never refuses what was written.
 double ShortestAsDouble(float value);
 
 Json ToJson(const CreatureAttributes& r);
