@@ -4,7 +4,8 @@
 // pixels. Headless: an offscreen software surface (1920x1080 unless the
 // config gives a window size, which then sizes it) whose pixels are
 // identical from run to run, no events. Windowed: a resizable, high-DPI
-// aware window; PumpEvents feeds Input and turns window changes into the
+// aware window (its drawable, in pixels, is the Screen), sized by the config
+// or else by FitWindowToDisplay; PumpEvents feeds Input and turns window changes into the
 // engine's pause and focus notifications. One display at a time.
 #pragma once
 
@@ -14,6 +15,14 @@
 #include "platform/input.h"
 
 namespace vd {
+
+// The window a run without a window size opens: the largest 16:9 size
+// within 90 % of the display's usable area (points), never below 1280x720.
+struct WindowSize {
+  int width = 0, height = 0;
+  constexpr bool operator==(const WindowSize&) const = default;
+};
+WindowSize FitWindowToDisplay(int usableWidth, int usableHeight);
 
 class Display {
  public:

@@ -37,6 +37,7 @@ class GameUI : public Component, public WorldExitSource {
  public:
   static constexpr const char* kCanvasName = "GameCanvas";
 
+  Ref<GameObject> speciesMarks;  // the colour-vision marks of this visit
   Ref<Canvas> mainCanvas;
   Ref<GameObject> detailsPanel;
   Ref<Text> detailsText;

@@ -256,5 +256,32 @@ TEST_F(WindowedLoopTest, F11TogglesFullscreenOncePerPressAndKeysReachInputThroug
   EXPECT_FALSE(Display::PushKeyEvent(KeyCode::None, true));
 }
 
+TEST(WindowFit, LargestSixteenByNineWithinNinetyPercentAndNeverBelow1280x720) {
+  struct Case {
+    const char* what;
+    int usableW, usableH;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {"a 1080p screen under a panel", 1920, 1040, {1664, 936}},
+      {"4K", 3840, 2160, {3456, 1944}},
+      {"ultra-wide: the height decides", 2560, 1080, {1728, 972}},
+      {"a 1440p screen: the width decides", 2560, 1600, {2304, 1296}},
+      {"a small laptop", 1366, 768, {1280, 720}},
+      {"portrait", 1080, 1920, {1280, 720}},
+      {"no display size known", 0, 0, {1280, 720}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowSize s = FitWindowToDisplay(c.usableW, c.usableH);
+    EXPECT_EQ(s, c.expected);
+    EXPECT_EQ(s.width * 9, s.height * 16);
+    if (c.usableW >= 1423 && c.usableH >= 800) {
+      EXPECT_LE(s.width, c.usableW * 9 / 10);
+      EXPECT_LE(s.height, c.usableH * 9 / 10);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vd
