@@ -93,7 +93,8 @@ MipImage MipImage::Build(const Texture2D& t) {
   if (img.filtered) {
     int lw = w, lh = h, y = f;
     while (lw > 1 || lh > 1) {
-      lw = std::max(1, (lw + 1) / 2), lh = std::max(1, (lh + 1) / 2);
+      lw = std::max(1, static_cast<int>(std::lround(lw / kLevelRatio)));
+      lh = std::max(1, static_cast<int>(std::lround(lh / kLevelRatio)));
       img.levels.push_back({w + 3 * f, y, lw, lh});
       y += lh + 2 * f;
     }

@@ -38,10 +38,12 @@ struct MipImage {
   bool filtered = true;         // bilinear over the chain; false: nearest, level 0 only
 
   // A level is chosen while it keeps at least this many texels per pixel.
-  static constexpr float kMinTexelsPerPixel = 1.0f;
+  static constexpr float kMinTexelsPerPixel = 1.41f;
   // Transparent texels around each level: the edge pixels' reach (below a
   // level is shown at most two texels a pixel) and a bilinear sample's.
   static constexpr int kFrame = 3;
+  // Each level is this much smaller than the one before.
+  static constexpr float kLevelRatio = 1.41421356f;
   static constexpr float kEdgePixels = 1.0f;
 
   static MipImage Build(const Texture2D& texture);

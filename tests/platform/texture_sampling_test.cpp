@@ -73,7 +73,7 @@ class TextureSamplingTest : public test::EngineTest {
   }
 
   // The worst channel's mean absolute difference, 0..255, between the drawn
-  // sprite and the reference, over every pixel its quad touches.
+  // sprite and the reference.
   double MeanError(const std::shared_ptr<Texture2D>& tex, float widthPx, Vector2 centrePx) {
     const float heightPx = widthPx * static_cast<float>(tex->height()) / tex->width();
     const float ppu = static_cast<float>(tex->width()) / widthPx * kPixelsPerUnit;
@@ -89,9 +89,13 @@ class TextureSamplingTest : public test::EngineTest {
     Engine::FlushDestroyed();
 
     const double left = centrePx.x - widthPx / 2.0, bottom = centrePx.y - heightPx / 2.0;
-    const int x0 = static_cast<int>(std::floor(left)), y0 = static_cast<int>(std::floor(bottom));
-    const int x1 = static_cast<int>(std::ceil(left + widthPx));
-    const int y1 = static_cast<int>(std::ceil(bottom + heightPx));
+    // The pixels the sprite touches and a pixel around them, where a
+    // filter may spill what belongs inside: every pixel where either
+    // picture can have colour.
+    const int x0 = static_cast<int>(std::floor(left)) - 1;
+    const int y0 = static_cast<int>(std::floor(bottom)) - 1;
+    const int x1 = static_cast<int>(std::ceil(left + widthPx)) + 1;
+    const int y1 = static_cast<int>(std::ceil(bottom + heightPx)) + 1;
     std::array<double, 4> sum{};
     constexpr int kSub = 8;
     for (int y = y0; y < y1; ++y)
