@@ -72,14 +72,30 @@ uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-// Writes a level; its frame stays transparent.
+// Writes a level and its frame: transparent around a shape with a clear rim
+// (its small levels have coloured edges, the shape's outline, which must not
+// spread), else a copy of the edge texels (as a texture clamped to its edge
+// is sampled).
 void Put(MipImage& img, const MipLevel& l, const std::vector<Rgba>& texels) {
-  for (int y = 0; y < l.height; ++y)
-    for (int x = 0; x < l.width; ++x) {
-      const Rgba& p = texels[static_cast<size_t>(y * l.width + x)];
+  constexpr int f = MipImage::kFrame;
+  const int pad = img.clearRim ? 0 : f;
+  for (int y = -pad; y < l.height + pad; ++y)
+    for (int x = -pad; x < l.width + pad; ++x) {
+      const int sx = std::clamp(x, 0, l.width - 1), sy = std::clamp(y, 0, l.height - 1);
+      const Rgba& p = texels[static_cast<size_t>(sy * l.width + sx)];
       img.pixels[static_cast<size_t>((l.y + y) * img.width + l.x + x)] =
           Color32{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a)};
     }
+}
+
+// Whether every texel on the texture's rim is fully transparent.
+bool ClearRim(const Texture2D& t) {
+  const int w = t.width(), h = t.height();
+  for (int x = 0; x < w; ++x)
+    if (t.GetPixel32(x, 0).a != 0 || t.GetPixel32(x, h - 1).a != 0) return false;
+  for (int y = 0; y < h; ++y)
+    if (t.GetPixel32(0, y).a != 0 || t.GetPixel32(w - 1, y).a != 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -87,6 +103,7 @@ void Put(MipImage& img, const MipLevel& l, const std::vector<Rgba>& texels) {
 MipImage MipImage::Build(const Texture2D& t) {
   MipImage img;
   img.filtered = t.filterMode != FilterMode::Point;
+  img.clearRim = img.filtered && ClearRim(t);
   const int w = t.width(), h = t.height();
   constexpr int f = kFrame;
   img.levels.push_back({f, f, w, h});
@@ -142,9 +159,9 @@ void MipImage::MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const {
   // Corners 0-1 run along u, 1-2 along v (see SpriteList and DrawQuad).
   const float alongU = std::hypot(in[1].x - in[0].x, in[1].y - in[0].y);
   const float alongV = std::hypot(in[2].x - in[1].x, in[2].y - in[1].y);
-  if (filtered && alongU > 0 && alongV > 0) {
-    // A pixel further out on every side, reaching into the transparent
-    // frame: edge pixels the quad only partly covers get their share of it.
+  if (clearRim && alongU > 0 && alongV > 0) {
+    // A pixel further out on every side, into the transparent frame: the
+    // pixels the shape's edge only partly covers get their share of it.
     const float a = kEdgePixels / alongU, b = kEdgePixels / alongV;
     auto grow = [&](int i, float sa, float sb) {
       const DrawVertex& o = in[0];

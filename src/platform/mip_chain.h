@@ -7,10 +7,11 @@
 // smaller texel the area-weighted average of the texels it covers, in
 // premultiplied form: transparent texels add nothing, so the rim of a shape
 // neither darkens nor lightens as it shrinks. Every level is framed by
-// transparent texels, and a filtered quad is drawn a pixel larger on every
-// side than its sprite, into that frame: the pixels along its edges get the
-// share of the sprite that covers them, so no edge is cut along the pixel
-// grid, and no sample reaches a neighbouring level.
+// copies of its edge texels, so no sample reaches a neighbouring level. A
+// texture whose rim is transparent (a shape drawn inside it) is drawn a
+// pixel larger on every side than its sprite, into that frame: the pixels
+// its outline only partly covers get their share of it, wherever the
+// sprite sits on the pixel grid.
 //
 // Both renderers draw from this image the same way: the quad's texture
 // coordinates are moved onto the chosen level, the tint is premultiplied, and
@@ -36,11 +37,12 @@ struct MipImage {
   std::vector<Color32> pixels;  // premultiplied, rows bottom-up like Texture2D
   std::vector<MipLevel> levels;  // [0] is the texture at its own size
   bool filtered = true;         // bilinear over the chain; false: nearest, level 0 only
+  bool clearRim = false;        // filtered, and every edge texel transparent
 
   // A level is chosen while it keeps at least this many texels per pixel.
   static constexpr float kMinTexelsPerPixel = 1.41f;
-  // Transparent texels around each level: the edge pixels' reach (below a
-  // level is shown at most two texels a pixel) and a bilinear sample's.
+  // Frame texels around each level: the edge pixels' reach (a level is
+  // shown at under three texels a pixel) and a bilinear sample's.
   static constexpr int kFrame = 3;
   // Each level is this much smaller than the one before.
   static constexpr float kLevelRatio = 1.41421356f;

@@ -133,7 +133,7 @@ void SpeciesMarkLayer::LateUpdate() {
       for (const Ref<Creature>& ref : registry->allCreatures())
         if (Creature* c = ref.Get(); c && !c->isDead())
           Place(used, *c->gameObject(), c->creatureType, kCreatureMarkShare);
-    if (ObjectCache* cache = ObjectCache::Instance())
+    if (ObjectCache* cache = ObjectCache::GetOrCreate())
       for (const Ref<GameObject>& ref : cache->GetEggs())
         if (GameObject* go = ref.Get())
           if (const Egg* egg = go->GetComponent<Egg>())
