@@ -20,6 +20,7 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/game_enums.h"
+#include "ui/color_vision_aid.h"
 #include "ui/game_ui.h"
 #include "ui/message_display.h"
 #include "ui/ui_common.h"
@@ -122,6 +123,15 @@ void InteractionManager::BuildPanel() {
   UI::SetAnchored(title, {0.5f, 1}, {0, -20}, {280, 30});
   infoTitle = UI::CreateSafeTextComponent(title, "", 20, Color::white(), TextAnchor::MiddleCenter,
                                           FontStyle::Bold);
+  // With the colour-vision setting on: a patch of the species' colour
+  // carrying its mark, left of the title.
+  GameObject* swatch = UI::CreateObject("SpeciesSwatch", panel);
+  UI::SetAnchored(swatch, {0, 1}, {40, -20}, {26, 26});
+  infoSwatch = UI::AddImage(swatch, Color::white());
+  GameObject* mark = UI::CreateObject("Mark", swatch);
+  UI::SetStretched(mark);
+  infoMark = UI::AddImage(mark, Color::white());
+  swatch->SetActive(false);
   GameObject* text = UI::CreateObject("InfoText", panel);
   UI::SetStretched(text, 20, 20, 0, 30, {0, 0.2f}, {1, 0.8f});
   Text* t = UI::CreateSafeTextComponent(text, "", 16, Color::white(), TextAnchor::UpperLeft);
@@ -169,6 +179,12 @@ void InteractionManager::ShowCreatureInfo() {
   if (Text* title = infoTitle.Get()) {
     title->text = fmt::format("{0}生物", ToString(c->creatureType));
     title->color = TitleColor(c->creatureType);
+  }
+  if (Image* swatch = infoSwatch.Get()) {
+    const bool on = ColorVisionAid::Enabled();
+    if (swatch->gameObject()->activeSelf() != on) swatch->gameObject()->SetActive(on);
+    swatch->color = TitleColor(c->creatureType);
+    ColorVisionAid::ShowMark(infoMark.Get(), c->creatureType);
   }
   if (Text* text = infoText.Get()) {
     const Vector3 p = c->transform().position();

@@ -25,6 +25,7 @@ namespace vd {
 class Camera;
 class Creature;
 class GameObject;
+class Image;
 class Text;
 
 class InteractionManager : public Manager<InteractionManager, true> {
@@ -39,6 +40,7 @@ class InteractionManager : public Manager<InteractionManager, true> {
   Ref<GameObject> selectionIndicator;
   Ref<GameObject> infoPanel;
   Ref<Text> infoTitle;
+  Ref<Image> infoSwatch, infoMark;  // the colour-vision patch by the title
   Ref<Text> infoText;
 
   void SelectCreature(Creature* creature);

@@ -157,8 +157,9 @@ void MipImage::MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const {
     out[i].color = Premultiply(in[i].color);
   }
   // Corners 0-1 run along u, 1-2 along v (see SpriteList and DrawQuad).
-  const float alongU = std::hypot(in[1].x - in[0].x, in[1].y - in[0].y);
-  const float alongV = std::hypot(in[2].x - in[1].x, in[2].y - in[1].y);
+  auto length = [](float x, float y) { return std::sqrt(x * x + y * y); };
+  const float alongU = length(in[1].x - in[0].x, in[1].y - in[0].y);
+  const float alongV = length(in[2].x - in[1].x, in[2].y - in[1].y);
   if (clearRim && alongU > 0 && alongV > 0) {
     // A pixel further out on every side, into the transparent frame: the
     // pixels the shape's edge only partly covers get their share of it.
@@ -179,8 +180,8 @@ void MipImage::MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const {
   if (filtered && levels.size() > 1) {
     const MipLevel& base = levels[0];
     const float bw = static_cast<float>(base.width), bh = static_cast<float>(base.height);
-    const float u = std::hypot((in[1].u - in[0].u) * bw, (in[1].v - in[0].v) * bh) / alongU;
-    const float v = std::hypot((in[2].u - in[1].u) * bw, (in[2].v - in[1].v) * bh) / alongV;
+    const float u = length((in[1].u - in[0].u) * bw, (in[1].v - in[0].v) * bh) / alongU;
+    const float v = length((in[2].u - in[1].u) * bw, (in[2].v - in[1].v) * bh) / alongV;
     k = alongU > 0 && alongV > 0 ? LevelFor(u, v) : 0;
   }
   const MipLevel& l = levels[static_cast<size_t>(k)];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vd {
 namespace {
@@ -35,26 +36,45 @@ inline void Blend(Color32& d, Color32 s) {
   d.a = static_cast<uint8_t>(std::min(255u, s.a + Mul255(d.a, k)));
 }
 
-inline Color32 Bilinear(const MipImage& img, float u, float v) {
-  const float fx = u * static_cast<float>(img.width) - 0.5f;
-  const float fy = v * static_cast<float>(img.height) - 0.5f;
-  const float flx = std::floor(fx), fly = std::floor(fy);
-  const uint32_t wx = static_cast<uint32_t>((fx - flx) * 256.0f);
-  const uint32_t wy = static_cast<uint32_t>((fy - fly) * 256.0f);
-  const int maxX = img.width - 1, maxY = img.height - 1;
-  const int x0 = std::clamp(static_cast<int>(flx), 0, maxX);
-  const int x1 = std::clamp(static_cast<int>(flx) + 1, 0, maxX);
-  const int y0 = std::clamp(static_cast<int>(fly), 0, maxY);
-  const int y1 = std::clamp(static_cast<int>(fly) + 1, 0, maxY);
-  const Color32* row0 = img.pixels.data() + static_cast<size_t>(y0) * static_cast<size_t>(img.width);
-  const Color32* row1 = img.pixels.data() + static_cast<size_t>(y1) * static_cast<size_t>(img.width);
-  const Color32 a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-  auto mix = [&](uint8_t p, uint8_t q, uint8_t r, uint8_t s) {
-    const uint32_t lo = p * (256 - wx) + q * wx, hi = r * (256 - wx) + s * wx;
-    return static_cast<uint8_t>((lo * (256 - wy) + hi * wy + 32768) >> 16);
-  };
-  return Color32{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-                 mix(a.a, b.a, c.a, d.a)};
+// Two 8-bit lanes at once (red and blue, or green and alpha, of a pixel as
+// stored): each lane's products stay below 2^16, so lanes never mix.
+constexpr uint32_t kLanes = 0x00FF00FF;
+
+inline uint32_t Lerp(uint32_t p, uint32_t q, uint32_t w) {
+  const uint32_t rb = (((p & kLanes) * (256 - w) + (q & kLanes) * w) >> 8) & kLanes;
+  const uint32_t ga = ((((p >> 8) & kLanes) * (256 - w) + ((q >> 8) & kLanes) * w) >> 8) & kLanes;
+  return rb | (ga << 8);
+}
+
+// d * k / 255 in both lanes, rounded as Mul255 does.
+inline uint32_t ScaleLanes(uint32_t d, uint32_t k) {
+  const uint32_t t = d * k + 0x00800080u;
+  return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+// Premultiplied src over dst: src + dst * (1 - src alpha). Premultiplied
+// colour never exceeds its alpha, so no lane overflows.
+inline uint32_t Over(uint32_t dst, uint32_t src) {
+  const uint32_t a = src >> 24;
+  if (a == 255) return src;
+  const uint32_t k = 255 - a;
+  return src + (ScaleLanes(dst & kLanes, k) | (ScaleLanes((dst >> 8) & kLanes, k) << 8));
+}
+
+// A pixel's four bytes as one word and back (memcpy: no aliasing games).
+inline uint32_t Load(const Color32* p) {
+  uint32_t v;
+  std::memcpy(&v, static_cast<const void*>(p), sizeof v);
+  return v;
+}
+inline void Store(Color32* p, uint32_t v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
+
+inline uint32_t Bits(Color32 c) {
+  return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24;
+}
+inline Color32 FromBits(uint32_t v) {
+  return Color32{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                 static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
 }
 
 inline Color32 Nearest(const MipImage& img, float u, float v) {
@@ -111,11 +131,14 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
   // Edge i from corner i to corner i + 1; inside: s * cross >= 0.
   struct Edge {
     float a, b, c;  // inside when a * x + b * y + c >= 0
+    float inv;      // 1 / a, or 0
   } edges[4];
   for (int i = 0; i < 4; ++i) {
     const DrawVertex& p = v[i];
     const DrawVertex& q = v[(i + 1) % 4];
-    edges[i] = {-s * (q.y - p.y), s * (q.x - p.x), s * ((q.y - p.y) * p.x - (q.x - p.x) * p.y)};
+    const float a = -s * (q.y - p.y);
+    edges[i] = {a, s * (q.x - p.x), s * ((q.y - p.y) * p.x - (q.x - p.x) * p.y),
+                a != 0 ? 1 / a : 0.0f};
   }
   for (int row = row0; row < row1; ++row) {
     const float yc = static_cast<float>(row) + 0.5f;
@@ -124,9 +147,9 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
     for (const Edge& e : edges) {
       const float rest = e.b * yc + e.c;  // a * x + rest >= 0
       if (e.a > 0)
-        lo = std::max(lo, -rest / e.a);
+        lo = std::max(lo, -rest * e.inv);
       else if (e.a < 0)
-        hi = std::min(hi, -rest / e.a);
+        hi = std::min(hi, -rest * e.inv);
       else if (rest < 0)
         empty = true;
     }
@@ -147,10 +170,27 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
     float w = v[0].v + dvdx * cx + dvdy * cy;
     const bool white = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
     if (image->filtered) {
-      for (int x = x0; x < x1; ++x, u += dudx, w += dvdx) {
-        const Color32 t = Bilinear(*image, u, w);
-        if (t.a == 0 && t.r == 0 && t.g == 0 && t.b == 0) continue;
-        Blend(out[x], white ? t : Modulate(t, color));
+      // Texel coordinates in 16.16 fixed point, stepped along the span.
+      const float iw = static_cast<float>(image->width), ih = static_cast<float>(image->height);
+      int32_t fu = static_cast<int32_t>(std::lrint((u * iw - 0.5f) * 65536.0f));
+      int32_t fv = static_cast<int32_t>(std::lrint((w * ih - 0.5f) * 65536.0f));
+      const int32_t du = static_cast<int32_t>(std::lrint(dudx * iw * 65536.0f));
+      const int32_t dv = static_cast<int32_t>(std::lrint(dvdx * ih * 65536.0f));
+      const int maxX = image->width - 2, maxY = image->height - 2;
+      const Color32* texels = image->pixels.data();
+      const size_t stride = static_cast<size_t>(image->width);
+      for (int x = x0; x < x1; ++x, fu += du, fv += dv) {
+        const int tx = std::clamp(fu >> 16, 0, maxX), ty = std::clamp(fv >> 16, 0, maxY);
+        const Color32* r0 = texels + static_cast<size_t>(ty) * stride + static_cast<size_t>(tx);
+        const uint32_t a = Load(r0), b = Load(r0 + 1), c = Load(r0 + stride),
+                       d = Load(r0 + stride + 1);
+        if ((a | b | c | d) == 0) continue;
+        const uint32_t wx = static_cast<uint32_t>(fu >> 8) & 255u;
+        const uint32_t wy = static_cast<uint32_t>(fv >> 8) & 255u;
+        uint32_t t = Lerp(Lerp(a, b, wx), Lerp(c, d, wx), wy);
+        if (t == 0) continue;
+        if (!white) t = Bits(Modulate(FromBits(t), color));
+        Store(out + x, Over(Load(out + x), t));
       }
     } else {
       for (int x = x0; x < x1; ++x, u += dudx, w += dvdx) {

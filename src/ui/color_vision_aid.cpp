@@ -9,12 +9,14 @@
 #include <cmath>
 
 #include "platform/game_object.h"
+#include "platform/ui/image.h"
 #include "platform/settings.h"
 #include "platform/sprite_renderer.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/egg.h"
 #include "simulation/object_cache.h"
+#include "ui/ui_common.h"
 
 namespace vd {
 namespace {
@@ -97,6 +99,23 @@ std::shared_ptr<Sprite> MarkSprite(CreatureType type) {
       return nullptr;
   }
   return nullptr;
+}
+
+Image* AddSwatchMark(GameObject* swatch, CreatureType type) {
+  if (!swatch || !MarkSprite(type)) return nullptr;
+  GameObject* go = UI::CreateObject("Mark", swatch);
+  UI::SetStretched(go);
+  Image* mark = UI::AddImage(go, Color::white());
+  ShowMark(mark, type);
+  return mark;
+}
+
+void ShowMark(Image* mark, CreatureType type) {
+  if (!mark) return;
+  std::shared_ptr<Sprite> sprite = MarkSprite(type);
+  if (sprite && mark->sprite != sprite) mark->sprite = std::move(sprite);
+  const bool on = Enabled() && MarkSprite(type) != nullptr;
+  if (mark->gameObject()->activeSelf() != on) mark->gameObject()->SetActive(on);
 }
 
 }  // namespace ColorVisionAid

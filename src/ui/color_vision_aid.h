@@ -19,6 +19,7 @@
 
 namespace vd {
 
+class Image;
 class SpriteRenderer;
 
 namespace ColorVisionAid {
@@ -29,6 +30,13 @@ bool Enabled();
 void SetEnabled(bool on);
 // The species' mark (shared, made once); null for a species without one.
 std::shared_ptr<Sprite> MarkSprite(CreatureType type);
+// For the screens that show a species by a patch of its colour: a "Mark"
+// image over `swatch`, filling it, with `type`'s mark, shown only while the
+// setting is on (ShowMark keeps it so). Null for a species without a mark.
+Image* AddSwatchMark(GameObject* swatch, CreatureType type);
+// Shows or hides a swatch mark by the setting; `type` changes its mark
+// (hidden for a species without one).
+void ShowMark(Image* mark, CreatureType type);
 }  // namespace ColorVisionAid
 
 class SpeciesMarkLayer : public Component {

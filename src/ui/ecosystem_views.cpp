@@ -22,6 +22,7 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/species.h"
+#include "ui/color_vision_aid.h"
 #include "ui/history_chart.h"
 #include "ui/ui_common.h"
 #include "worlds/world_manager.h"
@@ -261,6 +262,8 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
     GameObject* swatch = UI::CreateObject("Swatch", entry);
     UI::SetAnchored(swatch, {0, 0.5f}, {12, 0}, {20, 20});
     UI::AddImage(swatch, HistoryChart::SeriesColors()[i]);
+    if (i < kAllCreatureTypes.size())
+      legendMarks_[i] = ColorVisionAid::AddSwatchMark(swatch, kAllCreatureTypes[i]);
     legend_[i] = Label(entry, "Value", {0, 0.5f}, {140, 0}, {210, 36}, kLegendLabels[i], 20,
                        UIColors::BodyText, TextAnchor::MiddleLeft);
   }
@@ -489,6 +492,8 @@ void EcosystemViews::RefreshPanel(const EcosystemRecorder& rec) {
 }
 
 void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
+  for (size_t i = 0; i < kAllCreatureTypes.size(); ++i)
+    ColorVisionAid::ShowMark(legendMarks_[i].Get(), kAllCreatureTypes[i]);
   const PopulationCounts now = EcosystemRecorder::CountsNow();
   if (!legendShown_ || now.creatures != legendCounts_.creatures || now.fruit != legendCounts_.fruit ||
       now.eggs != legendCounts_.eggs) {

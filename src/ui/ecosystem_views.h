@@ -101,6 +101,7 @@ class EcosystemViews : public Component {
   Ref<RectTransform> gaugeFill_;
   Ref<Text> cardTitle_, cardText_;
   Ref<Text> legend_[5];
+  Ref<Image> legendMarks_[3];  // the colour-vision marks on the species' swatches
   Ref<Text> axisTop_, axisMid_, timeStart_, timeMid_, timeEnd_, recentMarks_;
   Ref<Text> wholeCaption_, recentCaption_;
   // The deaths tables: [whole world, recent][red, green, yellow, total][cause column].

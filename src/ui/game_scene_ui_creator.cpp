@@ -327,12 +327,12 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   auto close = [sceneRef] {
     if (GameScene* s = sceneRef.Get()) s->CloseSettingPanel();
   };
-  // Taller than the first three rows and the slider need, for the
-  // colour-vision row below them.
-  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 850},
+  // 110 taller than the first rows and the slider need, below them, for
+  // the colour-vision row: they keep their places from the top.
+  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 760},
                                                 close);
   GameObject* area = UI::CreateObject("SettingsArea", p.content);
-  UI::SetStretched(area, 40, 40, 40, 100);
+  UI::SetStretched(area, 40, 40, 150, 100);
   AudioManager* audio = AudioManager::Instance();
 
   auto option = [area](const char* name, float y, bool on) {
@@ -348,7 +348,7 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
       a->SetSoundEffectVolume(on ? a->soundEffectVolume : 0);
   });
   option("通知", -100, true);
-  option(ColorVisionAid::kRowName, -335, ColorVisionAid::Enabled())
+  option(ColorVisionAid::kRowName, -320, ColorVisionAid::Enabled())
       ->onValueChanged.AddListener([](bool on) { ColorVisionAid::SetEnabled(on); });
 
   GameObject* row = Box(area, "音量调节Slider", {0.5f, 0.5f}, {0, -250}, {600, 80});
