@@ -42,6 +42,9 @@ class Display {
   // Minimised or hidden: nothing is shown, the app counts as paused.
   static bool paused();
   static void SetFullscreen(bool on);
+  // Windowed: resizes the window (points) as the player dragging its edge
+  // would; the next PumpEvents sees the change. Returns false without a window.
+  static bool SetWindowSize(int width, int height);
   static bool fullscreen();
   // Seconds per displayed frame (from the display's refresh rate).
   static double refreshInterval();

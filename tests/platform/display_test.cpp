@@ -18,7 +18,9 @@
 #include "platform/application.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "platform/time.h"
 #include "test_support.h"
 
@@ -281,6 +283,30 @@ TEST(WindowFit, LargestSixteenByNineWithinNinetyPercentAndNeverBelow1280x720) {
       EXPECT_LE(s.height, c.usableH * 9 / 10);
     }
   }
+}
+
+class WindowSizeTest : public test::EngineTest {};
+
+TEST_F(WindowSizeTest, WithoutASizeTheWindowFitsTheDisplayAndFramesFollowAResize) {
+  AppConfig c;  // windowed, no size asked for
+  ASSERT_TRUE(Display::Open(c));
+  // SDL's dummy display is 1024x768: the window cannot go below 1280x720.
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_EQ(Screen::height(), 720);
+  for (auto [w, h] : {std::pair{1600, 900}, std::pair{1100, 1000}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    ASSERT_TRUE(Display::SetWindowSize(w, h));
+    Display::PumpEvents();
+    EXPECT_EQ(Screen::width(), w);
+    EXPECT_EQ(Screen::height(), h);
+    std::vector<Color32> pixels;
+    int fw = 0, fh = 0;
+    ASSERT_TRUE(Graphics::CaptureFrame(pixels, fw, fh));
+    EXPECT_EQ(fw, w);
+    EXPECT_EQ(fh, h);
+  }
+  Display::Close();
+  EXPECT_FALSE(Display::SetWindowSize(800, 600));
 }
 
 }  // namespace

@@ -252,6 +252,13 @@ void Display::SetFullscreen(bool on) {
   UpdateSizes();
 }
 
+bool Display::SetWindowSize(int width, int height) {
+  DisplayState& d = D();
+  if (!d.window || width <= 0 || height <= 0) return false;
+  SDL_SetWindowSize(d.window, width, height);
+  return true;
+}
+
 bool Display::PushEvent(PlatformEvent event) {
   DisplayState& d = D();
   if (!d.window) return false;
