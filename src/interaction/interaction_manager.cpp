@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "interaction/creature_selector.h"
@@ -220,7 +221,24 @@ void InteractionManager::Update() {
     PlaceRing(*ring, *c);
     ring->transform().SetRotation(ring->transform().rotation() +
                                   kRingTurnDegreesPerSecond * Time::deltaTime());
+    FitRingLine(*ring);
   }
+}
+
+void InteractionManager::FitRingLine(GameObject& ring) {
+  const Camera* cam = mainCamera.Get();
+  auto* r = ring.GetComponent<SpriteRenderer>();
+  const float scale = std::fabs(ring.transform().lossyScale().x);
+  if (!cam || !r || scale <= 0 || cam->UnitsPerPixel() <= 0) return;
+  // One screen pixel in the ring's own units, at most the ring's radius.
+  const float pixel = cam->UnitsPerPixel() / scale;
+  const float wanted = std::min(kRingRadius, std::max(kRingWidth, pixel));
+  // Redrawn only when the width has to change by a fifth, or go back to its
+  // own: a zoom glide costs a handful of redraws, not one a frame.
+  const bool back = wanted == kRingWidth && ringLineWidth_ != kRingWidth;
+  if (!back && std::fabs(wanted - ringLineWidth_) <= 0.2f * ringLineWidth_) return;
+  ringLineWidth_ = wanted;
+  r->sprite = RingSprite(kRingRadius, wanted);
 }
 
 void InteractionManager::OnDestroy() {
