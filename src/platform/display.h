@@ -31,6 +31,9 @@ class Display {
   static void Close();
   static bool isOpen();
   static bool headless();
+  // Frames are drawn on the GPU (a window with a renderer that blends
+  // premultiplied colour); false: on the CPU, as headless.
+  static bool drawsOnGpu();
 
   // Windowed: handles every pending platform event. Headless: nothing.
   static void PumpEvents();

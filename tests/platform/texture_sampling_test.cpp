@@ -4,11 +4,16 @@
 // sampling skips texels (a 64-pixel circle shown at 3 pixels) the two part;
 // where it filters, they agree.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/camera.h"
@@ -54,8 +59,12 @@ class TextureSamplingTest : public test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     AppConfig c;
-    c.headless = true;
+    // The same comparisons in a window, on the GPU, when the test below
+    // runs this binary under an X server.
+    c.headless = std::getenv("VD_SAMPLING_IN_A_WINDOW") == nullptr;
+    c.windowWidth = 1920, c.windowHeight = 1080, c.windowSizeGiven = true;
     ASSERT_TRUE(Display::Open(c));
+    std::printf("drawn on the %s\n", Display::drawsOnGpu() ? "GPU" : "CPU");
     GameObject* go = GameObject::Create("Main Camera");
     go->SetTag("MainCamera");
     go->transform().SetPosition({0, 0, -10});
@@ -152,6 +161,40 @@ TEST_F(TextureSamplingTest, GameTexturesAtEverySizeMatchAnEightTimesSupersampled
         std::printf("%-8s %5.0f px  mean error %5.2f / 255\n", t.what, size, error);
         EXPECT_LE(error, 8.0);
       }
+}
+
+// The figures the test above prints, by case.
+std::map<std::string, double> Figures(const std::string& output) {
+  std::map<std::string, double> out;
+  std::istringstream in(output);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("mean error");
+    if (at == std::string::npos) continue;
+    out[line.substr(0, at) + "#" + std::to_string(n++ % 2)] = std::atof(line.c_str() + at + 10);
+  }
+  return out;
+}
+
+// The window's renderer (SDL's OpenGL one on Mesa's llvmpipe, under Xvfb)
+// samples as the headless one does: the same figures, case by case, within rounding.
+TEST(TextureSampling, AWindowOnTheGpuDrawsWhatHeadlessDraws) {
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+  const std::string filter =
+      " --gtest_filter=TextureSamplingTest.GameTexturesAtEverySizeMatchAnEightTimesSupersampledReference";
+  const test::CommandResult cpu = test::RunCommand(self + filter + " 2>&1");
+  const test::CommandResult gpu = test::RunCommand(
+      "VD_SAMPLING_IN_A_WINDOW=1 SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1920x1080x24' " + self +
+      filter + " 2>&1");
+  ASSERT_EQ(cpu.exitCode, 0) << test::Tail(cpu.output);
+  ASSERT_EQ(gpu.exitCode, 0) << test::Tail(gpu.output);
+  EXPECT_NE(cpu.output.find("drawn on the CPU"), std::string::npos) << test::Tail(cpu.output);
+  EXPECT_NE(gpu.output.find("drawn on the GPU"), std::string::npos) << test::Tail(gpu.output);
+  const auto a = Figures(cpu.output), b = Figures(gpu.output);
+  ASSERT_EQ(a.size(), 48u);
+  ASSERT_EQ(b.size(), a.size());
+  for (const auto& [what, error] : a) EXPECT_NEAR(b.at(what), error, 0.5) << what;
 }
 
 }  // namespace

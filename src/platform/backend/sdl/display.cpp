@@ -215,6 +215,9 @@ bool Display::isOpen() {
 bool Display::headless() {
   return D().headless;
 }
+bool Display::drawsOnGpu() {
+  return D().graphics && D().graphics->gpu();
+}
 bool Display::closeRequested() {
   return D().closeRequested;
 }
