@@ -507,10 +507,14 @@ void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
   const PopulationHistory& h = rec.history();
   const PopulationSample* last = h.latest();
   const float end = last ? last->time + last->span : rec.worldTime();
-  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_)) return;
+  const bool speciesMarks = ColorVisionAid::Enabled();
+  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_ &&
+                  speciesMarks == chartSpeciesMarks_))
+    return;
   chartTime_ = end;
   chartMarks_ = h.marks().size();
-  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end);
+  chartSpeciesMarks_ = speciesMarks;
+  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end, speciesMarks);
   SetIfChanged(axisTop_.Get(), fmt::format("{0}", scale.ceiling));
   SetIfChanged(axisMid_.Get(), fmt::format("{0}", scale.ceiling / 2));
   SetIfChanged(timeStart_.Get(), EcosystemRecorder::ClockText(scale.startTime));
