@@ -22,9 +22,9 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/species.h"
-#include "ui/color_vision_aid.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/history_chart.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {

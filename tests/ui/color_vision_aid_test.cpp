@@ -1,6 +1,6 @@
 // "色觉辅助": the stored setting, and the species marks over creatures and
 // eggs, drawn only while it is on.
-#include "ui/color_vision_aid.h"
+#include "ui_common/color_vision_aid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,19 +4,19 @@
 // The marks are drawn with soft edges (each texel is the share of it the
 // shape covers), dark enough to read on red, yellow and green alike, and
 // sized from the sprite they mark, so they shrink and grow with it.
-#include "ui/color_vision_aid.h"
+#include "ui_common/color_vision_aid.h"
 
 #include <cmath>
 
 #include "platform/game_object.h"
-#include "platform/ui/image.h"
 #include "platform/settings.h"
 #include "platform/sprite_renderer.h"
+#include "platform/ui/image.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
 #include "simulation/egg.h"
 #include "simulation/object_cache.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {
