@@ -72,9 +72,8 @@ void RedPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int level)
     ForEachCreature(creatureType, [&](Creature& c) {
       GroupSteering* g = c.groupSteering();
       if (!g || g->GroupSize() <= 1) return;
-      c.moveSpeed = c.GetBaseSpeed() *
-                    (1 + packHuntingBonus * static_cast<float>(std::min(g->GroupSize(),
-                                                                         kPackHuntingGroupCap)));
+      c.SetSpeedOverBase(1 + packHuntingBonus * static_cast<float>(std::min(g->GroupSize(),
+                                                                             kPackHuntingGroupCap)));
     });
   } else if (id == "keen_senses") {
     Log::Info("红色生物探测范围提升到 {0}x", 1 + 0.1f * L);
@@ -98,7 +97,7 @@ void RedPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int level)
     Log::Info("顶级掠食者全属性加成: +{0}%", 100 * apexPredatorBonus);
     ForEachCreature(creatureType, [&](Creature& c) {
       c.health *= 1 + apexPredatorBonus;
-      c.moveSpeed *= 1 + apexPredatorBonus;
+      c.ScaleSpeed(1 + apexPredatorBonus);
     });
   }
 }
@@ -232,7 +231,7 @@ void YellowPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int lev
     Log::Info("进化适应加成: +{0}%", 100 * evolutionaryLeap);
     ForEachCreature(creatureType, [&](Creature& c) {
       c.health *= 1 + evolutionaryLeap;
-      c.moveSpeed *= 1 + 0.8f * evolutionaryLeap;
+      c.ScaleSpeed(1 + 0.8f * evolutionaryLeap);
       c.SetLifespan(c.Lifespan() * (1 + 0.6f * evolutionaryLeap));
     });
   }
