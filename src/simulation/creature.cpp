@@ -49,6 +49,7 @@ void Creature::Initialize() {
   initialized_ = true;
   if (CreatureManager* registry = CreatureManager::Instance()) registry->RegisterCreature(this);
   InstallGroupBehavior();
+  LifeEvents::Born(*this);
 }
 
 void Creature::InstallGroupBehavior() {
@@ -169,8 +170,7 @@ void Creature::OnDestroy() {
   // A dead creature left the registry when it died; only a living one that is
   // destroyed outright (a world being cleared) still has to leave it.
   if (dead_) return;
-  if (CreatureGoneListener* listener = Service<CreatureGoneListener>::Get())
-    listener->OnCreatureGone(*this);
+  LifeEvents::CreatureGone(*this);
   CreatureManager* registry = CreatureManager::Instance();
   if (registry && !registry->destroyPending()) registry->UnregisterCreature(this);
 }

@@ -92,7 +92,7 @@ class Creature final : public Component {
   void OnDestroy() override;
 
   // Ends this creature's life: clears every reference to it in the creature
-  // snapshot and hands the object to the pool; the life listener hears how
+  // snapshot and hands the object to the pool; LifeEvents tell how
   // it ended. Safe to call once only.
   void Die(DeathCause cause = DeathCause::Other, const Creature* killer = nullptr);
 

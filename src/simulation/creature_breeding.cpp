@@ -9,7 +9,6 @@
 #include "platform/random.h"
 #include "platform/time.h"
 #include "simulation/creature_tally.h"
-#include "simulation/food_chain_stats.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
 #include "simulation/species.h"
@@ -99,11 +98,7 @@ void Creature::LayEgg() {
       ObjectPool::GetOrCreate()->GetEgg(creatureType, transform().position() + Vector3(dx, dy, 0));
   lastBreedTime = Time::timeAsDouble();
   Log::Info("{0} 生物产下了一个蛋！", ToString(creatureType));
-  FoodChainStats::Counts().eggsLaid++;
-  AnnounceSound(SoundCue::EggLaid, transform().position());
-  if (BreedingListener* missions = Service<BreedingListener>::Get()) missions->OnCreatureBred();
-  if (LifeEventListener* life = Service<LifeEventListener>::Get(); life && egg)
-    life->OnEggLaid(*this, *egg);
+  LifeEvents::EggLaid(*this, *egg);
 }
 
 }  // namespace vd

@@ -4,7 +4,6 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "simulation/egg.h"
-#include "simulation/food_chain_stats.h"
 #include "simulation/object_cache.h"
 #include "simulation/object_pool.h"
 #include "simulation/species.h"
@@ -48,9 +47,7 @@ void Creature::SeekFruit() {
   ObjectPool::GetOrCreate()->ReturnFruit(fruit);
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("绿色生物吃了一个果实！");
-  FoodChainStats::Counts().fruitsEaten++;
-  AnnounceSound(SoundCue::FruitEaten, at);
-  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnFruitEaten(*this);
+  LifeEvents::FruitEaten(*this);
 }
 
 bool Creature::MayEat(const GameObject& object) const {
@@ -84,11 +81,11 @@ void Creature::SeekEgg() {
   const Vector3 to = egg->transform().position();
   moveDirection = (to - at).normalized();
   if (Vector3::Distance(at, to) >= kEatDistance) return;
-  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnEggEaten(*this, *egg);
+  // Told while the egg is still in the world.
+  LifeEvents::EggEaten(*this, *egg);
   ObjectPool::GetOrCreate()->ReturnEgg(egg);
   hunger = std::max(hunger - kFoodSatisfaction, 0.0f);
   Log::Info("黄色生物吃了一个其他生物的蛋！");
-  FoodChainStats::Counts().eggsEaten++;
 }
 
 }  // namespace vd

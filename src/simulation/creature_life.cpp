@@ -51,15 +51,13 @@ void Creature::Die(DeathCause cause, const Creature* killer) {
   if (dead_) return;
   dead_ = true;
   Log::Info("{0}生物死亡了！", ToString(creatureType));
-  if (CreatureGoneListener* listener = Service<CreatureGoneListener>::Get())
-    listener->OnCreatureGone(*this);
+  LifeEvents::CreatureGone(*this);
   if (ObjectCache::referenceSearches())
     ScanReferencesToMe();
   else
     ReleaseReferencesToMe();
   ObjectPool::GetOrCreate()->ReturnCreature(gameObject());
-  if (LifeEventListener* life = Service<LifeEventListener>::Get())
-    life->OnCreatureDied(*this, cause, killer);
+  LifeEvents::CreatureDied(*this, cause, killer);
 }
 
 void Creature::ScanReferencesToMe() {

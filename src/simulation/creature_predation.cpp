@@ -147,10 +147,8 @@ void Creature::Bite(Creature& target) {
   if (GroupSignalSender* signals = groupSignals())
     signals->SendGroupSignal(GroupSignalType::Hunt, target.transform().position(), kSignalRadius);
   Log::Info("红色生物攻击了{0}生物！剩余血量：{1}", ToString(target.creatureType), target.health);
-  FoodChainStats::Counts().bites++;
-  if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnBite(*this, target);
+  LifeEvents::Bite(*this, target);
   if (target.health > 0) {
-    AnnounceSound(SoundCue::Bite, target.transform().position());
     // One bite caps even a boosted hunter at the cap.
     health = std::min(health + kBiteHeal, kBiteHealthCap);
     hunger = std::max(hunger - kBiteSatisfaction, 0.0f);
@@ -158,8 +156,7 @@ void Creature::Bite(Creature& target) {
   }
   hunger = std::max(hunger - kKillSatisfaction, 0.0f);
   Log::Info("红色生物成功猎杀了{0}生物！", ToString(target.creatureType));
-  FoodChainStats::Counts().kills++;
-  AnnounceSound(SoundCue::Kill, target.transform().position());
+  LifeEvents::Kill(*this, target);
   target.Die(DeathCause::Hunted, this);
   SetCurrentTarget(nullptr);
   Rest();
@@ -179,8 +176,7 @@ void Creature::Flee() {
   }
   if (attacker->isDead() || Vector3::Distance(at, from) > kEscapeDistance ||
       attacker->health <= 0) {
-    if (!attacker->isDead() && attacker->health > 0)
-      if (LifeEventListener* life = Service<LifeEventListener>::Get()) life->OnEscaped(*this, *attacker);
+    if (!attacker->isDead() && attacker->health > 0) LifeEvents::Escaped(*this, *attacker);
     SetCurrentAttacker(nullptr);
     Rest();
     if (GroupSteering* g = groupSteering(); g && g->CurrentGroupState() == GroupState::Fleeing)
