@@ -91,7 +91,8 @@ float Creature::GroupInfluenceWeight(int groupSize) const {
 void Creature::GroupSteeredStep(Vector3& direction, float& speed) const {
   const GroupSteering* g = groupSteering();
   if (!g) return;
-  const GroupSteering::SteeringState now = groupSteeringNow_ ? *groupSteeringNow_ : g->SteeringNow();
+  const GroupSteering::SteeringState now =
+      groupSteeringNow_ ? *groupSteeringNow_ : g->SteeringNow();
   const Vector3 influence = now.influence;
   float w = GroupInfluenceWeight(now.groupSize);
   const GroupState state = now.state;
@@ -155,16 +156,21 @@ void Creature::ApplySpeedBoost(int speedLevel) {
   moveSpeed = c.baseMoveSpeed * (1 + c.speedBoostPerLevel * static_cast<float>(speedLevel));
 }
 
-void Creature::SetSpeedOverBase(float factor) { moveSpeed = baseSpeed * factor; }
+void Creature::SetSpeedOverBase(float factor) {
+  moveSpeed = baseSpeed * factor;
+}
 
-void Creature::ScaleSpeed(float factor) { moveSpeed *= factor; }
+void Creature::ScaleSpeed(float factor) {
+  moveSpeed *= factor;
+}
 
-void Creature::Rest() { moveSpeed = kRestSpeed; }
+void Creature::Rest() {
+  moveSpeed = kRestSpeed;
+}
 
 void Creature::RunAtHuntSpeed(float distance) {
-  moveSpeed = distance < kNearDistance
-                  ? kHuntSpeedNear
-                  : (distance < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
+  moveSpeed = distance < kNearDistance ? kHuntSpeedNear
+                                       : (distance < kMidDistance ? kHuntSpeedMid : kHuntSpeedFar);
   if (hunger > kExtremeHunger) moveSpeed += kExtremeHungerSpeedBonus;
 }
 

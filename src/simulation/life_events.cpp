@@ -14,7 +14,9 @@ class FoodChainTally final : public LifeEventListener {
   void OnEggHatched(const GameObject&, const Creature&) override {
     FoodChainStats::Counts().eggsHatched++;
   }
-  void OnEggLaid(const Creature&, const GameObject&) override { FoodChainStats::Counts().eggsLaid++; }
+  void OnEggLaid(const Creature&, const GameObject&) override {
+    FoodChainStats::Counts().eggsLaid++;
+  }
   void OnBite(const Creature&, const Creature&) override { FoodChainStats::Counts().bites++; }
   void OnKill(const Creature&, const Creature&) override { FoodChainStats::Counts().kills++; }
   void OnFruitEaten(const Creature&) override { FoodChainStats::Counts().fruitsEaten++; }

@@ -1,5 +1,7 @@
 // The life-event channel: every moment reaches each listener once, inside
 // the call that caused it, in the channel's one order.
+#include "simulation/life_events.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "platform/engine.h"
 #include "simulation/creature_manager.h"
 #include "simulation/egg.h"
-#include "simulation/life_events.h"
 #include "simulation/object_pool.h"
 
 namespace vd {
@@ -53,9 +54,7 @@ class Recorder : public Component, public Slot {
   void OnEscaped(const Creature&, const Creature&) override { Note(name, "escaped"); }
   void OnFruitEaten(const Creature&) override { Note(name, "fruit"); }
   void OnEggEaten(const Creature&, const GameObject&) override { Note(name, "egg eaten"); }
-  void OnCreatureDied(const Creature&, DeathCause, const Creature*) override {
-    Note(name, "died");
-  }
+  void OnCreatureDied(const Creature&, DeathCause, const Creature*) override { Note(name, "died"); }
 };
 
 class Groups : public Recorder<CreatureGoneListener> {
@@ -116,7 +115,8 @@ TEST_F(LifeEventChannel, EachMomentReachesEveryListenerOnceInTheChannelsOrder) {
   heard.clear();
   parent->LayEgg();
   EXPECT_EQ(Lines(), InOrder("laid"));
-  for (const Heard& h : heard) EXPECT_EQ(h.eggsLaid, 1) << h.line << ": counted before anyone hears";
+  for (const Heard& h : heard)
+    EXPECT_EQ(h.eggsLaid, 1) << h.line << ": counted before anyone hears";
 
   heard.clear();
   GameObject* egg = GameObject::FindGameObjectsWithTag("Egg").at(0);
@@ -143,7 +143,8 @@ TEST_F(LifeEventChannel, AKillIsToldAsBiteKillThenTheTwoMomentsOfTheDeath) {
   };
   std::vector<Heard> expected;
   for (const Moment& m : {Moment{"bite", 0, 2}, {"kill", 1, 2}, {"gone", 1, 2}, {"died", 1, 1}})
-    for (const std::string& line : InOrder(m.what)) expected.push_back({line, 0, m.kills, m.registered});
+    for (const std::string& line : InOrder(m.what))
+      expected.push_back({line, 0, m.kills, m.registered});
   EXPECT_EQ(heard, expected);
 }
 
