@@ -281,7 +281,10 @@ void GameSceneUICreator::CreateWorldFromDialog() {
   std::optional<std::string> id =
       worlds->CreateWorld(pendingWorldName, size, pendingGameMode, pendingWorldSeed);
   if (!id) {
-    if (Text* message = fundsMessage_.Get()) {
+    Text* message = fundsMessage_.Get();
+    if (message && WorldRegistry::Full(worlds->GetAllWorlds().size())) {
+      message->text = WorldRegistry::FullText();
+    } else if (message) {
       auto price = WorldRegistry::PriceOf(size, worlds->GetAllWorlds().empty());
       SaveManager* account = SaveManager::Instance();
       message->text = fmt::format("钻石不足！需要 {0} 个钻石，当前只有 {1} 个",

@@ -237,8 +237,13 @@ struct NeedsSkillId {
 struct UniqueWorldIds {
   std::set<std::string> ids;
   void Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) {
-    if (w.worldId.empty() || w.worldId.size() > kMaxIdLength || ids.count(w.worldId)) {
-      Report(issues, path.Field("worldId"), "为空、过长或重复，已分配新ID");
+    // An id is printed in log lines: a control character in it could forge one.
+    const bool control = std::any_of(w.worldId.begin(), w.worldId.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (w.worldId.empty() || w.worldId.size() > kMaxIdLength || control || ids.count(w.worldId)) {
+      Report(issues, path.Field("worldId"),
+             control ? "含控制字符，已分配新ID" : "为空、过长或重复，已分配新ID");
       do w.worldId = NewGuid();
       while (ids.count(w.worldId));
     }
@@ -1025,6 +1030,9 @@ LocalDateTime LocalDateTime::Now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
+  // A clock past the last moment a stored date can hold writes that moment,
+  // not a date the next load refuses.
+  if (tm.tm_year + 1900 > 9999) return {9999, 12, 31, 23, 59, 59};
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

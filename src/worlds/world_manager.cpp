@@ -40,6 +40,9 @@ void WorldManager::Awake() {
   if (registry_.AddDefaultWorldIfEmpty()) {
     SaveWorldManagerData();
     Log::Info("创建了默认世界：{0}", kDefaultWorldName);
+  } else if (registry_.loadedFromOlder()) {
+    // What stood in for a damaged file becomes the newest again at once.
+    SaveWorldManagerData();
   }
 }
 
@@ -235,8 +238,9 @@ void WorldManager::Update() {
     SaveCurrentWorld();
     session_.MarkAutosaved();
   }
-  if (registry_.writePending() &&
-      Time::unscaledTimeAsDouble() - lastAttempt_ >= session_.autoSaveInterval)
+  if ((registry_.writePending() &&
+       Time::unscaledTimeAsDouble() - lastAttempt_ >= session_.autoSaveInterval) ||
+      registry_.folderRemade())
     SaveWorldManagerData();
 }
 

@@ -75,5 +75,34 @@ TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWo
     EXPECT_TRUE(fs::exists(shots.path() + "/" + shot)) << shot;
 }
 
+// The account file still fits but every world save fails (a full disk lets
+// the small file through): the run has lost the player's worlds and says so.
+TEST(SaveFailurePlaytest, ARunWhoseWorldSavesAllFailedEndsWithTheReason) {
+  std::string as;
+  if (::geteuid() == 0) {
+    if (test::RunCommand("command -v setpriv").exitCode != 0) GTEST_SKIP() << "no setpriv";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  test::TempDir data;
+  fs::create_directory(data.path() + "/SaveSlots");
+  ::chmod((data.path() + "/SaveSlots").c_str(), 0777);
+  ::chmod(data.path().c_str(), 0555);
+  auto run = test::RunCommand(Game(data, as, "--red 2 --green 2 --yellow 2 --seconds 6"));
+  ::chmod(data.path().c_str(), 0755);
+  EXPECT_TRUE(fs::exists(data.path() + "/SaveSlots/savefile_slot1.json")) << Tail(run.output);
+  EXPECT_FALSE(fs::exists(data.path() + "/worlds.json"));
+  EXPECT_EQ(run.exitCode, 1) << Tail(run.output);
+  EXPECT_NE(run.output.find("个存档文件未能写入"), std::string::npos) << Tail(run.output);
+}
+
+// A picture that could not be written is no success either.
+TEST(SaveFailurePlaytest, AScreenshotThatCannotBeWrittenEndsTheRunWithTheReason) {
+  test::TempDir data;
+  auto run = test::RunCommand(Game(data, "", "--frames 3 --screenshot /dev/full"));
+  EXPECT_EQ(run.exitCode, 1) << Tail(run.output);
+  EXPECT_NE(run.output.find("截图失败: /dev/full"), std::string::npos) << Tail(run.output);
+  EXPECT_EQ(run.output.find("截图已保存"), std::string::npos) << Tail(run.output);
+}
+
 }  // namespace
 }  // namespace vd
