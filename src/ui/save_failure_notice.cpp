@@ -36,8 +36,7 @@ GameObject* CreateLine(GameObject& mainCanvas, const char* name, const char* tex
   return go;
 }
 
-// Below the failure line, so that both can show.
-constexpr Vector2 kRecoveryPosition{0, -140};
+// In the failure line's place, which goes first when both are due.
 constexpr Color kRecoveryBackground{0.45f, 0.32f, 0.05f, 0.92f};
 
 }  // namespace
@@ -45,7 +44,7 @@ constexpr Color kRecoveryBackground{0.45f, 0.32f, 0.05f, 0.92f};
 SaveFailureNotice* SaveFailureNotice::CreateOn(GameObject& mainCanvas) {
   GameObject* go = CreateLine(mainCanvas, kLineName, kLineText, kLineBackground, kLinePosition);
   GameObject* recovery =
-      CreateLine(mainCanvas, kRecoveryLineName, "", kRecoveryBackground, kRecoveryPosition);
+      CreateLine(mainCanvas, kRecoveryLineName, "", kRecoveryBackground, kLinePosition);
   auto* notice = mainCanvas.AddComponent<SaveFailureNotice>();
   notice->line = go;
   notice->recoveryLine = recovery;
@@ -86,7 +85,7 @@ void SaveFailureNotice::LateUpdate() {
   }
   {
     Transform* start = transform().Find("StartPanel");
-    TellRecoveries(start && start->gameObject()->activeInHierarchy());
+    TellRecoveries(start && start->gameObject()->activeInHierarchy() && !failing);
   }
 
   MessageDisplay* toasts = MessageDisplay::Instance();
