@@ -82,16 +82,28 @@ void BM_LoadLargestRegistry(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "verdalis-bench-largest").string();
   std::filesystem::create_directories(dir);
   Storage::SetDataDir(dir);
-  // Fill the cap: the same played world again and again, so that the file
+  // Fill the cap: the same kind of played world again and again (creatures
+  // spread over its area, so that nothing needs a repair), so that the file
   // reaches the byte cap with the largest number of worlds allowed.
-  const std::string one = DumpJson(ToJson(Registry(1, 1)));
-  const size_t perCreature = DumpJson(ToJson(Registry(1, 2))).size() - one.size();
+  auto played = [](int worlds, int creatures) {
+    WorldManagerData m = Registry(worlds, 0);
+    for (WorldSaveData& w : m.worlds) {
+      w.hasBeenInitialized = true;
+      for (int c = 0; c < creatures; ++c)
+        w.creatures.push_back({CreatureType::Green,
+                               {static_cast<float>(c % 19) - 9.5f, static_cast<float>(c % 17) - 8.25f},
+                               80, 20, 100, c % 2 == 0});
+      w.maxCreaturesAlive = creatures;
+    }
+    return m;
+  };
+  const std::string one = DumpJson(ToJson(played(1, 1)));
+  const size_t perCreature = DumpJson(ToJson(played(1, 2))).size() - one.size();
   const size_t perWorld = one.size() + 8;
   const size_t budget = WorldRegistry::kMaxFileBytes - WorldRegistry::kMaxFileBytes / 50;
   const int creatures =
       static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
-  std::string text =
-      DumpJson(ToJson(Registry(static_cast<int>(WorldRegistry::kMaxWorlds), creatures)));
+  std::string text = DumpJson(ToJson(played(static_cast<int>(WorldRegistry::kMaxWorlds), creatures)));
   Storage::WriteText("worlds.json", text);
   double ms = 0, peakMb = 0;
   size_t loaded = 0;

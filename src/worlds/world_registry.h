@@ -42,7 +42,7 @@ class WorldRegistry {
   static constexpr size_t kMaxWorlds = 1000;
   // The largest registry file read; a larger one is refused like any damaged
   // file (the previous generation stands in). See the save benchmark.
-  static constexpr size_t kMaxFileBytes = size_t{48} << 20;
+  static constexpr size_t kMaxFileBytes = size_t{32} << 20;
   static bool Full(size_t worlds) { return worlds >= kMaxWorlds; }
   // Why a world could not be made, for the wizard.
   static std::string FullText();
