@@ -42,9 +42,10 @@ constexpr Color kRecoveryBackground{0.45f, 0.32f, 0.05f, 0.92f};
 }  // namespace
 
 SaveFailureNotice* SaveFailureNotice::CreateOn(GameObject& mainCanvas) {
-  GameObject* go = CreateLine(mainCanvas, kLineName, kLineText, kLineBackground, kLinePosition);
+  // The failure line last, above everything, the recovery line just below it.
   GameObject* recovery =
       CreateLine(mainCanvas, kRecoveryLineName, "", kRecoveryBackground, kLinePosition);
+  GameObject* go = CreateLine(mainCanvas, kLineName, kLineText, kLineBackground, kLinePosition);
   auto* notice = mainCanvas.AddComponent<SaveFailureNotice>();
   notice->line = go;
   notice->recoveryLine = recovery;
