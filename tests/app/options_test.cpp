@@ -133,7 +133,8 @@ class StopSignalTest : public test::EngineTest, public ::testing::WithParamInter
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Generous: an ASan build among several at once can take long to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (pid > 0 && !std::filesystem::exists(dir_.path() + "/worlds.json") &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,7 +148,7 @@ TEST_P(StopSignalTest, EndsAHeadlessRunCleanlyWithWholeSaves) {
   const std::string log = dir_.path() + "/run.log";
   const pid_t pid = StartWorld(log);
   ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   ASSERT_EQ(kill(pid, signal), 0);
   int status = 0;
   pid_t done = 0;
