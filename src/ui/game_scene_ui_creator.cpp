@@ -9,6 +9,7 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/image.h"
@@ -336,17 +337,7 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
     GameObject* row = Box(area, std::string(name) + "Option", {0.5f, 0.5f}, {0, y}, {600, 80});
     GameObject* label = Box(row, "Name", {0, 0.5f}, {120, 0}, {200, 60});
     AddText(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
-    GameObject* tg = Box(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50});
-    GameObject* bg = UI::CreateObject("Background", tg);
-    UI::SetStretched(bg);
-    Image* bgImage = UI::AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
-    GameObject* check = Box(bg, "Checkmark", {0.5f, 0.5f}, {0, 0}, {40, 40});
-    Image* checkImage = UI::AddImage(check, {0, 1, 0, 1});
-    auto* toggle = tg->AddComponent<Toggle>();
-    toggle->targetGraphic = bgImage;
-    toggle->graphic = checkImage;
-    toggle->SetIsOnWithoutNotify(on);
-    return toggle;
+    return UI::CreateSettingsToggle(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50}, on);
   };
   option("背景音乐", 100, audio ? audio->isMusicEnabled : true)
       ->onValueChanged.AddListener([](bool on) {
@@ -363,29 +354,15 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   GameObject* label = Box(row, "Label", {0, 0.5f}, {120, 0}, {200, 60});
   AddText(label, "音量调节", 24, UIColors::BodyText, TextAnchor::MiddleLeft);
   GameObject* sgo = Box(row, "Slider", {0.3f, 0.5f}, {150, 0}, {300, 30});
-  GameObject* bg = UI::CreateObject("Background", sgo);
-  UI::SetStretched(bg, 5, 5, 5, 5);
-  UI::AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
-  GameObject* fillArea = UI::CreateObject("Fill Area", sgo);
-  UI::SetStretched(fillArea, 5, 5, 5, 5);
-  GameObject* fill = UI::CreateObject("Fill", fillArea);
-  UI::SetStretched(fill);
-  UI::AddImage(fill, {0.2f, 0.7f, 0.2f, 1});
-  GameObject* slideArea = UI::CreateObject("Handle Slide Area", sgo);
-  UI::SetStretched(slideArea, 15, 15, 0, 0);
-  GameObject* handle = UI::CreateObject("Handle", slideArea);
-  RectTransform* handleRect = UI::SetStretched(handle);
-  handleRect->sizeDelta = {30, 0};
-  Image* handleImage = UI::AddImage(handle, Color::white());
-  UI::AddOutline(handle, {0.2f, 0.2f, 0.2f, 0.5f}, {1, 1});
-  auto* slider = sgo->AddComponent<Slider>();
-  slider->targetGraphic = handleImage;
-  slider->fillRect = RectTransform::Of(fill);
-  slider->handleRect = handleRect;
-  slider->direction = Slider::Direction::LeftToRight;
-  slider->SetMinValue(0);
-  slider->SetMaxValue(1);
-  slider->SetValueWithoutNotify(audio ? audio->backgroundMusicVolume : 0.5f);
+  UIControls::SliderLook look;
+  look.background = {0.3f, 0.3f, 0.3f, 1};
+  look.fill = UIColors::ConfirmButton;
+  look.handleSize = {30, 0};
+  look.backgroundInsets = look.fillInsets = {5, 5, 5, 5};
+  look.handleAreaInsets = {15, 15, 0, 0};
+  look.handleOutline = UIControls::Effect{{0.2f, 0.2f, 0.2f, 0.5f}, {1, 1}};
+  Slider* slider = UIControls::BuildSlider(
+      sgo, look, {0, 1, audio ? audio->backgroundMusicVolume : 0.5f, false});
 
   MainScreenLayout::AddCloseButton(p.content, close);
   auto* panel = p.root->AddComponent<SettingPanel>();

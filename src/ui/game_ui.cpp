@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
@@ -69,27 +70,11 @@ void SetTextIfChanged(Text* text, const std::string& value) {
 Slider* CreateVolumeSlider(GameObject* parent, const char* name, Vector2 position, float value) {
   GameObject* go = UI::CreateObject(name, parent);
   UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 40});
-  GameObject* bg = UI::CreateObject("Background", go);
-  UI::SetStretched(bg);
-  UI::AddImage(bg, kSliderBackground);
-  GameObject* fillArea = UI::CreateObject("Fill Area", go);
-  UI::SetStretched(fillArea, 5, 5, 5, 5);
-  GameObject* fill = UI::CreateObject("Fill", fillArea);
-  UI::SetStretched(fill);
-  UI::AddImage(fill, kSliderFill);
-  GameObject* area = UI::CreateObject("Handle Slide Area", go);
-  UI::SetStretched(area, 5, 5, 5, 5);
-  GameObject* handle = UI::CreateObject("Handle", area);
-  RectTransform* hrt = UI::SetStretched(handle);
-  hrt->sizeDelta = {20, 0};  // 20 wide, the slide area's 30 tall
-  Image* handleImage = UI::AddImage(handle, Color::white());
-  auto* s = go->AddComponent<Slider>();
-  s->targetGraphic = handleImage;
-  s->fillRect = RectTransform::Of(fill);
-  s->handleRect = hrt;
-  s->direction = Slider::Direction::LeftToRight;
-  s->SetValueWithoutNotify(value);
-  return s;
+  UIControls::SliderLook look;
+  look.background = kSliderBackground;
+  look.fill = kSliderFill;
+  look.handleSize = {20, 0};  // 20 wide, the slide area's 30 tall
+  return UIControls::BuildSlider(go, look, {0, 1, value, false});
 }
 
 std::string MusicLabel(float v) {

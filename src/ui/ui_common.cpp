@@ -7,6 +7,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/content_size_fitter.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic_raycaster.h"
 #include "platform/ui/image.h"
@@ -175,39 +176,42 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
 Button* CreateCloseButton(GameObject* box) {
   GameObject* go = CreateObject("CloseButton", box);
   SetAnchored(go, {1, 1}, {-30, -30}, {60, 60});
-  AddImage(go, UIColors::CloseButton);
-  auto* b = go->AddComponent<Button>();
-  CreateLabel(go, "Text", "×", 36, Color::white());
-  return b;
+  UIControls::ButtonLook look;
+  look.color = UIColors::CloseButton;
+  look.label.fontSize = 36;
+  return UIControls::BuildButton(go, look, "×", GetSafeFont("Arial", 36));
 }
 
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
-                     Vector2 position, Vector2 size, Color color) {
+                     Vector2 position, Vector2 size, Color color, int fontSize, FontStyle style) {
   GameObject* go = CreateObject(std::move(name), parent);
   SetAnchored(go, anchor, position, size);
-  AddImage(go, color);
-  auto* b = go->AddComponent<Button>();
-  CreateLabel(go, "Text", label, 20, Color::white());
-  return b;
+  UIControls::ButtonLook look;
+  look.color = color;
+  look.label.fontSize = fontSize;
+  look.label.fontStyle = style;
+  return UIControls::BuildButton(go, look, label, GetSafeFont("Arial", fontSize));
 }
 
 Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
                          Vector2 position, Vector2 size, Color color) {
   GameObject* go = CreateObject(std::string(label) + "Button", parent);
   SetAnchored(go, anchor, position, size);
-  AddImage(go, color);
-  AddShadow(go, {0, 0, 0, 0.15f}, {3, -3});
-  AddOutline(go, {1, 1, 1, 0.3f}, {1, 1});
-  auto* b = go->AddComponent<Button>();
-  b->colors.highlightedColor = color * 1.2f;
-  b->colors.pressedColor = color * 0.8f;
-  b->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
-  b->colors.colorMultiplier = 1;
-  b->colors.fadeDuration = 0.1f;
-  Text* text = CreateLabel(go, "Text", label, 24, Color::white(), TextAnchor::MiddleCenter,
-                           FontStyle::Bold, 10, 5);
-  if (text) AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
-  return b;
+  UIControls::ButtonLook look;
+  look.color = color;
+  look.shadow = UIControls::Effect{{0, 0, 0, 0.15f}, {3, -3}};
+  look.outline = UIControls::Effect{{1, 1, 1, 0.3f}, {1, 1}};
+  look.tintByColor = true;
+  look.label = {24, Color::white(), FontStyle::Bold, {10, 10, 5, 5},
+                UIControls::Effect{{0, 0, 0, 0.25f}, {1, -1}}};
+  return UIControls::BuildButton(go, look, label, GetSafeFont("Arial", 24));
+}
+
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor,
+                             Vector2 position, Vector2 size, bool on) {
+  GameObject* go = CreateObject(std::move(name), parent);
+  SetAnchored(go, anchor, position, size);
+  return UIControls::BuildToggle(go, UIControls::ToggleLook{}, on);
 }
 
 VerticalScrollList AddVerticalScrollList(GameObject* area) {

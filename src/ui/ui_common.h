@@ -25,6 +25,7 @@ class Canvas;
 class Image;
 class ScrollRect;
 class Text;
+class Toggle;
 class VerticalLayoutGroup;
 
 namespace UIColors {
@@ -99,9 +100,11 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
 Button* CreateCloseButton(GameObject* box);
 
 // A button object `name` with an image in `color` and a "Text" child label
-// (20, white, centred) filling it, anchored like SetAnchored.
+// (20 by default, white, centred) filling it, anchored like SetAnchored: the
+// plain button of the in-world screens.
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
-                     Vector2 position, Vector2 size, Color color);
+                     Vector2 position, Vector2 size, Color color, int fontSize = 20,
+                     FontStyle style = FontStyle::Normal);
 
 // The menu-button look of the main screens and their dialogs: an object
 // `label` + "Button" in `color` with a drop shadow and a light outline, and a
@@ -110,6 +113,11 @@ Button* CreateButton(GameObject* parent, std::string name, std::string_view labe
 // x0.8 (every channel), disabled grey.
 Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
                          Vector2 position, Vector2 size, Color color);
+
+// The on/off switch of the settings screens: an object `name`, placed like
+// SetAnchored, with a dark background and a green checkmark 40 square.
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor,
+                             Vector2 position, Vector2 size, bool on);
 
 // A list that scrolls vertically inside `area`: a masked "Viewport" inset by
 // 10 and a "Content" column that grows down from its top, laid out by a

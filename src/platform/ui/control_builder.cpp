@@ -1,0 +1,126 @@
+#include "platform/ui/control_builder.h"
+
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/shadow.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
+
+namespace vd::UIControls {
+namespace {
+
+GameObject* Child(const char* name, GameObject* parent) {
+  GameObject* go = GameObject::Create(name);
+  go->AddComponent<RectTransform>();
+  go->transform().SetParent(&parent->transform(), false);
+  return go;
+}
+
+RectTransform* Stretch(GameObject* go, const Edges& e, Vector2 anchorMin = {0, 0},
+                       Vector2 anchorMax = {1, 1}) {
+  RectTransform* rt = RectTransform::Of(go);
+  rt->SetStretched(e.left, e.right, e.bottom, e.top, anchorMin, anchorMax);
+  return rt;
+}
+
+Image* Paint(GameObject* go, Color c) {
+  auto* img = go->AddComponent<Image>();
+  img->color = c;
+  return img;
+}
+
+template <typename T>
+void AddEffect(GameObject* go, const std::optional<Effect>& e) {
+  if (!e) return;
+  auto* s = go->AddComponent<T>();
+  s->effectColor = e->color;
+  s->effectDistance = e->offset;
+}
+
+}  // namespace
+
+Slider* BuildSlider(GameObject* go, const SliderLook& look, const SliderRange& range) {
+  const Vector2 bandMin{0, look.bandMin}, bandMax{1, look.bandMax};
+  GameObject* bg = Child("Background", go);
+  Stretch(bg, look.backgroundInsets, bandMin, bandMax);
+  Paint(bg, look.background);
+  GameObject* fillArea = Child("Fill Area", go);
+  Stretch(fillArea, look.fillInsets, bandMin, bandMax);
+  GameObject* fill = Child("Fill", fillArea);
+  Stretch(fill, {});
+  Paint(fill, look.fill);
+  GameObject* area = Child("Handle Slide Area", go);
+  Stretch(area, look.handleAreaInsets);
+  GameObject* handle = Child("Handle", area);
+  RectTransform* hrt = Stretch(handle, {});
+  if (look.handleSize.y > 0) {
+    // A fixed height, centred in the slide area.
+    const float areaHeight = RectTransform::Of(area)->rect().height;
+    hrt->sizeDelta = {look.handleSize.x, look.handleSize.y - areaHeight};
+  } else {
+    hrt->sizeDelta = {look.handleSize.x, 0};
+  }
+  Image* handleImage = Paint(handle, look.handle);
+  AddEffect<Shadow>(handle, look.handleShadow);
+  AddEffect<Outline>(handle, look.handleOutline);
+
+  auto* s = go->AddComponent<Slider>();
+  s->targetGraphic = handleImage;
+  s->fillRect = RectTransform::Of(fill);
+  s->handleRect = hrt;
+  s->direction = Slider::Direction::LeftToRight;
+  s->wholeNumbers = range.wholeNumbers;
+  s->SetMinValue(range.min);
+  s->SetMaxValue(range.max);
+  s->SetValueWithoutNotify(range.value);
+  return s;
+}
+
+Toggle* BuildToggle(GameObject* go, const ToggleLook& look, bool on) {
+  GameObject* bg = Child("Background", go);
+  Stretch(bg, {});
+  Image* bgImage = Paint(bg, look.background);
+  GameObject* check = Child("Checkmark", bg);
+  RectTransform::Of(check)->SetAnchored({0.5f, 0.5f}, {0, 0}, look.checkmarkSize);
+  Image* checkImage = Paint(check, look.checkmark);
+  auto* toggle = go->AddComponent<Toggle>();
+  toggle->targetGraphic = bgImage;
+  toggle->graphic = checkImage;
+  toggle->colors.disabledColor = kDisabledTint;
+  toggle->SetIsOnWithoutNotify(on);
+  return toggle;
+}
+
+Button* BuildButton(GameObject* go, const ButtonLook& look, std::string_view label,
+                    std::shared_ptr<Font> font) {
+  Paint(go, look.color);
+  AddEffect<Shadow>(go, look.shadow);
+  AddEffect<Outline>(go, look.outline);
+  auto* b = go->AddComponent<Button>();
+  if (look.tintByColor) {
+    b->colors.highlightedColor = look.color * 1.2f;
+    b->colors.pressedColor = look.color * 0.8f;
+    b->colors.colorMultiplier = 1;
+    b->colors.fadeDuration = 0.1f;
+  }
+  b->colors.disabledColor = kDisabledTint;
+  GameObject* textGo = Child("Text", go);
+  const Edges& in = look.label.insets;
+  Stretch(textGo, in);
+  auto* t = textGo->AddComponent<Text>();
+  t->text = std::string(label);
+  t->font = std::move(font);
+  t->fontSize = look.label.fontSize;
+  t->color = look.label.color;
+  t->alignment = TextAnchor::MiddleCenter;
+  t->fontStyle = look.label.fontStyle;
+  AddEffect<Shadow>(textGo, look.label.shadow);
+  return b;
+}
+
+}  // namespace vd::UIControls
