@@ -41,6 +41,7 @@
 namespace vd {
 
 class Canvas;
+class ModalPanel;
 class Collider2D;
 class ControlFeedback;
 class EventSystem;
@@ -242,6 +243,9 @@ struct CanvasRegistry {
   int drawer = -1;
   uint64_t nextSerial = 0;
   std::vector<UIQuad> quads, scratch;
+  // Open modal panels (ui/modal_panel.cpp), in the order they opened.
+  std::vector<ModalPanel*> openModals;
+  uint64_t nextModalSerial = 0;
 };
 
 // The control feedback's provider (ui/control_feedback.cpp).

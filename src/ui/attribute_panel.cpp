@@ -5,6 +5,7 @@
 
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
@@ -101,7 +102,9 @@ GameObject* Build(DNAManager& dna) {
     }
   }
 
-  UI::CreateCloseButton(content)->onClick.AddListener(Hide);
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener(Hide);
+  ModalPanel::Mark(panel, close);
   return panel;
 }
 

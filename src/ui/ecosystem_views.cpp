@@ -13,6 +13,7 @@
 #include "platform/game_object.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
@@ -228,7 +229,9 @@ void EcosystemViews::BuildPanel(GameObject& root) {
   seedText_ = Label(bar, "SeedText", {0, 0.5f}, {230, 0}, {420, 40}, "", 20, UIColors::Title,
                     TextAnchor::MiddleLeft);
 
-  UI::CreateCloseButton(content)->onClick.AddListener(close);
+  Button* closeButton = UI::CreateCloseButton(content);
+  closeButton->onClick.AddListener(close);
+  ModalPanel::Mark(panel, closeButton);
 
   for (int i = 0; i < kTabCount; ++i) {
     Button* b = UI::CreateButton(content, kTabs[i].name, kTabs[i].label, {0.5f, 1},

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
@@ -77,6 +78,8 @@ GameObject* GameOverScreen::Show() {
   UI::SetStretched(label);
   AddText(label, kButtonLabel, 32);
 
+  // The cover stays over whatever the HUD shows later; it has no way back.
+  for (GameObject* part : {background, text, button}) ModalPanel::Mark(part, nullptr);
   text_ = Ref<GameObject>(text);
   return canvas;
 }

@@ -381,6 +381,13 @@ Routine GameSceneUICreator::RefreshWorldListAfterFirstFrame() {
   RefreshWorldList();
 }
 
+void GameSceneUICreator::OnMainScreensShown() {
+  WorldManager* manager = WorldManager::Instance();
+  if (const WorldSaveData* left = manager ? manager->GetCurrentWorld() : nullptr)
+    shownWorldId_ = left->worldId;
+  RefreshWorldList();
+}
+
 void GameSceneUICreator::RefreshWorldList() {
   Text* name = worldNameText.Get();
   Text* info = worldInfoText.Get();

@@ -73,7 +73,9 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void Awake() override;
 
   void CreateAllUI(GameScene& scene) override;
-  void OnMainScreensShown() override { RefreshWorldList(); }
+  // Back from a world: the card shows the world just played, whether it was
+  // entered from the card, the world list or a new world's dialog.
+  void OnMainScreensShown() override;
 
   // The world list the card reads: the world manager's own list once the
   // card has been refreshed, else an empty one.

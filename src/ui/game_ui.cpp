@@ -16,6 +16,7 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
@@ -161,7 +162,9 @@ void GameUI::CreateDetailsPanel() {
   text->lineSpacing = 1.3f;
   detailsText = text;
 
-  UI::CreateCloseButton(content)->onClick.AddListener(hide);
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener(hide);
+  ModalPanel::Mark(panel, close);
   panel->SetActive(false);
 }
 
@@ -219,9 +222,11 @@ void GameUI::CreateSettingsPanel() {
         if (GameUI* ui = self.Get()) ui->ExitWorld();
       });
 
-  UI::CreateCloseButton(content)->onClick.AddListener([self] {
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener([self] {
     if (GameUI* ui = self.Get()) ui->HideSettingPanel();
   });
+  ModalPanel::Mark(panel, close);
   panel->SetActive(false);
 }
 

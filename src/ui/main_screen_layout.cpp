@@ -1,6 +1,7 @@
 #include "ui/main_screen_layout.h"
 
 #include "platform/game_object.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/image.h"
@@ -55,6 +56,8 @@ Button* AddCloseButton(GameObject* content, const std::function<void()>& close,
   auto* b = go->AddComponent<Button>();
   b->onClick.AddListener(close);
   UI::CreateLabel(go, std::move(labelName), "×", 36, Color::white());
+  // The panel's root, whose surround covers the screen; back presses this.
+  if (Transform* root = content->transform().parent()) ModalPanel::Mark(root->gameObject(), b);
   return b;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -177,7 +178,9 @@ void SkillTreeUGUI::BuildUI() {
   GameObject* close = UI::CreateObject("CloseButton", content);
   UI::SetAnchored(close, {1, 1}, {-kCloseSize / 2, -kCloseSize / 2}, {kCloseSize, kCloseSize});
   UI::AddImage(close, kClose);
-  close->AddComponent<Button>()->onClick.AddListener([self = Ref<SkillTreeUGUI>(this)] {
+  Button* closeButton = close->AddComponent<Button>();
+  ModalPanel::Mark(panel, closeButton);
+  closeButton->onClick.AddListener([self = Ref<SkillTreeUGUI>(this)] {
     if (SkillTreeUGUI* s = self.Get()) s->TogglePanel();
   });
   UI::CreateLabel(close, "Text", "×", 36, Color::white(), TextAnchor::MiddleCenter,

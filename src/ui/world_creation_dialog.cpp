@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -67,6 +68,13 @@ bool NoWorldsYet() {
 
 Button* StepButton(GameObject* content, const char* label, Vector2 position, Color color) {
   return UI::CreateMenuButton(content, label, {0.5f, 0.5f}, position, kStepButtonSize, color);
+}
+
+// The step's way back ("取消", "上一步") is what the back key presses.
+Button* BackControl(Button* button) {
+  if (Transform* dialog = button->transform().parent()->parent())
+    ModalPanel::Mark(dialog->gameObject(), button);
+  return button;
 }
 
 // A choice of step 2 or 3: a light bar with a title, a description and a
@@ -197,7 +205,7 @@ void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
         pendingWorldSeed = seed;
         ShowGameModeStep(hostRef.Get());
       });
-  StepButton(content, "取消", kLeftButton, UIColors::CancelButton)->onClick.AddListener([this] {
+  BackControl(StepButton(content, "取消", kLeftButton, UIColors::CancelButton))->onClick.AddListener([this] {
     if (GameObject* dialog = currentWorldCreationDialog.Get()) {
       dialog->SetActive(false);
       Destroy(dialog);
@@ -229,7 +237,7 @@ void GameSceneUICreator::ShowGameModeStep(GameObject* host) {
   Mark(*indicators, 0);
 
   Ref<GameObject> hostRef(host);
-  StepButton(content, "上一步", kLeftButton, kBackColor)->onClick.AddListener([this, hostRef] {
+  BackControl(StepButton(content, "上一步", kLeftButton, kBackColor))->onClick.AddListener([this, hostRef] {
     ShowWorldNameStep(hostRef.Get());
   });
   StepButton(content, "下一步", kRightButton, kNextColor)->onClick.AddListener([this, hostRef] {
@@ -265,7 +273,7 @@ void GameSceneUICreator::ShowWorldSizeStep(GameObject* host) {
   fundsMessage_ = AddText(message, "", 18, {0.8f, 0.2f, 0.2f, 1});
 
   Ref<GameObject> hostRef(host);
-  StepButton(content, "上一步", kLeftButton, kBackColor)->onClick.AddListener([this, hostRef] {
+  BackControl(StepButton(content, "上一步", kLeftButton, kBackColor))->onClick.AddListener([this, hostRef] {
     ShowGameModeStep(hostRef.Get());
   });
   StepButton(content, "创建世界", kRightButton, kNextColor)->onClick.AddListener([this] {

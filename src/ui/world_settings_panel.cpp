@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
@@ -83,6 +84,7 @@ void WorldSettingsPanel::Start() {
     if (WorldSettingsPanel* p = self.Get()) p->OnStartButtonClicked();
   });
   cancelButton = button("取消", 100, UIColors::CancelButton);
+  ModalPanel::Mark(panel, cancelButton.Get());
   cancelButton.Get()->onClick.AddListener([self] {
     if (WorldSettingsPanel* p = self.Get()) p->OnCancelButtonClicked();
   });

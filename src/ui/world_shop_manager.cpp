@@ -15,6 +15,7 @@
 #include "platform/sprite_renderer.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control_builder.h"
 #include "platform/ui/image.h"
@@ -182,7 +183,7 @@ void WorldShopManager::CreateShopPanel() {
       if (WorldShopManager* shop = self.Get()) shop->BuyItem(which);
     });
   }
-  UI::CreateCloseButton(box)->onClick.AddListener(close);
+  ModalPanel::Mark(root, UI::CreateCloseButton(box))->closeControl.Get()->onClick.AddListener(close);
   root->SetActive(false);
 }
 
@@ -449,7 +450,7 @@ void WorldShopManager::CreateAllocationPanel() {
   confirm->onClick.AddListener([self] {
     if (WorldShopManager* shop = self.Get()) shop->OnConfirmAllocation();
   });
-  UI::CreateCloseButton(box)->onClick.AddListener(hide);
+  ModalPanel::Mark(root, UI::CreateCloseButton(box))->closeControl.Get()->onClick.AddListener(hide);
   root->SetActive(false);
 }
 
