@@ -131,10 +131,18 @@ std::string EcosystemViews::DurationText(float seconds) {
 
 std::string EcosystemViews::GaugeText(const BalanceReading& reading, bool readable) {
   if (!readable) return "⚖ 正在观察生态趋势…";
-  if (!reading.warning) return "⚖ 生态平衡";
+  std::string gone;
+  for (CreatureType t : kAllCreatureTypes)
+    if (OfSpecies(reading.extinct, t)) {
+      if (!gone.empty()) gone += "、";
+      gone += Species(t).displayName;
+    }
+  if (!gone.empty()) gone += "生物已灭绝";
+  if (!reading.warning) return gone.empty() ? "⚖ 生态平衡" : "⚠ " + gone;
   const SpeciesTraits& s = Species(reading.warning->species);
-  return fmt::format("⚠ {0}生物 约 {1} 后灭绝", s.displayName,
-                     DurationText(reading.warning->secondsLeft));
+  std::string text = fmt::format("⚠ {0}生物 约 {1} 后灭绝", s.displayName,
+                                 DurationText(reading.warning->secondsLeft));
+  return gone.empty() ? text : text + "；" + gone;
 }
 
 std::string EcosystemViews::StoryLineText(const StoryLine& line) {
@@ -433,14 +441,17 @@ void EcosystemViews::RefreshGauge(const EcosystemRecorder& rec) {
   gaugeReadable_ = readable;
   if (Text* t = gaugeText_.Get()) {
     SetIfChanged(t, GaugeText(r, readable));
-    const Color color = !readable ? kWatching : r.warning ? Color::white() : kCalm;
-    const FontStyle style = readable && r.warning ? FontStyle::Bold : FontStyle::Normal;
+    const bool alarm = r.warning || r.anyExtinct();
+    const Color color = !readable ? kWatching : alarm ? Color::white() : kCalm;
+    const FontStyle style = readable && alarm ? FontStyle::Bold : FontStyle::Normal;
     if (!(t->color == color)) t->color = color;
     if (t->fontStyle != style) t->fontStyle = style;
   }
   if (RectTransform* fill = gaugeFill_.Get()) {
     float share = 0;
-    if (readable && r.warning)
+    if (readable && r.anyExtinct())
+      share = 1;
+    else if (readable && r.warning)
       share = 1 - std::clamp(r.warning->secondsLeft / BalanceGauge::kWarnWithin, 0.0f, 1.0f);
     const float width = std::round(share * kGaugeSize.x);
     if (fill->sizeDelta.x != width) fill->sizeDelta = {width, 0};
@@ -551,12 +562,18 @@ void EcosystemViews::RefreshDeaths(const EcosystemRecorder& rec) {
 
 void EcosystemViews::RefreshStory(const EcosystemRecorder& rec) {
   const LifeStory& story = rec.story();
-  if (story.version == storyVersion_) return;
+  // The recorder follows the selected creature: no selection, nobody followed.
+  const CreatureSelector* selector = CreatureSelector::Instance();
+  const bool following = selector && selector->selectedCreature.Get();
+  if (story.version == storyVersion_ && following == storyFollowing_) return;
   storyVersion_ = story.version;
+  storyFollowing_ = following;
   std::string subject = "还没有跟随过生物：点一下任意一只生物，镜头会跟随它，这里会记下它的一生。";
   if (story.subject != 0)
     subject = story.ended ? fmt::format("{0} 的一生已经结束", story.subjectName)
-                          : fmt::format("正在跟随：{0}", story.subjectName);
+              : following ? fmt::format("正在跟随：{0}", story.subjectName)
+                          : fmt::format("上次跟随：{0}（现在没有跟随生物，点一下生物再跟随）",
+                                        story.subjectName);
   SetIfChanged(storySubject_.Get(), subject);
   std::string text;
   for (const StoryLine& l : story.lines()) {

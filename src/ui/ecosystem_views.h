@@ -120,6 +120,7 @@ class EcosystemViews : public Component {
   float chartTime_ = -1;
   size_t chartMarks_ = 0;
   uint64_t cardVersion_ = ~0ull, storyVersion_ = ~0ull;
+  bool storyFollowing_ = false;
   uint64_t cardSubject_ = 0;
   double cardEndedAt_ = -1;  // unscaled clock when the card's creature died
 };
