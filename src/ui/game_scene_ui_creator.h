@@ -88,6 +88,8 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchWorld(int direction);
   void EnterSelectedWorld();
   static std::string FormatPlayTime(float seconds);
+  // The record panel's text for these figures.
+  static std::string RecordText(const PlayerRecords& records);
   // A typed seed: empty text is none (the world draws one); a whole number
   // from 0 to 2^64 - 1, spaces around it allowed, is that seed; anything
   // else is refused (false).

@@ -230,8 +230,7 @@ void WorldShopManager::OnAdResult(Item item, bool rewarded) {
         ToastFailure("DNA奖励暂时无法发放");
         return;
       }
-      dna->currentDNA = SaturatingAdd(dna->currentDNA, kDnaReward);
-      dna->UpdateDNAUI();
+      dna->AddDNA(static_cast<float>(kDnaReward));
       if (WorldManager* worlds = WorldManager::Instance()) worlds->SaveCurrentWorld();
       Log::Info("DNA奖励已发放: +{0}，当前总数: {1:.1f}", kDnaReward, dna->currentDNA);
       // The world's own DNA, which the player spends here, not the account's.

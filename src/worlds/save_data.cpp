@@ -322,12 +322,26 @@ void Fields(V& v, R& r) {
   v("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, kNotNegative, kLevelCap);
 }
 
+template <typename V, RecordOf<PlayerRecords> R>
+void Fields(V& v, R& r) {
+  v("maxCreaturesAlive", r.maxCreaturesAlive, kNotNegative);
+  v("longestWorldPlayTime", r.longestWorldPlayTime, kNotNegative);
+  v("eggsHatched", r.eggsHatched, kNotNegative);
+  v("totalPlayTime", r.totalPlayTime, kNotNegative);
+  v("worldsCreated", r.worldsCreated, kNotNegative);
+  v("missionsCompleted", r.missionsCompleted, kNotNegative);
+  v("dnaEarned", r.dnaEarned, kNotNegative);
+  v("diamondsEarned", r.diamondsEarned, kNotNegative);
+  v("adsWatched", r.adsWatched, kNotNegative);
+}
+
 template <typename V, RecordOf<GameData> R>
 void Fields(V& v, R& r) {
   v("diamondCount", r.diamondCount, kNotNegative, kCurrencyCap);
   v("dnaCount", r.dnaCount, kNotNegative, kCurrencyCap);
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "Creature"), OfSpecies(r.creatureAttributes, s));
+  v("playerRecords", r.playerRecords);
 }
 
 template <typename V, RecordOf<WorldSize> R>
@@ -1130,6 +1144,17 @@ int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
   int64_t sum = static_cast<int64_t>(value) +
                 std::clamp<int64_t>(amount, -(int64_t{1} << 40), int64_t{1} << 40);
   return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, cap));
+}
+
+void GameData::AddDiamonds(int64_t amount) {
+  diamondCount = SaturatingAdd(diamondCount, amount);
+  if (amount > 0) playerRecords.diamondsEarned = SaturatingAdd(playerRecords.diamondsEarned, amount,
+                                                               std::numeric_limits<int32_t>::max());
+}
+
+void GameData::AddDna(int64_t amount) {
+  dnaCount = SaturatingAdd(dnaCount, amount);
+  if (amount > 0) playerRecords.dnaEarned += static_cast<float>(amount);
 }
 
 float SaturatingAdd(float value, double amount, float cap) {

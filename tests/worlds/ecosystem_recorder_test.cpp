@@ -422,7 +422,9 @@ TEST(BalanceGauge, TheCountdownFallsWithTimeAndFollowsAChangedTrend) {
     ASSERT_TRUE(r.timeToZero[0]);
     EXPECT_FLOAT_EQ(*r.timeToZero[0], s.shown);
     ASSERT_EQ(r.warning.has_value(), s.shown <= BalanceGauge::kWarnWithin);
-    if (r.warning) EXPECT_FLOAT_EQ(r.warning->secondsLeft, s.shown);
+    if (r.warning) {
+      EXPECT_FLOAT_EQ(r.warning->secondsLeft, s.shown);
+    }
   }
   // A species that stops shrinking loses its countdown: the next decline
   // starts from its own estimate.

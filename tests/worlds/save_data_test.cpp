@@ -678,3 +678,40 @@ TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(SaveRecords, PlayerRecordsComeLastAndAnOlderAccountWithoutThemReadsZerosQuietly) {
+  const Json j = ToJson(test::SampleGameData());
+  EXPECT_EQ(Keys(j).back(), "playerRecords");
+  LoadIssues issues;
+  const GameData old = GameDataFromJson(
+      ParseJson(R"({"diamondCount": 700, "dnaCount": 3})").value(), issues);
+  EXPECT_TRUE(issues.warnings.empty());
+  EXPECT_EQ(old.diamondCount, 700);
+  EXPECT_EQ(old.playerRecords, PlayerRecords{});
+  LoadIssues bad;
+  const GameData negative = GameDataFromJson(
+      ParseJson(R"({"playerRecords": {"eggsHatched": -4, "adsWatched": 2}})").value(), bad);
+  EXPECT_EQ(negative.playerRecords.eggsHatched, 0);
+  EXPECT_EQ(negative.playerRecords.adsWatched, 2);
+  EXPECT_EQ(bad.warnings.size(), 1u);
+}
+
+TEST(SaveRecords, OnlyGainsCountAsEarned) {
+  GameData g;
+  g.diamondCount = 100;
+  g.AddDiamonds(50);
+  g.AddDiamonds(-120);
+  g.AddDna(30);
+  g.AddDna(-10);
+  EXPECT_EQ(g.playerRecords.diamondsEarned, 50);
+  EXPECT_FLOAT_EQ(g.playerRecords.dnaEarned, 30);
+  g.playerRecords.diamondsEarned = std::numeric_limits<int32_t>::max() - 1;
+  g.AddDiamonds(10);
+  EXPECT_EQ(g.playerRecords.diamondsEarned, std::numeric_limits<int32_t>::max());
+}
+
+}  // namespace
+}  // namespace vd
