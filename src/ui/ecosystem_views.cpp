@@ -174,6 +174,7 @@ void EcosystemViews::BuildButtonAndGauge(GameObject& root) {
       });
   // A reading, not a control: presses go through it to the world.
   GameObject* gauge = UI::CreateObject("BalanceGauge", &root);
+  gauge_ = gauge;
   UI::SetAnchored(gauge, {1, 0}, {-215, 150}, kGaugeSize);
   UI::AddImage(gauge, kDarkBox)->raycastTarget = false;
   GameObject* fill = UI::CreateObject("GaugeFill", gauge);
@@ -426,6 +427,12 @@ void EcosystemViews::Update() {
   if (!rec) return;
   CreatureSelector* selector = CreatureSelector::Instance();
   rec->Follow(selector ? selector->selectedCreature.Get() : nullptr);
+  // Under the game-over cover the gauge has nothing left to foretell.
+  const GameOverScreenSource* over = Service<GameOverScreenSource>::Get();
+  if (GameObject* gauge = gauge_.Get()) {
+    const bool show = !(over && over->IsGameOverShowing());
+    if (gauge->activeSelf() != show) gauge->SetActive(show);
+  }
   RefreshGauge(*rec);
   RefreshCard(*rec);
   if (isOpen()) RefreshPanel(*rec);
