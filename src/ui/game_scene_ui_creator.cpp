@@ -168,7 +168,9 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
     clear->gap = kArrowCardGap;
     clear->side = a.direction;
     const int direction = a.direction;
-    go->AddComponent<Button>()->onClick.AddListener([this, direction] { SwitchWorld(direction); });
+    Button* arrow = go->AddComponent<Button>();
+    arrow->onClick.AddListener([this, direction] { SwitchWorld(direction); });
+    (direction < 0 ? leftArrow_ : rightArrow_) = arrow;
   }
 
   Button* enter = UI::CreateMenuButton(start, "进入世界", {0.5f, 0.25f}, {0, 0}, {250, 60},
@@ -400,6 +402,9 @@ void GameSceneUICreator::RefreshWorldList() {
     Log::Warning("GameSceneUICreator: WorldManager.Instance is null, using empty world list");
   refreshed_ = true;
   const std::vector<WorldSaveData>& worlds = availableWorlds();
+  // With one world or none the arrows have nowhere to go: they look it.
+  for (Button* arrow : {leftArrow_.Get(), rightArrow_.Get()})
+    if (arrow) UIControls::DrawRefused(*arrow, worlds.size() <= 1);
   if (!worlds.empty()) {
     // Stay on the world the card showed while it is still in the list.
     for (size_t i = 0; !shownWorldId_.empty() && i < worlds.size(); ++i)

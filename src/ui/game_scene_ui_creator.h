@@ -36,6 +36,7 @@
 
 namespace vd {
 
+class Button;
 class GameObject;
 class GameScene;
 class Image;
@@ -105,6 +106,7 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchCategoryCard(int direction);
 
  private:
+  Ref<Button> leftArrow_, rightArrow_;
   void CreateCanvas();
   void CreateStartPanel(GameScene& scene);
   void CreateWorldPanel(GameScene& scene);

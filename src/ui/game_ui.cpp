@@ -288,6 +288,15 @@ void GameUI::CreateTimeSpeedButton(GameObject* canvas) {
   if (TimeSpeedController* live = TimeSpeedController::Instance()) controller = live;
   controller->SetSpeedButton(button, label);
   Log::Info("时间流速控制按钮创建成功");
+
+  // More than the button's label says the world stands still: a small mark
+  // just above it, clear of the world's middle, that takes no presses.
+  GameObject* mark = UI::CreateObject("PausedMark", go);
+  UI::SetAnchored(mark, {0.5f, 1}, {0, 26}, {120, 36});
+  UI::AddImage(mark, {0.1f, 0.1f, 0.1f, 0.85f})->raycastTarget = false;
+  UI::CreateLabel(mark, "Text", "已暂停", 20, Color::white())->raycastTarget = false;
+  mark->SetActive(false);
+  pausedMark = mark;
 }
 
 void GameUI::CreateDnaDisplay() {
@@ -329,6 +338,11 @@ void GameUI::OpenSkillTree() {
 // ---------------------------------------------------------------- refresh
 
 void GameUI::Update() {
+  if (GameObject* mark = pausedMark.Get()) {
+    const TimeSpeedController* speed = TimeSpeedController::Instance();
+    const bool paused = speed && speed->IsPaused();
+    if (mark->activeSelf() != paused) mark->SetActive(paused);
+  }
   GameObject* panel = detailsPanel.Get();
   if (!panel || !panel->activeSelf()) return;
   CreatureManager* registry = CreatureManager::Instance();

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -173,6 +174,7 @@ void SkillTreeUGUI::BuildUI() {
   upgradeButton = buyButton;
   upgradeLabel_ = UI::CreateLabel(buy, "Text", "解锁", 20, Color::white(), TextAnchor::MiddleCenter,
                                   FontStyle::Bold);
+  buyButton->colors.disabledColor = UIControls::kDisabledTint;
   buyButton->SetInteractable(false);  // nothing to buy until a skill is selected
 
   GameObject* close = UI::CreateObject("CloseButton", content);

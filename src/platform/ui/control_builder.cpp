@@ -44,6 +44,18 @@ void AddEffect(GameObject* go, const std::optional<Effect>& e) {
 
 }  // namespace
 
+void DrawRefused(Selectable& control, bool refused) {
+  ColorBlock& c = control.colors;
+  const ColorBlock plain;
+  const Color normal = refused ? kDisabledTint : plain.normalColor;
+  if (c.normalColor == normal) return;
+  c.normalColor = normal;
+  c.highlightedColor = refused ? kDisabledTint : plain.highlightedColor;
+  c.pressedColor = refused ? kDisabledTint : plain.pressedColor;
+  c.selectedColor = refused ? kDisabledTint : plain.selectedColor;
+  c.disabledColor = kDisabledTint;
+}
+
 Slider* BuildSlider(GameObject* go, const SliderLook& look, const SliderRange& range) {
   const Vector2 bandMin{0, look.bandMin}, bandMax{1, look.bandMax};
   GameObject* bg = Child("Background", go);

@@ -22,6 +22,7 @@ namespace vd {
 
 class Button;
 class GameObject;
+class Selectable;
 class Slider;
 class Toggle;
 
@@ -86,6 +87,11 @@ struct ButtonLook {
   bool tintByColor = false;
   LabelLook label;
 };
+
+// Draws a control that still takes presses (its refusal is its own answer)
+// as if disabled, while `refused`: the disabled grey in every state. Off
+// again, it has the toolkit's plain tints.
+void DrawRefused(Selectable& control, bool refused);
 
 // Fills `go` (placed by the caller) with a left-to-right slider: its
 // "Background", "Fill Area" with "Fill", and "Handle Slide Area" with
