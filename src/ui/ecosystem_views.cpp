@@ -279,9 +279,12 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
 
   GameObject* chart = UI::CreateObject("Chart", page);
   UI::SetStretched(chart, 70, 10, 105, 50);
-  UI::AddOutline(chart, {0.7f, 0.7f, 0.7f, 1}, {1, 1});
   chart_ = Texture2D::Create(kChartWidth, kChartHeight);
-  UI::AddImage(chart, Color::white());
+  // The plot's own frame: the axis labels beside it belong to the page.
+  GameObject* plot = UI::CreateObject("Plot", chart);
+  UI::SetStretched(plot);
+  UI::AddImage(plot, Color::white());
+  UI::AddOutline(plot, {0.7f, 0.7f, 0.7f, 1}, {1, 1});
   for (int i = 0; i < kChartTiles; ++i) {
     const int x0 = kChartWidth * i / kChartTiles, x1 = kChartWidth * (i + 1) / kChartTiles;
     GameObject* tile = UI::CreateObject(fmt::format("Tile{0}", i), chart);

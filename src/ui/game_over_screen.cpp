@@ -31,6 +31,7 @@ Text* AddText(GameObject* go, const char* text, int size) {
   t->fontSize = size;
   t->color = Color::white();
   t->alignment = TextAnchor::MiddleCenter;
+  UI::KeepLegibleOnItsBox(t);
   return t;
 }
 
@@ -120,7 +121,11 @@ GameObject* GameOverScreen::Show() {
   UI::SetAnchored(text, {0.5f, 0.6f}, {0, 0}, {900, 300});
   // Five lines of 48 are taller than the 300 the box gives them; cut to the
   // box, the last line (the warning about the reset) would be lost.
-  AddText(text, kText, 48)->verticalOverflow = VerticalWrapMode::Overflow;
+  // The screen gives the size and the box; closer lines (0.8) make the five
+  // fit it instead of spilling over the account below.
+  Text* over = AddText(text, kText, 48);
+  over->verticalOverflow = VerticalWrapMode::Overflow;
+  over->lineSpacing = 0.8f;
 
   // An account of the run, from the world's record and its chronicle.
   // (a child of the text, so the cover keeps its three parts).

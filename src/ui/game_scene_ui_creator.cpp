@@ -119,7 +119,8 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   GameObject* start = UI::CreateObject("StartPanel", canvas_.Get());
   UI::SetStretched(start);
 
-  GameObject* title = Box(start, "WorldSelectionTitle", {0.5f, 0.85f}, {0, 0}, {400, 60});
+  // 64 high, not 60: a line of this font at 42 is about 61.
+  GameObject* title = Box(start, "WorldSelectionTitle", {0.5f, 0.85f}, {0, 0}, {400, 64});
   AddText(title, "🌍 选择世界", 42, {0.15f, 0.15f, 0.15f, 1}, TextAnchor::MiddleCenter,
           FontStyle::Bold);
   UI::AddShadow(title, {0, 0, 0, 0.15f}, {2, -2});
@@ -135,7 +136,10 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   worldNameText = nameText;
   UI::AddShadow(name, {0, 0, 0, 0.08f}, {1, -1});
   GameObject* info = UI::CreateObject("WorldInfo", card);
-  UI::SetStretched(info, 50, 50, 0, 80, {0, 0.2f}, {1, 0.8f});
+  // Its top at the top of its anchors (0 where the layout says 80): with 80
+  // off, the six lines (about 200 high) had 160 and the last two were cut;
+  // the name above ends 70 below the card's top, the lines start at 80.
+  UI::SetStretched(info, 50, 50, 0, 0, {0, 0.2f}, {1, 0.8f});
   Text* infoText = AddText(info, "", 20, {0.45f, 0.45f, 0.45f, 1}, TextAnchor::UpperCenter);
   // Lines 1.2 apart: a line of this font is about 1.45 of its size high,
   // where the classic "Arial" the card was drawn for is 1.15, so 1.2 gives

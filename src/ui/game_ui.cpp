@@ -193,7 +193,8 @@ void GameUI::CreateSettingsPanel() {
 
   auto label = [&](const char* name, Vector2 position, const std::string& text) {
     GameObject* go = UI::CreateObject(name, content);
-    UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 40});
+    // 44 high, not 40: a line of this font at 28 is about 41.
+    UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 44});
     return UI::CreateSafeTextComponent(go, text, 28, UIColors::BodyText);
   };
   Ref<Text> musicLabel(label("BGMusicLabel", {0, 100}, MusicLabel(music)));

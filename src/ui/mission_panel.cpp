@@ -25,7 +25,9 @@ namespace {
 
 constexpr Vector2 kExpandedSize{380, 400};
 constexpr Vector2 kCollapsedSize{380, 60};
-constexpr float kItemHeight = 70;
+// 65, not 70: four cards of 70 with their spacing and padding (4 x 70 + 3 x 8 +
+// 16 = 320) overflow the 300 the list has, and the last lost its bottom edge.
+constexpr float kItemHeight = 65;
 constexpr const char* kExpandedMark = "－";
 constexpr const char* kCollapsedMark = "＋";
 
@@ -39,6 +41,7 @@ Text* PanelText(GameObject* go, std::string_view s, int size, Color color, TextA
   t->color = color;
   t->alignment = alignment;
   t->fontStyle = style;
+  UI::KeepLegibleOnItsBox(t);
   return t;
 }
 

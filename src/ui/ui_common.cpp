@@ -1,6 +1,9 @@
 #include "ui/ui_common.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/ui/button.h"
@@ -137,6 +140,53 @@ std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size) {
   return font;
 }
 
+namespace {
+// What is drawn under a point, bottom first: every image of the canvas drawn
+// before an element, blended over a base colour.
+struct Under {
+  Vector2 at;  // canvas units
+  Color colour;
+  void Over(GameObject* go) {
+    auto* image = go->GetComponent<Image>();
+    if (!image || !image->enabled() || !go->activeSelf() || image->color.a <= 0.05f) return;
+    const Rect r = RectTransform::Of(go)->canvasRect();
+    if (at.x < r.xMin() || at.x > r.xMax() || at.y < r.yMin() || at.y > r.yMax()) return;
+    const Color& l = image->color;
+    colour = {colour.r + (l.r - colour.r) * l.a, colour.g + (l.g - colour.g) * l.a,
+              colour.b + (l.b - colour.b) * l.a, 1};
+  }
+  void OverAll(GameObject* go) {  // a branch drawn before: it and its children
+    if (!go->activeSelf()) return;
+    Over(go);
+    for (Transform* c : go->transform().children()) OverAll(c->gameObject());
+  }
+};
+
+// The colour behind `go`'s centre on its canvas, over `base` where nothing
+// opaque is drawn.
+Color ColourBehind(GameObject* go, Color base) {
+  std::vector<Transform*> chain;  // the canvas's child first, `go` last
+  for (Transform* t = &go->transform(); t && t->parent(); t = t->parent()) chain.push_back(t);
+  std::reverse(chain.begin(), chain.end());
+  Under u{RectTransform::Of(go)->canvasRect().center(), base};
+  for (size_t i = 0; i < chain.size(); ++i) {
+    for (Transform* sibling : chain[i]->parent()->children()) {
+      if (sibling == chain[i]) break;
+      u.OverAll(sibling->gameObject());
+    }
+    if (i + 1 < chain.size()) u.Over(chain[i]->gameObject());
+  }
+  return u.colour;
+}
+}  // namespace
+
+void KeepLegibleOnItsBox(Text* text) {
+  if (!text) return;
+  // Whatever lies under the canvas, a light or a dark world: both must do.
+  for (Color base : {Color{1, 1, 1, 1}, Color{0, 0, 0, 1}})
+    UIControls::KeepLegible(*text, ColourBehind(text->gameObject(), base));
+}
+
 Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fontSize,
                               std::optional<Color> color, TextAnchor alignment,
                               FontStyle fontStyle) {
@@ -152,6 +202,9 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
     t->color = color.value_or(Color{0, 0, 0, 1});
     t->alignment = alignment;
     t->fontStyle = fontStyle;
+    // Where the colours a screen gives fall short of the box behind, an
+    // edge keeps them readable.
+    KeepLegibleOnItsBox(t);
     return t;
   } catch (const std::exception& e) {
     Log::Error("CreateSafeTextComponent error: {0}", e.what());

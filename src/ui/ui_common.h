@@ -83,6 +83,11 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
                               TextAnchor alignment = TextAnchor::MiddleCenter,
                               FontStyle fontStyle = FontStyle::Normal);
 
+// Gives the text an outline when its colours (its own, or a rich-text run's)
+// stand out less than 3:1 from the boxes it lies on; the colours stay.
+// CreateSafeTextComponent does this for every text it makes.
+void KeepLegibleOnItsBox(Text* text);
+
 // Lowers the text's font size, one step at a time down to `minSize`, until
 // its lines fit the height of its rectangle at its rectangle's width. For a
 // fixed text in a fixed box whose font's line height the layout cannot know

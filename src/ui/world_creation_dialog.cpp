@@ -27,9 +27,10 @@ using MainScreenLayout::Box;
 
 namespace {
 
-// Four size choices reach 215 below the centre: the dialog is 600 tall and
-// its buttons sit under the last choice rather than across it.
-constexpr Vector2 kDialogSize{700, 600};
+// Four size choices reach 215 below the centre: the dialog is 660 tall and
+// its buttons sit under the last choice rather than across it, with room
+// under them for the line that says why a world was not made.
+constexpr Vector2 kDialogSize{700, 660};
 constexpr Vector2 kLeftButton{-100, -245}, kRightButton{100, -245};
 constexpr Vector2 kStepButtonSize{120, 50};
 constexpr Color kNextColor{0.2f, 0.7f, 0.2f, 1}, kBackColor{0.5f, 0.5f, 0.5f, 1};
@@ -269,7 +270,7 @@ void GameSceneUICreator::ShowWorldSizeStep(GameObject* host) {
 
   // Why "创建世界" did nothing, in the dialog itself: under the size list,
   // empty until a world could not be paid for.
-  GameObject* message = Box(content, "FundsMessage", {0.5f, 0}, {0, 12}, {660, 24});
+  GameObject* message = Box(content, "FundsMessage", {0.5f, 0}, {0, 28}, {660, 32});
   fundsMessage_ = AddText(message, "", 18, {0.8f, 0.2f, 0.2f, 1});
 
   Ref<GameObject> hostRef(host);

@@ -2,7 +2,7 @@
 // as the save files and the log tell them (run with --seed 1, at 4x).
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "platform/json.h"
@@ -17,14 +17,20 @@ std::optional<Json> ReadJson(const std::string& path) {
   return text ? ParseJson(*text) : std::nullopt;
 }
 
-// Sums the first number after every `pattern` (a regex with one group).
-double SumOf(const std::string& out, const char* pattern, int* count = nullptr) {
-  const std::regex re(pattern);
+// Sums the number that follows `marker` on every line holding `line`
+// (`line` empty: every line), and counts those lines.
+double SumOf(const std::string& out, const std::string& line, const std::string& marker,
+             int* count = nullptr) {
   double sum = 0;
   int n = 0;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator();
-       ++it, ++n)
-    sum += std::stod((*it)[1].str());
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    if (!line.empty() && l.find(line) == std::string::npos) continue;
+    const size_t at = l.find(marker);
+    if (at == std::string::npos) continue;
+    sum += std::stod(l.substr(at + marker.size()));
+    ++n;
+  }
   if (count) *count = n;
   return sum;
 }
@@ -51,11 +57,11 @@ TEST(RecordsPlaytest, AfterAVisitTheRecordPanelShowsTheWorldsOwnFigures) {
   EXPECT_EQ(rec["eggsHatched"].get<int>(), hatched);
   EXPECT_GT(hatched, 0) << "the visit is long enough (at 4x) for eggs to hatch";
   int missions = 0;
-  const double rewards = SumOf(r.output, "任务完成: [^\\n]* - 奖励 ([0-9]+) DNA", &missions);
+  const double rewards = SumOf(r.output, "任务完成: ", " - 奖励 ", &missions);
   EXPECT_EQ(rec["missionsCompleted"].get<int>(), missions);
   EXPECT_GT(missions, 0);
   int collections = 0;
-  const double collected = SumOf(r.output, "DNA收集: \\+([0-9.]+)", &collections);
+  const double collected = SumOf(r.output, "", "DNA收集: +", &collections);
   // Each collection is logged to a tenth; the seed's first event is no
   // evolution, which would add income the log does not show.
   EXPECT_NEAR(rec["dnaEarned"].get<double>(), collected + rewards, 0.05 * collections + 0.5);

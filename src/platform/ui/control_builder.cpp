@@ -1,11 +1,15 @@
 #include "platform/ui/control_builder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/game_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/shadow.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -43,6 +47,44 @@ void AddEffect(GameObject* go, const std::optional<Effect>& e) {
 }
 
 }  // namespace
+
+float ContrastRatio(Color a, Color b) {
+  auto lum = [](Color c) {
+    auto lin = [](float v) {
+      return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const float la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+bool KeepLegible(Text& text, Color behind) {
+  // The runs that fall short: the text's own colour, or those of its
+  // coloured runs.
+  std::vector<Color> shortOf;
+  if (ContrastRatio(text.color, behind) < kLeastContrast) shortOf.push_back(text.color);
+  if (text.supportRichText) {
+    std::vector<RichTextSpan> spans;
+    ParseRichText(text.text, spans);
+    for (const RichTextSpan& s : spans)
+      if (s.style.hasColor && ContrastRatio(s.style.color, behind) < kLeastContrast)
+        shortOf.push_back(s.style.color);
+  }
+  if (shortOf.empty()) return false;
+  for (auto& c : text.gameObject()->components())
+    if (auto* fx = dynamic_cast<Outline*>(c.get()); fx && fx->effectColor.a >= 0.5f)
+      return false;  // it has its edge already
+  // One edge for all of them: dark unless a run is too dark for it.
+  const Color black{0, 0, 0, 0.75f}, white{1, 1, 1, 0.85f};
+  bool darkWorks = true;
+  for (Color c : shortOf) darkWorks = darkWorks && ContrastRatio(c, black) >= kLeastContrast;
+  const Color edge = darkWorks ? black : white;
+  auto* o = text.gameObject()->AddComponent<Outline>();
+  o->effectColor = edge;
+  o->effectDistance = {1, 1};
+  return true;
+}
 
 void DrawRefused(Selectable& control, bool refused) {
   ColorBlock& c = control.colors;
@@ -132,6 +174,9 @@ Button* BuildButton(GameObject* go, const ButtonLook& look, std::string_view lab
   t->alignment = TextAnchor::MiddleCenter;
   t->fontStyle = look.label.fontStyle;
   AddEffect<Shadow>(textGo, look.label.shadow);
+  // White on a light or saturated button colour: an edge keeps the label
+  // readable and both colours as they are.
+  KeepLegible(*t, look.color);
   return b;
 }
 

@@ -24,6 +24,7 @@ class Button;
 class GameObject;
 class Selectable;
 class Slider;
+class Text;
 class Toggle;
 
 namespace UIControls {
@@ -87,6 +88,15 @@ struct ButtonLook {
   bool tintByColor = false;
   LabelLook label;
 };
+
+// Contrast between two colours as the eye weighs it (1 to 21; alpha ignored).
+float ContrastRatio(Color a, Color b);
+// The least contrast a text a player must read keeps with what is behind it.
+inline constexpr float kLeastContrast = 3;
+// When `text`'s colour falls short of kLeastContrast against `behind`, gives
+// it an outline in black or white, whichever stands out from it more, so
+// the colour it was given can stay. Returns whether it added one.
+bool KeepLegible(Text& text, Color behind);
 
 // Draws a control that still takes presses (its refusal is its own answer)
 // as if disabled, while `refused`: the disabled grey in every state. Off
