@@ -83,7 +83,7 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
                               TextAnchor alignment = TextAnchor::MiddleCenter,
                               FontStyle fontStyle = FontStyle::Normal);
 
-// Gives the text an outline when its colours (its own, or a rich-text run's)
+// Gives the text a drop shadow when its colours (its own, or a rich-text run's)
 // stand out less than 3:1 from the boxes it lies on; the colours stay.
 // CreateSafeTextComponent does this for every text it makes.
 void KeepLegibleOnItsBox(Text* text);

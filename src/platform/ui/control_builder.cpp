@@ -73,16 +73,18 @@ bool KeepLegible(Text& text, Color behind) {
   }
   if (shortOf.empty()) return false;
   for (auto& c : text.gameObject()->components())
-    if (auto* fx = dynamic_cast<Outline*>(c.get()); fx && fx->effectColor.a >= 0.5f)
+    if (auto* fx = dynamic_cast<Shadow*>(c.get()); fx && fx->effectColor.a >= 0.5f)
       return false;  // it has its edge already
-  // One edge for all of them: dark unless a run is too dark for it.
-  const Color black{0, 0, 0, 0.75f}, white{1, 1, 1, 0.85f};
+  // One shadow for all of them: dark unless a run is too dark for it. A
+  // drop shadow rather than an outline: thin strokes stay clean at a phone's
+  // small scale.
+  const Color black{0, 0, 0, 0.7f}, white{1, 1, 1, 0.8f};
   bool darkWorks = true;
   for (Color c : shortOf) darkWorks = darkWorks && ContrastRatio(c, black) >= kLeastContrast;
   const Color edge = darkWorks ? black : white;
-  auto* o = text.gameObject()->AddComponent<Outline>();
+  auto* o = text.gameObject()->AddComponent<Shadow>();
   o->effectColor = edge;
-  o->effectDistance = {1, 1};
+  o->effectDistance = {1.5f, -1.5f};
   return true;
 }
 

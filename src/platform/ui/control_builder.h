@@ -93,9 +93,10 @@ struct ButtonLook {
 float ContrastRatio(Color a, Color b);
 // The least contrast a text a player must read keeps with what is behind it.
 inline constexpr float kLeastContrast = 3;
-// When `text`'s colour falls short of kLeastContrast against `behind`, gives
-// it an outline in black or white, whichever stands out from it more, so
-// the colour it was given can stay. Returns whether it added one.
+// When `text`'s colour (or a rich-text run's) falls short of kLeastContrast
+// against `behind`, gives it a drop shadow in black (white for a dark run),
+// so the colours it was given can stay; one it has already is kept. Returns
+// whether it added one.
 bool KeepLegible(Text& text, Color behind);
 
 // Draws a control that still takes presses (its refusal is its own answer)
