@@ -6,6 +6,7 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_element.h"
@@ -59,6 +60,7 @@ void MessageDisplay::Start() {
   GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
   if (!canvas) return;  // no HUD: every toast is dropped
   GameObject* column = UI::CreateObject("MessageContainer", canvas);
+  column->AddComponent<StaysOnTop>();  // a toast answers what is done in a panel
   RectTransform* rt = RectTransform::Of(column);
   rt->anchorMin = {0.5f, 0.2f};
   rt->anchorMax = {0.5f, 0.4f};

@@ -25,9 +25,7 @@ namespace {
 
 constexpr Vector2 kExpandedSize{380, 400};
 constexpr Vector2 kCollapsedSize{380, 60};
-// 65, not 70: four cards of 70 with their spacing and padding (4 x 70 + 3 x 8 +
-// 16 = 320) overflow the 300 the list has, and the last lost its bottom edge.
-constexpr float kItemHeight = 65;
+constexpr float kItemHeight = 70;
 constexpr const char* kExpandedMark = "－";
 constexpr const char* kCollapsedMark = "＋";
 
@@ -122,7 +120,10 @@ void MissionPanel::CreateMissionPanel() {
   collapseButton = button;
 
   GameObject* list = UI::CreateObject("MissionList", panel);
-  UI::SetStretched(list, 15, 15, 25, 75);
+  // 5 at the bottom, not 25: four cards of 70 with their spacing and padding
+  // (4 x 70 + 3 x 8 + 16 = 320) overflow a list of 300, and the last card
+  // lost its bottom edge; the list now ends 5 above the panel's edge.
+  UI::SetStretched(list, 15, 15, 5, 75);
   auto* layout = list->AddComponent<VerticalLayoutGroup>();
   layout->spacing = 8;
   layout->padding = {12, 12, 8, 8};

@@ -1,5 +1,6 @@
 #include "ui/save_failure_notice.h"
 
+#include "platform/ui/modal_panel.h"
 #include "platform/game_object.h"
 #include "platform/storage.h"
 #include "platform/time.h"
@@ -22,6 +23,7 @@ constexpr Color kLineBackground{0.55f, 0.1f, 0.1f, 0.92f};
 
 SaveFailureNotice* SaveFailureNotice::CreateOn(GameObject& mainCanvas) {
   GameObject* go = UI::CreateObject(kLineName, &mainCanvas);
+  go->AddComponent<StaysOnTop>();
   UI::SetAnchored(go, kLineAnchor, kLinePosition, kLineSize);
   // Shown over the panels' masks, it must not swallow the taps meant for them.
   UI::AddImage(go, kLineBackground)->raycastTarget = false;

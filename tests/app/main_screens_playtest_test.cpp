@@ -239,7 +239,7 @@ std::vector<size_t> Positions(const std::string& out, std::initializer_list<cons
 
 TEST(MainScreensPlaytest, EscapeClosesThePanelThenDeselectsThenQuitsWithTheSavesWrittenAfterAVisit) {
   test::TempDir dir;
-  auto r = RunScript(dir, "back_after_visit.txt", "--red 3 --green 20 --yellow 5 --trees 5");
+  auto r = RunScript(dir, "back_after_visit.txt", "--seed 1 --red 3 --green 20 --yellow 5 --trees 5");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   const std::vector<size_t> at =
       Positions(r.output, {"返回键: 关闭 DetailsPanel", "返回键: 取消选择", "已离开世界",

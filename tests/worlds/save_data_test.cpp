@@ -78,7 +78,8 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
             (std::vector<std::string>{"worlds", "currentWorldId"}));
   Json g = ToJson(test::SampleGameData());
   EXPECT_EQ(Keys(g), (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature",
-                                               "greenCreature", "yellowCreature"}));
+                                               "greenCreature", "yellowCreature",
+                                               "playerRecords"}));
   EXPECT_EQ(Keys(g["redCreature"]),
             (std::vector<std::string>{"hungerResistanceLevel", "maxHealthLevel", "maxStaminaLevel",
                                       "attackLevel", "defenseLevel", "movementLevel",

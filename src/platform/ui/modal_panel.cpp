@@ -29,22 +29,37 @@ bool BranchOf(Transform* t, Transform** canvas, Transform** branch) {
   return false;
 }
 
-void Restack(Transform* canvas) {
-  // Per child: the latest opening among the open modal panels in its branch.
-  const std::vector<Transform*>& children = canvas->children();
-  std::vector<std::pair<uint64_t, Transform*>> keyed;
-  keyed.reserve(children.size());
-  for (Transform* c : children) keyed.push_back({0, c});
+// The place a canvas child should have: 0 for plain branches, then open
+// modal panels by their latest opening, then what stays on top.
+uint64_t StackKey(Transform* canvas, Transform* child) {
+  if (child->gameObject()->GetComponent<StaysOnTop>()) return ~uint64_t{0};
+  uint64_t key = 0;
   for (ModalPanel* p : Open()) {
     Transform *cv = nullptr, *branch = nullptr;
-    if (!BranchOf(&p->transform(), &cv, &branch) || cv != canvas) continue;
-    for (auto& [key, c] : keyed)
-      if (c == branch) key = std::max(key, p->openedSerial());
+    if (BranchOf(&p->transform(), &cv, &branch) && cv == canvas && branch == child)
+      key = std::max(key, p->openedSerial());
   }
-  std::vector<std::pair<uint64_t, Transform*>> wanted = keyed;
+  return key;
+}
+
+void Restack(Transform* canvas) {
+  const std::vector<Transform*>& children = canvas->children();
+  bool sorted = true;
+  uint64_t last = 0;
+  for (Transform* c : children) {
+    const uint64_t k = StackKey(canvas, c);
+    if (k < last) {
+      sorted = false;
+      break;
+    }
+    last = k;
+  }
+  if (sorted) return;
+  std::vector<std::pair<uint64_t, Transform*>> wanted;
+  wanted.reserve(children.size());
+  for (Transform* c : children) wanted.push_back({StackKey(canvas, c), c});
   std::stable_sort(wanted.begin(), wanted.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (wanted == keyed) return;
   for (size_t i = 0; i < wanted.size(); ++i)
     wanted[i].second->SetSiblingIndex(static_cast<int>(i));
 }

@@ -6,7 +6,9 @@
 // panels draw in the order they were opened: a pop-up or toast made later
 // still goes under it, and what it covers is dimmed by its surround alike.
 // The canvas's children are restacked once a frame, after the updates, only
-// when the order is wrong.
+// when the order is wrong (checking it allocates nothing). A branch marked
+// StaysOnTop (a toast column, a notice that saves fail) stays above even the
+// open panels: what it says answers what is done in them.
 //
 // closeControl is the panel's own way out (its "×", a dialog's "取消");
 // PressClose() presses it as a finger would, so the back key does exactly
@@ -46,5 +48,8 @@ class ModalPanel : public Component {
  private:
   uint64_t openedSerial_ = 0;
 };
+
+// Marks a canvas child that draws above open modal panels.
+class StaysOnTop : public Component {};
 
 }  // namespace vd
