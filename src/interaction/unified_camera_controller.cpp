@@ -1,7 +1,5 @@
 #include "interaction/unified_camera_controller.h"
 
-#include "interaction/back_navigation.h"
-
 #include <cmath>
 
 #include "interaction/adaptive_movement.h"

@@ -46,7 +46,8 @@ class GameOverScreen : public Component, public GameOverScreenSource {
 
   // The line under the texts: the world's play time, its peak population
   // and the commonest cause of death over its whole life.
-  static std::string RunSummary(float playSeconds, int peak, const PerSpecies<SpeciesLedger>& ledgers);
+  static std::string RunSummary(float playSeconds, int peak,
+                                const PerSpecies<SpeciesLedger>& ledgers);
 
  private:
   Ref<Text> summary_;  // written once the last death has been counted

@@ -1,11 +1,11 @@
 #include "ui/main_screen_layout.h"
 
 #include "platform/game_object.h"
-#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mask.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"

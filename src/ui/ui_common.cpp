@@ -255,13 +255,16 @@ Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anc
   look.shadow = UIControls::Effect{{0, 0, 0, 0.15f}, {3, -3}};
   look.outline = UIControls::Effect{{1, 1, 1, 0.3f}, {1, 1}};
   look.tintByColor = true;
-  look.label = {24, Color::white(), FontStyle::Bold, {10, 10, 5, 5},
+  look.label = {24,
+                Color::white(),
+                FontStyle::Bold,
+                {10, 10, 5, 5},
                 UIControls::Effect{{0, 0, 0, 0.25f}, {1, -1}}};
   return UIControls::BuildButton(go, look, label, GetSafeFont("Arial", 24));
 }
 
-Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor,
-                             Vector2 position, Vector2 size, bool on) {
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
+                             Vector2 size, bool on) {
   GameObject* go = CreateObject(std::move(name), parent);
   SetAnchored(go, anchor, position, size);
   return UIControls::BuildToggle(go, UIControls::ToggleLook{}, on);

@@ -121,8 +121,8 @@ Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anc
 
 // The on/off switch of the settings screens: an object `name`, placed like
 // SetAnchored, with a dark background and a green checkmark 40 square.
-Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor,
-                             Vector2 position, Vector2 size, bool on);
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
+                             Vector2 size, bool on);
 
 // A list that scrolls vertically inside `area`: a masked "Viewport" inset by
 // 10 and a "Content" column that grows down from its top, laid out by a

@@ -89,8 +89,7 @@ void BalanceGauge::Countdown::Apply(BalanceReading& r, double now) {
       continue;
     }
     const double counted = due ? *due - now : 0;
-    if (!due || counted <= 0 || *left < counted || *left > counted * kEaseFactor)
-      due = now + *left;
+    if (!due || counted <= 0 || *left < counted || *left > counted * kEaseFactor) due = now + *left;
     left = static_cast<float>(*due - now);
     if (*left <= kWarnWithin && (!r.warning || *left < r.warning->secondsLeft))
       r.warning = BalanceWarning{s, *left};

@@ -1148,8 +1148,9 @@ int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
 
 void GameData::AddDiamonds(int64_t amount) {
   diamondCount = SaturatingAdd(diamondCount, amount);
-  if (amount > 0) playerRecords.diamondsEarned = SaturatingAdd(playerRecords.diamondsEarned, amount,
-                                                               std::numeric_limits<int32_t>::max());
+  if (amount > 0)
+    playerRecords.diamondsEarned =
+        SaturatingAdd(playerRecords.diamondsEarned, amount, std::numeric_limits<int32_t>::max());
 }
 
 void GameData::AddDna(int64_t amount) {

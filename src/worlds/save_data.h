@@ -145,15 +145,15 @@ const T& OfSpecies(const PerSpecies<T>& all, CreatureType species) {
 // The player's own figures over every world, for the record panel. Kept
 // after the account's other fields; a file without them reads as zeros.
 struct PlayerRecords {
-  int32_t maxCreaturesAlive = 0;    // the most alive at once in any world
-  float longestWorldPlayTime = 0;   // seconds: the longest any world was played
+  int32_t maxCreaturesAlive = 0;   // the most alive at once in any world
+  float longestWorldPlayTime = 0;  // seconds: the longest any world was played
   int32_t eggsHatched = 0;
-  float totalPlayTime = 0;          // seconds, every world together
-  int32_t worldsCreated = 0;        // deleted ones included
+  float totalPlayTime = 0;    // seconds, every world together
+  int32_t worldsCreated = 0;  // deleted ones included
   int32_t missionsCompleted = 0;
-  float dnaEarned = 0;              // world DNA and account DNA, from every source
+  float dnaEarned = 0;  // world DNA and account DNA, from every source
   int32_t diamondsEarned = 0;
-  int32_t adsWatched = 0;           // rewarded videos watched to the end
+  int32_t adsWatched = 0;  // rewarded videos watched to the end
   bool operator==(const PlayerRecords&) const = default;
 };
 

@@ -237,15 +237,16 @@ std::vector<size_t> Positions(const std::string& out, std::initializer_list<cons
   return at;
 }
 
-TEST(MainScreensPlaytest, EscapeClosesThePanelThenDeselectsThenQuitsWithTheSavesWrittenAfterAVisit) {
+TEST(MainScreensPlaytest,
+     EscapeClosesThePanelThenDeselectsThenQuitsWithTheSavesWrittenAfterAVisit) {
   test::TempDir dir;
-  auto r = RunScript(dir, "back_after_visit.txt", "--seed 1 --red 3 --green 20 --yellow 5 --trees 5");
+  auto r =
+      RunScript(dir, "back_after_visit.txt", "--seed 1 --red 3 --green 20 --yellow 5 --trees 5");
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
-  const std::vector<size_t> at =
-      Positions(r.output, {"返回键: 关闭 DetailsPanel", "返回键: 取消选择", "已离开世界",
-                           "UI显示: 关闭", "UI显示: 开启", "返回键: 关闭 RecordPanel",
-                           "返回键: 关闭 CreateWorldDialog", "返回键: 关闭 WorldPanel", "返回前",
-                           "返回键: 保存并退出"});
+  const std::vector<size_t> at = Positions(
+      r.output, {"返回键: 关闭 DetailsPanel", "返回键: 取消选择", "已离开世界", "UI显示: 关闭",
+                 "UI显示: 开启", "返回键: 关闭 RecordPanel", "返回键: 关闭 CreateWorldDialog",
+                 "返回键: 关闭 WorldPanel", "返回前", "返回键: 保存并退出"});
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_NE(at[i], std::string::npos) << "step " << i << " missing or out of order\n"
                                         << Tail(r.output);

@@ -65,12 +65,14 @@ TEST(RecordsPlaytest, AfterAVisitTheRecordPanelShowsTheWorldsOwnFigures) {
   // Each collection is logged to a tenth; the seed's first event is no
   // evolution, which would add income the log does not show.
   EXPECT_NEAR(rec["dnaEarned"].get<double>(), collected + rewards, 0.05 * collections + 0.5);
-  EXPECT_EQ(rec["worldsCreated"].get<int>(), 0) << "the first world is the game's, not the player's";
+  EXPECT_EQ(rec["worldsCreated"].get<int>(), 0)
+      << "the first world is the game's, not the player's";
   EXPECT_EQ(rec["adsWatched"].get<int>(), 0);
 
   // The panel reads them, in its own units.
   const std::string want[] = {
-      "最高生物数量：<color=#FF6B6B><b>" + std::to_string(rec["maxCreaturesAlive"].get<int>()) + " 只",
+      "最高生物数量：<color=#FF6B6B><b>" + std::to_string(rec["maxCreaturesAlive"].get<int>()) +
+          " 只",
       "最长存活时间：<color=#4ECDC4><b>" +
           std::to_string(static_cast<int>(rec["longestWorldPlayTime"].get<float>())) + " 秒",
       "成功繁殖次数：<color=#45B7D1><b>" + std::to_string(hatched) + " 次",

@@ -49,7 +49,9 @@ namespace {
 struct Shape {
   int width, height;
 };
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 constexpr int kLeastSize = 14;
 constexpr float kLeastContrast = 3;
@@ -144,8 +146,7 @@ bool HasStandingOutEffect(GameObject* go, Color text) {
 
 int LeastSizeFor(const std::string& path) {
   for (const SmallSize& s : kSmallSizes)
-    if (path.find(s.ancestor) != std::string::npos &&
-        path.substr(path.rfind('/') + 1) == s.name)
+    if (path.find(s.ancestor) != std::string::npos && path.substr(path.rfind('/') + 1) == s.name)
       return s.size;
   return kLeastSize;
 }
@@ -175,8 +176,8 @@ void CheckReadable(const std::string& screen, Findings& out) {
     else
       spans.push_back({t->text, {}});
     // Behind the part of it on show (a scrolled text is cut to its list).
-    const Rect shown = drawn[i].clipped ? IntersectRects(drawn[i].screen, drawn[i].clip)
-                                        : drawn[i].screen;
+    const Rect shown =
+        drawn[i].clipped ? IntersectRects(drawn[i].screen, drawn[i].clip) : drawn[i].screen;
     if (shown.width <= 0 || shown.height <= 0) continue;
     const Color behind = Behind(drawn, i, shown.center());
     const int least = LeastSizeFor(path);
@@ -323,7 +324,8 @@ class ReadableScreens : public test::EngineTest, public testing::WithParamInterf
         {"details", "GameCanvas/DetailsButton", "GameCanvas/DetailsPanel/ContentPanel/CloseButton"},
         {"in-world settings", "GameCanvas/SettingsButton",
          "GameCanvas/InGameSettingPanel/ContentPanel/CloseButton"},
-        {"world shop", "GameCanvas/ShopButton", "GameCanvas/WorldShopPanel/ContentPanel/CloseButton"},
+        {"world shop", "GameCanvas/ShopButton",
+         "GameCanvas/WorldShopPanel/ContentPanel/CloseButton"},
         {"attribute panel", "GameCanvas/AttributeButton",
          "GameCanvas/AttributePanel/ContentPanel/CloseButton"},
         {"skill tree", "GameCanvas/SkillTreeButton",

@@ -77,9 +77,9 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
   EXPECT_EQ(Keys(ToJson(WorldManagerData{})),
             (std::vector<std::string>{"worlds", "currentWorldId"}));
   Json g = ToJson(test::SampleGameData());
-  EXPECT_EQ(Keys(g), (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature",
-                                               "greenCreature", "yellowCreature",
-                                               "playerRecords"}));
+  EXPECT_EQ(Keys(g),
+            (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature", "greenCreature",
+                                      "yellowCreature", "playerRecords"}));
   EXPECT_EQ(Keys(g["redCreature"]),
             (std::vector<std::string>{"hungerResistanceLevel", "maxHealthLevel", "maxStaminaLevel",
                                       "attackLevel", "defenseLevel", "movementLevel",
@@ -687,8 +687,8 @@ TEST(SaveRecords, PlayerRecordsComeLastAndAnOlderAccountWithoutThemReadsZerosQui
   const Json j = ToJson(test::SampleGameData());
   EXPECT_EQ(Keys(j).back(), "playerRecords");
   LoadIssues issues;
-  const GameData old = GameDataFromJson(
-      ParseJson(R"({"diamondCount": 700, "dnaCount": 3})").value(), issues);
+  const GameData old =
+      GameDataFromJson(ParseJson(R"({"diamondCount": 700, "dnaCount": 3})").value(), issues);
   EXPECT_TRUE(issues.warnings.empty());
   EXPECT_EQ(old.diamondCount, 700);
   EXPECT_EQ(old.playerRecords, PlayerRecords{});

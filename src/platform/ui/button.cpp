@@ -4,7 +4,9 @@
 
 namespace vd {
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+  Press();
+}
 
 void Button::Press() {
   if (!IsInteractable() || !isActiveAndEnabled()) return;

@@ -11,9 +11,13 @@
 namespace vd {
 namespace {
 
-std::vector<ModalPanel*>& Open() { return engine_detail::Ctx().canvases.openModals; }
+std::vector<ModalPanel*>& Open() {
+  return engine_detail::Ctx().canvases.openModals;
+}
 
-void Forget(ModalPanel* p) { std::erase(Open(), p); }
+void Forget(ModalPanel* p) {
+  std::erase(Open(), p);
+}
 
 // The canvas object above `t` and the child of it whose branch holds `t`.
 bool BranchOf(Transform* t, Transform** canvas, Transform** branch) {
@@ -60,8 +64,7 @@ void Restack(Transform* canvas) {
   for (Transform* c : children) wanted.push_back({StackKey(canvas, c), c});
   std::stable_sort(wanted.begin(), wanted.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < wanted.size(); ++i)
-    wanted[i].second->SetSiblingIndex(static_cast<int>(i));
+  for (size_t i = 0; i < wanted.size(); ++i) wanted[i].second->SetSiblingIndex(static_cast<int>(i));
 }
 
 }  // namespace
@@ -72,8 +75,12 @@ void ModalPanel::OnEnable() {
   Open().push_back(this);
 }
 
-void ModalPanel::OnDisable() { Forget(this); }
-void ModalPanel::OnDestroy() { Forget(this); }
+void ModalPanel::OnDisable() {
+  Forget(this);
+}
+void ModalPanel::OnDestroy() {
+  Forget(this);
+}
 
 void ModalPanel::LateUpdate() {
   // One restack a canvas a frame: by the latest opened panel on it.
