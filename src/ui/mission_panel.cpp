@@ -15,10 +15,10 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "ui/game_ui.h"
-#include "ui/message_display.h"
 #include "ui/tutorial_manager.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -78,7 +78,7 @@ void MissionPanel::CreateMissionPanel() {
     Log::Info("任务面板已存在，跳过创建");
     return;
   }
-  GameObject* parent = GameObject::Find(GameUI::kCanvasName);
+  GameObject* parent = HudCanvas::Find();
   if (parent) {
     Log::Info("使用现有GameCanvas");
   } else {
@@ -309,7 +309,7 @@ constexpr Vector2 kPopupSize{500, 120};
 bool MissionPanel::InfoPanelInTheWay() const {
   const InteractionManager* im = InteractionManager::Instance();
   GameObject* panel = im ? im->infoPanel.Get() : nullptr;
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!panel || !panel->activeInHierarchy() || !canvas) return false;
   const Vector2 c = RectTransform::Of(canvas)->size();
   const Rect popup{c.x * kPopupAnchor.x - kPopupSize.x / 2, c.y * kPopupAnchor.y - kPopupSize.y / 2,
@@ -320,7 +320,7 @@ bool MissionPanel::InfoPanelInTheWay() const {
 }
 
 GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return nullptr;
   GameObject* popup = UI::CreateObject("MissionComplete", canvas);
   UI::SetAnchored(popup, kPopupAnchor, {0, 0}, kPopupSize);

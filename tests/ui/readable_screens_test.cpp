@@ -38,7 +38,7 @@
 #include "test_support.h"
 #include "ui/attribute_panel.h"
 #include "ui/game_scene.h"
-#include "ui/message_display.h"
+#include "ui_common/message_display.h"
 #include "ui/world_shop_manager.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"

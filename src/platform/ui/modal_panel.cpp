@@ -70,7 +70,7 @@ void Restack(Transform* canvas) {
 }  // namespace
 
 void ModalPanel::OnEnable() {
-  openedSerial_ = ++engine_detail::Ctx().canvases.nextModalSerial;
+  openedSerial_ = ++R().nextSerial;
   Forget(this);
   Open().push_back(this);
 }

@@ -1,4 +1,4 @@
-#include "ui/message_display.h"
+#include "ui_common/message_display.h"
 
 #include <string>
 
@@ -13,9 +13,9 @@
 #include "platform/ui/modal_panel.h"
 #include "platform/ui/text.h"
 #include "simulation/simulation_context.h"
-#include "ui/game_ui.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -57,7 +57,7 @@ MessageDisplay* MessageDisplay::Instance() { return State().instance.Get(); }
 void MessageDisplay::Awake() { State().instance = this; }
 
 void MessageDisplay::Start() {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return;  // no HUD: every toast is dropped
   GameObject* column = UI::CreateObject("MessageContainer", canvas);
   column->AddComponent<StaysOnTop>();  // a toast answers what is done in a panel
