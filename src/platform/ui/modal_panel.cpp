@@ -11,9 +11,16 @@
 namespace vd {
 namespace {
 
-std::vector<ModalPanel*>& Open() {
-  return engine_detail::Ctx().canvases.openModals;
+// The open modal panels in the order they opened, and the opening count.
+struct ModalRegistry : engine_detail::SourcePart {
+  std::vector<ModalPanel*> open;
+  uint64_t nextSerial = 0;
+};
+ModalRegistry& R() {
+  return engine_detail::PartOf<ModalRegistry>(engine_detail::Ctx().modalPanels);
 }
+
+std::vector<ModalPanel*>& Open() { return R().open; }
 
 void Forget(ModalPanel* p) {
   std::erase(Open(), p);
