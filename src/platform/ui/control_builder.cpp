@@ -78,13 +78,13 @@ bool KeepLegible(Text& text, Color behind) {
   // One shadow for all of them: dark unless a run is too dark for it. A
   // drop shadow rather than an outline: thin strokes stay clean at a phone's
   // small scale.
-  const Color black{0, 0, 0, 0.7f}, white{1, 1, 1, 0.8f};
+  const Color black{0, 0, 0, 0.55f}, white{1, 1, 1, 0.7f};
   bool darkWorks = true;
   for (Color c : shortOf) darkWorks = darkWorks && ContrastRatio(c, black) >= kLeastContrast;
   const Color edge = darkWorks ? black : white;
   auto* o = text.gameObject()->AddComponent<Shadow>();
   o->effectColor = edge;
-  o->effectDistance = {1.5f, -1.5f};
+  o->effectDistance = {1, -1};
   return true;
 }
 
