@@ -20,6 +20,7 @@
 #include "platform/ui/shadow.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "simulation/simulation_context.h"
 
 namespace vd::UI {
@@ -224,6 +225,15 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
   GameObject* go = CreateObject(std::move(name), parent);
   SetStretched(go, insetX, insetX, insetY, insetY);
   return CreateSafeTextComponent(go, text, fontSize, color, alignment, fontStyle);
+}
+
+Toggle* CreateOptionRow(GameObject* area, std::string_view name, Vector2 position, bool on) {
+  GameObject* row = CreateObject(std::string(name) + "Option", area);
+  SetAnchored(row, {0.5f, 0.5f}, position, {600, 80});
+  GameObject* label = CreateObject("Name", row);
+  SetAnchored(label, {0, 0.5f}, {120, 0}, {200, 60});
+  CreateSafeTextComponent(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
+  return CreateSettingsToggle(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50}, on);
 }
 
 Button* CreateCloseButton(GameObject* box) {
