@@ -378,6 +378,7 @@ bool AdManager::GrantRewards() {
   bool credited = true;
   SaveManager* account = SaveManager::Instance();
   if (account) {
+    ++account->gameData.playerRecords.adsWatched;
     account->gameData.AddDiamonds(pendingDiamond);
     account->gameData.AddDna(pendingDna);
     account->SaveGame(account->gameData, SaveManager::kCurrentSlot);

@@ -48,6 +48,18 @@ void CameraRig::CreateMissingManagers() {
 void CameraRig::RemoveController() {
   if (Camera* cam = Camera::main())
     if (auto* controller = cam->GetComponent<UnifiedCameraController>()) Destroy(controller);
+  if (auto* rig = dynamic_cast<CameraRig*>(Service<WorldCameraRig>::Get()))
+    rig->restoreController_ = true;
+}
+
+void CameraRig::Update() {
+  if (!restoreController_) return;
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  auto* old = cam->GetComponent<UnifiedCameraController>();
+  if (old && old->destroyPending()) return;  // gone at the end of this frame
+  restoreController_ = false;
+  if (!old) cam->gameObject()->AddComponent<UnifiedCameraController>();
 }
 
 }  // namespace vd

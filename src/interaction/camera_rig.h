@@ -6,7 +6,9 @@
 // surroundings generator made), creates the in-world
 // interaction managers (the info panel's "InteractionManager", the
 // "CreatureSelector" and the "MobileInputHandler") and clears the tracking
-// and selection when the world manager asks.
+// and selection when the world manager asks. Once a visit's controller is
+// gone, the main screens get a fresh one on the next frame: their keys (Tab,
+// Escape) and camera work after every visit as they do before the first.
 #pragma once
 
 #include "platform/component.h"
@@ -18,6 +20,7 @@ class CameraRig : public Component, public WorldCameraRig {
  public:
   void Awake() override;
   void OnDestroy() override;
+  void Update() override;
 
   void SetUpController(Camera& camera) override;
   void ClearTrackingState() override;
@@ -27,6 +30,9 @@ class CameraRig : public Component, public WorldCameraRig {
   static void RemoveController();
 
   static CameraRig* CreateInScene();
+
+ private:
+  bool restoreController_ = false;
 };
 
 }  // namespace vd

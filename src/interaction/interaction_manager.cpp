@@ -14,6 +14,7 @@
 #include "platform/sprite_renderer.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -146,7 +147,9 @@ void InteractionManager::BuildPanel() {
   UI::SetStretched(closeText);
   UI::CreateSafeTextComponent(closeText, "×", 24, Color::white(), TextAnchor::MiddleCenter,
                               FontStyle::Bold);
-  close->AddComponent<Button>()->onClick.AddListener([self = Ref<InteractionManager>(this)] {
+  Button* closeButton = close->AddComponent<Button>();
+  ModalPanel::Mark(panel, closeButton);
+  closeButton->onClick.AddListener([self = Ref<InteractionManager>(this)] {
     if (InteractionManager* m = self.Get()) m->HideInfoPanel();
   });
   panel->SetActive(false);

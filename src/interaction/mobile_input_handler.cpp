@@ -182,7 +182,9 @@ Routine MobileInputHandler::Hints() {
   }
   if (Transform* old = canvas->transform().Find("MobileHints")) Destroy(old->gameObject());
   GameObject* box = UI::CreateObject("MobileHints", canvas);
-  UI::SetAnchored(box, {0, 1}, {140, -200}, {250, 100});
+  // 130 high, not 100: four lines of 14 at a line spacing of 1.3 need about
+  // 104 inside the insets; the box grows downwards, its top where it was.
+  UI::SetAnchored(box, {0, 1}, {140, -215}, {250, 130});
   UI::AddImage(box, {0, 0, 0, 0.6f});
   box->AddComponent<CanvasGroup>()->blocksRaycasts = false;
   GameObject* hints = UI::CreateObject("Hints", box);
@@ -194,9 +196,6 @@ Routine MobileInputHandler::Hints() {
       14, Color{0.9f, 0.9f, 0.9f, 1}, TextAnchor::MiddleLeft);
   text->supportRichText = true;
   text->lineSpacing = 1.3f;
-  // Four lines in a box 80 high: the font's own line height decides whether
-  // 14 fits.
-  UI::ShrinkToFitHeight(text, 10);
   Ref<GameObject> ref(box);
   co_await WaitSeconds(kHintsShown);
   for (float t = 0; t < kHintsFade; t += Time::deltaTime()) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "interaction/adaptive_movement.h"
+#include "interaction/back_navigation.h"
 #include "interaction/creature_selector.h"
 #include "interaction/logarithmic_zoom.h"
 #include "platform/application.h"
@@ -142,14 +143,7 @@ void UnifiedCameraController::Shortcuts() {
   if (Input::GetKeyDown(resetKey)) ResetCamera();
   if (Input::GetKeyDown(focusKey)) FocusOnNearestObject();
   if (Input::GetKeyDown(toggleUIKey)) ToggleUI();
-  if (Input::GetKeyDown(KeyCode::Escape)) {
-    CreatureSelector* selector = CreatureSelector::Instance();
-    if (selector && selector->hasSelection()) {
-      selector->DeselectCreature();
-    } else {
-      Application::Quit();
-    }
-  }
+  if (Input::GetKeyDown(KeyCode::Escape)) BackNavigation::HandleBack();
 }
 
 void UnifiedCameraController::Pointer() {

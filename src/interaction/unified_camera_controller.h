@@ -16,8 +16,9 @@
 // camera settles where the creature last was; nothing springs back.
 //
 // Input owners: Space and the digits are the speed controller's (Shift with
-// 1..4 are the zoom snaps); Escape is this controller's: it ends a creature
-// selection while there is one, and otherwise quits the game. A press on the
+// 1..4 are the zoom snaps); Escape is this controller's and goes to the back
+// handler (interaction/back_navigation.h): the topmost panel closes, else the
+// selection ends, else the game quits with its saves written. A press on the
 // UI neither counts towards a double press nor focuses.
 #pragma once
 

@@ -306,6 +306,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
   std::unique_ptr<engine_detail::SourcePart> canvases;
+  std::unique_ptr<engine_detail::SourcePart> modalPanels;  // ui/modal_panel.cpp
 };
 
 namespace engine_detail {

@@ -9,6 +9,7 @@
 #include "platform/time.h"
 #include "progression/dna_manager.h"
 #include "simulation/creature_manager.h"
+#include "worlds/save_manager.h"
 
 namespace vd {
 
@@ -153,6 +154,7 @@ void MissionSystem::CheckMissionCompletion() {
 void MissionSystem::CompleteMission(Mission& m) {
   m.isCompleted = true;
   completedMissions.push_back(m);
+  if (PlayerRecords* records = SaveManager::Records()) ++records->missionsCompleted;
   WorldDna()->AddDNA(static_cast<float>(m.reward));
   Log::Info("任务完成: {0} - 奖励 {1} DNA!", m.name, m.reward);
 }

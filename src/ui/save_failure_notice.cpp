@@ -1,5 +1,6 @@
 #include "ui/save_failure_notice.h"
 
+#include "platform/ui/modal_panel.h"
 #include "platform/game_object.h"
 #include "platform/transform.h"
 #include "platform/storage.h"
@@ -26,6 +27,7 @@ namespace {
 GameObject* CreateLine(GameObject& mainCanvas, const char* name, const char* text, Color background,
                        Vector2 position) {
   GameObject* go = UI::CreateObject(name, &mainCanvas);
+  go->AddComponent<StaysOnTop>();
   UI::SetAnchored(go, kLineAnchor, position, kLineSize);
   // Shown over the panels' masks, it must not swallow the taps meant for them.
   UI::AddImage(go, background)->raycastTarget = false;

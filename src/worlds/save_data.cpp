@@ -351,6 +351,18 @@ int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, cap));
 }
 
+void GameData::AddDiamonds(int64_t amount) {
+  diamondCount = SaturatingAdd(diamondCount, amount);
+  if (amount > 0)
+    playerRecords.diamondsEarned = SaturatingAdd(playerRecords.diamondsEarned, amount,
+                                                 std::numeric_limits<int32_t>::max());
+}
+
+void GameData::AddDna(int64_t amount) {
+  dnaCount = SaturatingAdd(dnaCount, amount);
+  if (amount > 0) playerRecords.dnaEarned += static_cast<float>(amount);
+}
+
 float SaturatingAdd(float value, double amount, float cap) {
   double sum = static_cast<double>(value) + amount;
   if (std::isnan(sum)) return value;

@@ -46,6 +46,12 @@ class SaveManager : public Manager<SaveManager> {
   bool DeleteSave(int slot);
   // Writes gameData to the current slot.
   bool Save() { return SaveGame(gameData, kCurrentSlot); }
+  // The account's player records, null without a save manager; changes
+  // reach the disk with the next autosave.
+  static PlayerRecords* Records() {
+    SaveManager* s = Instance();
+    return s ? &s->gameData.playerRecords : nullptr;
+  }
 
   void Awake() override;
   void Update() override;
