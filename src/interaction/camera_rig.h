@@ -3,10 +3,9 @@
 //
 // It gives the main camera its UnifiedCameraController when a world starts
 // (which brings the zoom and movement components, and removes what the
-// surroundings generator made), creates the in-world
-// interaction managers (the info panel's "InteractionManager", the
-// "CreatureSelector" and the "MobileInputHandler") and clears the tracking
-// and selection when the world manager asks.
+// surroundings generator made) and clears the tracking and selection when
+// the world manager asks. The in-world managers of this layer are made with
+// the others, in their order (ui/in_world_screens.h).
 #pragma once
 
 #include "platform/component.h"
@@ -21,8 +20,6 @@ class CameraRig : public Component, public WorldCameraRig {
 
   void SetUpController(Camera& camera) override;
   void ClearTrackingState() override;
-  // The in-world managers of this layer that are missing, in their order.
-  static void CreateMissingManagers();
   // The HUD's exit: the controller goes, the zoom and movement stay.
   static void RemoveController();
 
