@@ -22,9 +22,9 @@
 #include "simulation/simulation_context.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
-#include "ui/main_screen_layout.h"
 #include "ui/save_failure_notice.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {

@@ -13,11 +13,11 @@
 #include "simulation/creature_manager.h"
 #include "ui/event_overlay.h"
 #include "ui/game_ui.h"
-#include "ui/message_display.h"
 #include "ui/mission_panel.h"
 #include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
 #include "ui/world_shop_manager.h"
+#include "ui_common/message_display.h"
 
 namespace vd {
 

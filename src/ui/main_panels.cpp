@@ -20,7 +20,7 @@
 #include "simulation/game_settings.h"
 #include "simulation/simulation_services.h"
 #include "ui/game_scene_ui_creator.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 

@@ -14,8 +14,8 @@
 #include "simulation/game_settings.h"
 #include "ui/game_scene_ui_creator.h"
 #include "ui/main_panels.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 

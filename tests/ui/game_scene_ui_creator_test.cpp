@@ -17,7 +17,7 @@
 #include "test_support.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
