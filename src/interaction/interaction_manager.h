@@ -23,6 +23,7 @@ namespace vd {
 class Camera;
 class Creature;
 class GameObject;
+class Image;
 class Text;
 
 class InteractionManager : public Manager<InteractionManager, true> {
@@ -37,6 +38,7 @@ class InteractionManager : public Manager<InteractionManager, true> {
   Ref<GameObject> selectionIndicator;
   Ref<GameObject> infoPanel;
   Ref<Text> infoTitle;
+  Ref<Image> infoSwatch, infoMark;  // the colour-vision patch by the title
   Ref<Text> infoText;
 
   void SelectCreature(Creature* creature);
@@ -45,6 +47,9 @@ class InteractionManager : public Manager<InteractionManager, true> {
   // Opens the panel with the selected creature's values now.
   void ShowCreatureInfo();
   void HideInfoPanel();
+  // The ring's line width in world units before the creature's scale: 0.1,
+  // or wider when that would be under a pixel on screen.
+  float ringLineWidth() const { return ringLineWidth_; }
 
   void Awake() override;
   void Start() override;
@@ -54,8 +59,11 @@ class InteractionManager : public Manager<InteractionManager, true> {
  private:
   void BuildRing();
   void BuildPanel();
+  // Redraws the ring's line wider (or back) so it keeps a screen pixel.
+  void FitRingLine(GameObject& ring);
 
   Ref<GameObject> ownCanvas_;  // the fallback canvas, when this manager made one
+  float ringLineWidth_ = kRingWidth;
 };
 
 }  // namespace vd

@@ -4,7 +4,8 @@
 // pixels. Headless: an offscreen software surface (1920x1080 unless the
 // config gives a window size, which then sizes it) whose pixels are
 // identical from run to run, no events. Windowed: a resizable, high-DPI
-// aware window; PumpEvents feeds Input and turns window changes into the
+// aware window (its drawable, in pixels, is the Screen), sized by the config
+// or else by FitWindowToDisplay; PumpEvents feeds Input and turns window changes into the
 // engine's pause and focus notifications. One display at a time.
 #pragma once
 
@@ -15,6 +16,14 @@
 
 namespace vd {
 
+// The window a run without a window size opens: the largest 16:9 size
+// within 90 % of the display's usable area (points), never below 1280x720.
+struct WindowSize {
+  int width = 0, height = 0;
+  constexpr bool operator==(const WindowSize&) const = default;
+};
+WindowSize FitWindowToDisplay(int usableWidth, int usableHeight);
+
 class Display {
  public:
   // Returns false, with a log line, when no surface could be made.
@@ -22,6 +31,9 @@ class Display {
   static void Close();
   static bool isOpen();
   static bool headless();
+  // Frames are drawn on the GPU (a window with a renderer that blends
+  // premultiplied colour); false: on the CPU, as headless.
+  static bool drawsOnGpu();
 
   // Windowed: handles every pending platform event. Headless: nothing.
   static void PumpEvents();
@@ -33,6 +45,9 @@ class Display {
   // Minimised or hidden: nothing is shown, the app counts as paused.
   static bool paused();
   static void SetFullscreen(bool on);
+  // Windowed: resizes the window (points) as the player dragging its edge
+  // would; the next PumpEvents sees the change. Returns false without a window.
+  static bool SetWindowSize(int width, int height);
   static bool fullscreen();
   // Seconds per displayed frame (from the display's refresh rate).
   static double refreshInterval();

@@ -172,10 +172,9 @@ bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
 }
 
 void DNAManager::ApplyAttributeBoosts() {
-  const GameConfig& config = GameConfig::Instance();
   for (Creature* c : FindObjectsOfType<Creature>()) {
     const int level = GetAttributeBoost(c->creatureType).speedBoost;
-    c->moveSpeed = config.baseMoveSpeed * (1 + config.speedBoostPerLevel * static_cast<float>(level));
+    c->ApplySpeedBoost(level);
     Log::Info("DNAManager: 重新计算生物属性 - {0} 速度: {1} (等级: {2})",
               ToString(c->creatureType), c->moveSpeed, level);
   }

@@ -22,6 +22,7 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/species.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/history_chart.h"
 #include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
@@ -261,6 +262,8 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
     GameObject* swatch = UI::CreateObject("Swatch", entry);
     UI::SetAnchored(swatch, {0, 0.5f}, {12, 0}, {20, 20});
     UI::AddImage(swatch, HistoryChart::SeriesColors()[i]);
+    if (i < kAllCreatureTypes.size())
+      legendMarks_[i] = ColorVisionAid::AddSwatchMark(swatch, kAllCreatureTypes[i]);
     legend_[i] = Label(entry, "Value", {0, 0.5f}, {140, 0}, {210, 36}, kLegendLabels[i], 20,
                        UIColors::BodyText, TextAnchor::MiddleLeft);
   }
@@ -489,6 +492,8 @@ void EcosystemViews::RefreshPanel(const EcosystemRecorder& rec) {
 }
 
 void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
+  for (size_t i = 0; i < kAllCreatureTypes.size(); ++i)
+    ColorVisionAid::ShowMark(legendMarks_[i].Get(), kAllCreatureTypes[i]);
   const PopulationCounts now = EcosystemRecorder::CountsNow();
   if (!legendShown_ || now.creatures != legendCounts_.creatures || now.fruit != legendCounts_.fruit ||
       now.eggs != legendCounts_.eggs) {
@@ -502,10 +507,14 @@ void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
   const PopulationHistory& h = rec.history();
   const PopulationSample* last = h.latest();
   const float end = last ? last->time + last->span : rec.worldTime();
-  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_)) return;
+  const bool speciesMarks = ColorVisionAid::Enabled();
+  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_ &&
+                  speciesMarks == chartSpeciesMarks_))
+    return;
   chartTime_ = end;
   chartMarks_ = h.marks().size();
-  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end);
+  chartSpeciesMarks_ = speciesMarks;
+  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end, speciesMarks);
   SetIfChanged(axisTop_.Get(), fmt::format("{0}", scale.ceiling));
   SetIfChanged(axisMid_.Get(), fmt::format("{0}", scale.ceiling / 2));
   SetIfChanged(timeStart_.Get(), EcosystemRecorder::ClockText(scale.startTime));

@@ -20,6 +20,7 @@
 #include "platform/ui/toggle.h"
 #include "simulation/game_settings.h"
 #include "simulation/simulation_context.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
 #include "ui/save_failure_notice.h"
@@ -327,27 +328,16 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   auto close = [sceneRef] {
     if (GameScene* s = sceneRef.Get()) s->CloseSettingPanel();
   };
-  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 650},
+  // 110 taller than the first rows and the slider need, below them, for
+  // the colour-vision row: they keep their places from the top.
+  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 760},
                                                 close);
   GameObject* area = UI::CreateObject("SettingsArea", p.content);
-  UI::SetStretched(area, 40, 40, 40, 100);
+  UI::SetStretched(area, 40, 40, 150, 100);
   AudioManager* audio = AudioManager::Instance();
 
   auto option = [area](const char* name, float y, bool on) {
-    GameObject* row = Box(area, std::string(name) + "Option", {0.5f, 0.5f}, {0, y}, {600, 80});
-    GameObject* label = Box(row, "Name", {0, 0.5f}, {120, 0}, {200, 60});
-    AddText(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
-    GameObject* tg = Box(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50});
-    GameObject* bg = UI::CreateObject("Background", tg);
-    UI::SetStretched(bg);
-    Image* bgImage = UI::AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
-    GameObject* check = Box(bg, "Checkmark", {0.5f, 0.5f}, {0, 0}, {40, 40});
-    Image* checkImage = UI::AddImage(check, {0, 1, 0, 1});
-    auto* toggle = tg->AddComponent<Toggle>();
-    toggle->targetGraphic = bgImage;
-    toggle->graphic = checkImage;
-    toggle->SetIsOnWithoutNotify(on);
-    return toggle;
+    return UI::CreateOptionRow(area, name, {0, y}, on);
   };
   option("背景音乐", 100, audio ? audio->isMusicEnabled : true)
       ->onValueChanged.AddListener([](bool on) {
@@ -359,6 +349,8 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
       a->SetSoundEffectVolume(on ? a->soundEffectVolume : 0);
   });
   option("通知", -100, true);
+  option(ColorVisionAid::kRowName, -320, ColorVisionAid::Enabled())
+      ->onValueChanged.AddListener([](bool on) { ColorVisionAid::SetEnabled(on); });
 
   GameObject* row = Box(area, "音量调节Slider", {0.5f, 0.5f}, {0, -250}, {600, 80});
   GameObject* label = Box(row, "Label", {0, 0.5f}, {120, 0}, {200, 60});

@@ -29,6 +29,8 @@
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
 #include "ui/attribute_panel.h"
+#include "platform/ui/toggle.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/ecosystem_views.h"
 #include "ui/skill_tree_ugui.h"
 #include "ui/world_shop_manager.h"
@@ -116,6 +118,7 @@ void GameUI::OnDestroy() {
   // However the HUD goes (a cancelled start-world dialog takes it without an
   // exit), its canvas and the speed controller made with it go too.
   if (Canvas* canvas = mainCanvas.Get()) Destroy(canvas->gameObject());
+  if (GameObject* marks = speciesMarks.Get()) Destroy(marks);
   if (TimeSpeedController* speed = TimeSpeedController::Instance()) Destroy(speed->gameObject());
 }
 
@@ -123,6 +126,9 @@ void GameUI::Start() {
   Canvas* canvas = UI::CreateCanvas(kCanvasName, 100, 0);
   mainCanvas = canvas;
   UI::EnsureEventSystem();
+  GameObject* marks = GameObject::Create("SpeciesMarks");
+  marks->AddComponent<SpeciesMarkLayer>();
+  speciesMarks = marks;
   CreateDetailsPanel();
   CreateSettingsPanel();
   CreateButton("ExitButton", "退出世界", {1, 1}, {-100, -50}, {150, 60}, {0.8f, 0.2f, 0.2f, 1})
@@ -190,7 +196,9 @@ void GameUI::CreateSettingsPanel() {
   Ref<GameUI> self(this);
 
   GameObject* content = UI::CreateObject("ContentPanel", panel);
-  UI::SetAnchored(content, {0.5f, 0.5f}, {0, 0}, {800, 600});
+  // Taller than the two sliders and the buttons need, for the colour-vision
+  // row between them.
+  UI::SetAnchored(content, {0.5f, 0.5f}, {0, 0}, {800, 700});
   UI::AddImage(content, {0.85f, 0.85f, 0.85f, 1});
 
   GameObject* titleBg = UI::CreateObject("TitleBG", content);
@@ -221,6 +229,9 @@ void GameUI::CreateSettingsPanel() {
     AudioListener::SetVolume(v);
     SetTextIfChanged(soundLabel.Get(), SoundLabel(v));
   });
+
+  UI::CreateOptionRow(content, ColorVisionAid::kRowName, {0, -180}, ColorVisionAid::Enabled())
+      ->onValueChanged.AddListener([](bool on) { ColorVisionAid::SetEnabled(on); });
 
   GameObject* buttons = UI::CreateObject("ButtonContainer", content);
   UI::SetAnchored(buttons, {0.5f, 0}, {0, 80}, {600, 100});

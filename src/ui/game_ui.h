@@ -38,6 +38,7 @@ class GameUI : public Component, public WorldExitSource {
  public:
   static constexpr const char* kCanvasName = HudCanvas::kName;
 
+  Ref<GameObject> speciesMarks;  // the colour-vision marks of this visit
   Ref<Canvas> mainCanvas;
   Ref<GameObject> detailsPanel;
   Ref<Text> detailsText;

@@ -1,5 +1,5 @@
 // WorldShopManager: the shop and allocation panels, the four rewards and the
-// breeding boost.
+// breeding boost's sale.
 #include "ui/world_shop_manager.h"
 
 #include <fmt/format.h>
@@ -129,10 +129,6 @@ void WorldShopManager::OnDestroy() {
   Service<BreedingBoostSource>::Withdraw(this);
   if (GameObject* p = shopPanel.Get()) Destroy(p);
   if (GameObject* p = creatureAllocationPanel.Get()) Destroy(p);
-}
-
-bool WorldShopManager::IsBreedingBoostActive() const {
-  return isBreedingBoostActive && Time::timeAsDouble() < boostEndTime;
 }
 
 // ---------------------------------------------------------------- the shop
@@ -294,16 +290,7 @@ void WorldShopManager::StartBreedingBoost(float duration) {
   StartCoroutine(BreedingBoostEffect(duration));
 }
 
-Routine WorldShopManager::BreedingBoostEffect(float duration) {
-  isBreedingBoostActive = true;
-  boostEndTime = Time::timeAsDouble() + duration;
-  Log::Info("繁殖加速效果已激活，持续{0}分钟", BoostMinutes(duration));
-  co_await WaitSeconds(duration);
-  // The first boost to run out ends the boost, even if a later purchase
-  // would have lasted longer.
-  isBreedingBoostActive = false;
-  Toast("繁殖加速效果已结束");
-}
+void WorldShopManager::OnBreedingBoostEnded() { Toast("繁殖加速效果已结束"); }
 
 // ---------------------------------------------------------------- allocation
 

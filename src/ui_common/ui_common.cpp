@@ -16,6 +16,7 @@
 #include "platform/ui/shadow.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "simulation/simulation_context.h"
 
 namespace vd::UI {
@@ -170,6 +171,27 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
   GameObject* go = CreateObject(std::move(name), parent);
   SetStretched(go, insetX, insetX, insetY, insetY);
   return CreateSafeTextComponent(go, text, fontSize, color, alignment, fontStyle);
+}
+
+Toggle* CreateOptionRow(GameObject* area, std::string_view name, Vector2 position, bool on) {
+  GameObject* row = CreateObject(std::string(name) + "Option", area);
+  SetAnchored(row, {0.5f, 0.5f}, position, {600, 80});
+  GameObject* label = CreateObject("Name", row);
+  SetAnchored(label, {0, 0.5f}, {120, 0}, {200, 60});
+  CreateSafeTextComponent(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
+  GameObject* tg = CreateObject("Toggle", row);
+  SetAnchored(tg, {1, 0.5f}, {-80, 0}, {100, 50});
+  GameObject* bg = CreateObject("Background", tg);
+  SetStretched(bg);
+  Image* bgImage = AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
+  GameObject* check = CreateObject("Checkmark", bg);
+  SetAnchored(check, {0.5f, 0.5f}, {0, 0}, {40, 40});
+  Image* checkImage = AddImage(check, {0, 1, 0, 1});
+  auto* toggle = tg->AddComponent<Toggle>();
+  toggle->targetGraphic = bgImage;
+  toggle->graphic = checkImage;
+  toggle->SetIsOnWithoutNotify(on);
+  return toggle;
 }
 
 Button* CreateCloseButton(GameObject* box) {

@@ -21,6 +21,7 @@
 namespace vd {
 
 class Button;
+class Toggle;
 class Canvas;
 class Image;
 class ScrollRect;
@@ -93,6 +94,12 @@ int ShrinkToFitHeight(Text* text, int minSize);
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
                   Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
                   FontStyle fontStyle = FontStyle::Normal, float insetX = 0, float insetY = 0);
+
+// A settings row `name` + "Option", 600x80 centred `position` from the
+// centre of `area`: the name (28, body text, left) and at the right a 100x50
+// "Toggle", dark grey, with a green 40x40 "Checkmark" while it is on. Starts
+// at `on` without notifying.
+Toggle* CreateOptionRow(GameObject* area, std::string_view name, Vector2 position, bool on);
 
 // A box's red "×" in its top-right corner: "CloseButton", 60 square, 30 in
 // from both edges, with a "Text" label.

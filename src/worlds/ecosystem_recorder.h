@@ -1,5 +1,5 @@
 // EcosystemRecorder: the chronicle of the world being played. It listens to
-// the simulation's life events (LifeEventListener) and, while a world runs:
+// the simulation's life events (a ChronicleListener of LifeEvents) and, while a world runs:
 //   - samples the counts (each species, fruit, eggs) every few seconds of the
 //     world's game time into its PopulationHistory, with marks for random
 //     events, purchases, extinctions and visits;
@@ -86,7 +86,7 @@ class LifeStory {
 // Every death and hatching a ledger counts, added.
 int32_t Deaths(const SpeciesLedger& l);
 
-class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
+class EcosystemRecorder : public ChronicleListener, public EcosystemMarks {
  public:
   // The recent ledger: buckets of this many seconds, this many of them.
   static constexpr float kRecentBucket = 5;
@@ -129,7 +129,7 @@ class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
   // Game seconds as a clock: "07:05", "1:02:03".
   static std::string ClockText(float seconds);
 
-  // LifeEventListener
+  // ChronicleListener
   void OnEggHatched(const GameObject& egg, const Creature& hatchling) override;
   void OnEggLaid(const Creature& parent, const GameObject& egg) override;
   void OnBite(const Creature& hunter, const Creature& prey) override;

@@ -35,7 +35,7 @@ void DestroyScreen(WorldScreen screen) {
 void WorldManager::Awake() {
   DontDestroyOnLoad(gameObject());
   Service<CurrentWorldSource>::Provide(this, this);
-  Service<LifeEventListener>::Provide(this, &session_.ecosystem());
+  Service<ChronicleListener>::Provide(this, &session_.ecosystem());
   Service<EcosystemMarks>::Provide(this, &session_.ecosystem());
   registry_.Load(Storage::PathFor(kSaveFileName));
   if (registry_.AddDefaultWorldIfEmpty()) {
@@ -263,7 +263,7 @@ void WorldManager::OnApplicationQuit() {
 
 void WorldManager::OnDestroy() {
   Service<CurrentWorldSource>::Withdraw(this);
-  Service<LifeEventListener>::Withdraw(this);
+  Service<ChronicleListener>::Withdraw(this);
   Service<EcosystemMarks>::Withdraw(this);
   if (!GetCurrentWorld()) return;
   SaveCurrentWorld();

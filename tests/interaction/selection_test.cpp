@@ -236,6 +236,33 @@ TEST_F(SelectionTest, ALongPressOpensThePanelOfTheCreatureUnderTheFingerWhereItL
   EXPECT_EQ(info.selectedCreature.Get(), later);
 }
 
+TEST_F(SelectionTest, TheRingsLineKeepsAScreenPixelAtEveryZoom) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[2];
+  InteractionManager& info = *InteractionManager::Instance();
+  info.SelectCreature(c);
+  struct Case {
+    float size;       // orthographic size
+    bool ownWidth;    // the line keeps its 0.1
+  };
+  const Case cases[] = {{5, true}, {40, false}, {100, false}, {5, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << k.size);
+    Over(*c, k.size);
+    Frames(2);
+    const float scale = std::fabs(info.selectionIndicator.Get()->transform().lossyScale().x);
+    const float pixels = info.ringLineWidth() * scale / Camera::main()->UnitsPerPixel();
+    if (k.ownWidth) {
+      EXPECT_EQ(info.ringLineWidth(), InteractionManager::kRingWidth);
+      EXPECT_GE(pixels, 1.0f);
+    } else {
+      EXPECT_GT(info.ringLineWidth(), InteractionManager::kRingWidth);
+      EXPECT_GE(pixels, 1.0f);
+      EXPECT_LE(pixels, 1.25f);  // no thicker than a redraw's slack
+    }
+  }
+}
+
 TEST_F(SelectionTest, WithoutTheHudCanvasTheInfoPanelGetsACanvasOfItsOwnThatGoesWithIt) {
   // A world with no HUD: the camera, the creatures and the managers only.
   SimTest::MakeWorld(40, 30);
