@@ -245,7 +245,9 @@ TEST_F(SelectionTest, TheRingsLineKeepsAScreenPixelAtEveryZoom) {
     float size;       // orthographic size
     bool ownWidth;    // the line keeps its 0.1
   };
-  const Case cases[] = {{5, true}, {40, false}, {100, false}, {5, true}};
+  // The ring is 1.5 world units across with a line of 0.1: a pixel is wider
+  // than that only beyond size 54 on a 1080 high screen.
+  const Case cases[] = {{5, true}, {40, true}, {70, false}, {100, false}, {5, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "size " << k.size);
     Over(*c, k.size);
