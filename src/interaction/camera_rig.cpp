@@ -1,8 +1,6 @@
 #include "interaction/camera_rig.h"
 
 #include "interaction/creature_selector.h"
-#include "interaction/interaction_manager.h"
-#include "interaction/mobile_input_handler.h"
 #include "interaction/unified_camera_controller.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -34,15 +32,6 @@ void CameraRig::ClearTrackingState() {
   if (Camera* cam = Camera::main())
     if (auto* controller = cam->GetComponent<UnifiedCameraController>())
       controller->SetTrackingTarget(nullptr);
-}
-
-void CameraRig::CreateMissingManagers() {
-  if (!InteractionManager::Instance())
-    GameObject::Create("InteractionManager")->AddComponent<InteractionManager>();
-  if (!CreatureSelector::Instance())
-    GameObject::Create("CreatureSelector")->AddComponent<CreatureSelector>();
-  if (!MobileInputHandler::Instance())
-    GameObject::Create("MobileInputHandler")->AddComponent<MobileInputHandler>();
 }
 
 void CameraRig::RemoveController() {

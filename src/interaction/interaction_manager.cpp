@@ -69,12 +69,9 @@ std::shared_ptr<Sprite> RingSprite(float radius, float width) {
   return Sprite::Create(tex, {0, 0, kRingPixels, kRingPixels}, {0.5f, 0.5f}, ppu);
 }
 
-// On the creature, in its scale.
 void PlaceRing(GameObject& ring, const Creature& c) {
   const Vector3 p = c.transform().position();
   ring.transform().SetPosition({p.x, p.y, 0});
-  const float s = std::fabs(c.transform().lossyScale().x);
-  ring.transform().SetLocalScale({s, s, s});
 }
 
 }  // namespace
@@ -163,6 +160,7 @@ void InteractionManager::SelectCreature(Creature* creature) {
     ring->SetActive(true);
     PlaceRing(*ring, *creature);
   }
+  ShowCreatureInfo();
 }
 
 void InteractionManager::DeselectCreature() {

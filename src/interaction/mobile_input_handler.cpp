@@ -74,11 +74,6 @@ void MobileInputHandler::OneTouch() {
     isLongPressing = true;
     isDragging = false;
     lastPanVelocity_ = {};
-    // A long press opens the creature that was under the finger when it went
-    // down: creatures walk on while the finger waits.
-    pressedCreature_ = nullptr;
-    if (!ignoreUntilLift_)
-      if (Camera* cam = mainCamera.Get()) pressedCreature_ = CreaturePicker::PickAtScreen(*cam, t.position);
     return;
   }
   if (ignoreUntilLift_) return;
@@ -163,11 +158,8 @@ void MobileInputHandler::HandleTap(Vector2 screen) {
 }
 
 void MobileInputHandler::HandleLongPress(Vector2 screen) {
-  Creature* c = pressedCreature_.Get();
-  if (!c || c->isDead() || !c->gameObject()->activeInHierarchy()) {
-    Camera* cam = mainCamera.Get();
-    c = cam ? CreaturePicker::PickAtScreen(*cam, screen) : nullptr;
-  }
+  Camera* cam = mainCamera.Get();
+  Creature* c = cam ? CreaturePicker::PickAtScreen(*cam, screen) : nullptr;
   if (!c) return;
   if (InteractionManager* info = InteractionManager::Instance()) info->ShowDetailedCreatureInfo(c);
 }

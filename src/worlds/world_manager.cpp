@@ -182,8 +182,10 @@ void WorldManager::StartGameWorld() {
   }
   if (WorldSaveData* world = GetCurrentWorld()) ApplyGameMode(world->gameMode);
   SetUpCamera();
-  CreatureManager::GetOrCreate();
+  // The in-world managers, the creature registry first; without the
+  // screens layer (a world run bare), the registry alone.
   if (auto* managers = Service<InWorldManagerFactory>::Get()) managers->CreateMissingManagers();
+  else CreatureManager::GetOrCreate();
 
   session_.Begin();
   if (StartCounts c = startCounts(); c.any()) {
