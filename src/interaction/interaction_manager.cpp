@@ -68,12 +68,9 @@ std::shared_ptr<Sprite> RingSprite(float radius, float width) {
   return Sprite::Create(tex, {0, 0, kRingPixels, kRingPixels}, {0.5f, 0.5f}, ppu);
 }
 
-// On the creature, in its scale.
 void PlaceRing(GameObject& ring, const Creature& c) {
   const Vector3 p = c.transform().position();
   ring.transform().SetPosition({p.x, p.y, 0});
-  const float s = std::fabs(c.transform().lossyScale().x);
-  ring.transform().SetLocalScale({s, s, s});
 }
 
 }  // namespace
@@ -146,7 +143,10 @@ void InteractionManager::BuildPanel() {
   UI::SetStretched(closeText);
   UI::CreateSafeTextComponent(closeText, "×", 24, Color::white(), TextAnchor::MiddleCenter,
                               FontStyle::Bold);
-  close->AddComponent<Button>()->onClick.AddListener([self = Ref<InteractionManager>(this)] {
+  Button* closeButton = close->AddComponent<Button>();
+  // Not a modal panel for the back key: it belongs to the selection, so the
+  // first Escape lets the creature go and the panel goes with it.
+  closeButton->onClick.AddListener([self = Ref<InteractionManager>(this)] {
     if (InteractionManager* m = self.Get()) m->HideInfoPanel();
   });
   panel->SetActive(false);
@@ -160,6 +160,7 @@ void InteractionManager::SelectCreature(Creature* creature) {
     ring->SetActive(true);
     PlaceRing(*ring, *creature);
   }
+  ShowCreatureInfo();
 }
 
 void InteractionManager::DeselectCreature() {

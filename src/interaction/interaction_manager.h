@@ -2,14 +2,12 @@
 //
 // The creature selector owns the tap that selects (so the status bar, the
 // disc, the ring and this panel always name the same creature) and hands
-// every selection and deselection on to this manager. The ring (yellow,
-// turning 90 degrees a second) shows at once; its radius is 1.5 and its line
-// 0.1 wide in the creature's own scale, so it hugs the creature at every
-// zoom instead of filling a zoomed-in screen; the centred info panel opens on a long press
-// (ShowDetailedCreatureInfo) or on Space, because on a plain tap the camera
-// centres the creature and a panel at the screen's centre would cover it.
-// The panel's text is a snapshot, refreshed only when it is shown again;
-// its "×" hides the panel and keeps the selection.
+// every selection and deselection on to this manager. A selection shows the
+// ring (yellow, radius 1.5 and line 0.1 in world units, turning 90 degrees a
+// second) and opens the info panel at the canvas centre, over the creature
+// the camera follows; the panel's text is a snapshot, refreshed only when it
+// is shown again (a new selection, the same creature tapped again, a long
+// press, Space). Its "×" hides the panel and keeps the selection.
 //
 // Created per world visit on "InteractionManager"; the newest instance is
 // Instance(). The panel lives on the in-world canvas ("GameCanvas"); with

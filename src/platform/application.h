@@ -58,7 +58,8 @@ class Application {
   static int targetFrameRate();
   // Seconds between two drawn frames for these settings.
   static double FrameInterval(bool waitForDisplay, int targetFrameRate, double refreshInterval);
-  // The signal (SIGINT or SIGTERM) that asked this run to end, 0 when none did.
+  // The signal (INT, TERM, HUP, QUIT, USR1 or USR2) that asked this run to
+  // end, 0 when none did; PIPE is ignored.
   // Such a run ends after the frame in progress, with the usual quit-time save,
   // and exits with 128 + the signal's number.
   static int stopSignal();

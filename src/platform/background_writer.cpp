@@ -1,8 +1,10 @@
 #include "platform/background_writer.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,21 +23,30 @@ struct Job {
 
 struct Outcome {
   Storage::PreparedWrite write;
-  bool ok = false;
-  std::string reason;
+  ReplaceOutcome result;
   BackgroundWriter::Done done;
 };
 
 Outcome Run(Job& job) {
-  Outcome out{std::move(job.write), false, {}, std::move(job.done)};
+  Outcome out{std::move(job.write), {}, std::move(job.done)};
   try {
     const std::string text = job.make();
-    out.ok = Storage::WritePrepared(out.write, text, &out.reason);
+    out.result = Storage::WritePrepared(out.write, text);
   } catch (const std::exception& e) {
-    out.reason = out.write.fullPath + ": " + e.what();
+    out.result.reason = out.write.fullPath + ": " + e.what();
   }
   return out;
 }
+
+// A write handed over before the outcomes of the last ones of its file
+// reached the main thread took the trust of a file those replaced: the file
+// there now is the one the worker wrote last, which is as good. Outcomes
+// reach the main thread once a frame, so a few identities back suffice.
+struct LastWritten {
+  std::deque<FileIdentity> replaced;
+  FileIdentity written;
+};
+constexpr size_t kIdentitiesKept = 8;
 
 struct WriterState : engine_detail::SourcePart {
   bool threaded = false;
@@ -67,6 +78,7 @@ struct WriterState : engine_detail::SourcePart {
   }
 
   void Work() {
+    std::map<std::string, LastWritten> last;  // by full path; the worker's own
     std::unique_lock lock(mutex);
     for (;;) {
       wake.wait(lock, [this] { return stop || !queue.empty(); });
@@ -75,7 +87,23 @@ struct WriterState : engine_detail::SourcePart {
       queue.pop_front();
       busy = true;
       lock.unlock();
+      const FileIdentity prepared = job.write.previousGood;
+      const auto before = last.find(job.write.fullPath);
+      if (before != last.end() && prepared.valid()) {
+        const LastWritten& l = before->second;
+        if (std::find(l.replaced.begin(), l.replaced.end(), prepared) != l.replaced.end())
+          job.write.previousGood = l.written;
+      }
       Outcome out = Run(job);
+      if (out.result.ok) {
+        LastWritten& l = last[out.write.fullPath];
+        for (const FileIdentity& id : {prepared, l.written})
+          if (id.valid()) l.replaced.push_back(id);
+        while (l.replaced.size() > kIdentitiesKept) l.replaced.pop_front();
+        l.written = out.result.written;
+      } else {
+        last.erase(out.write.fullPath);
+      }
       lock.lock();
       finished.push_back(std::move(out));
       busy = false;
@@ -90,8 +118,8 @@ WriterState& W() {
 
 void Deliver(std::vector<Outcome>& outcomes) {
   for (Outcome& o : outcomes) {
-    Storage::RecordWrite(o.write, o.ok, o.reason);
-    if (o.done) o.done(o.ok);
+    Storage::RecordWrite(o.write, o.result);
+    if (o.done) o.done(o.result.ok);
   }
 }
 

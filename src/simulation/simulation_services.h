@@ -158,6 +158,9 @@ class GameOverScreenSource {
  public:
   virtual ~GameOverScreenSource() = default;
   virtual void ShowGameOver() = 0;
+  // Whether the screen is up now (what it covers, such as the balance
+  // gauge, stands aside while it is).
+  virtual bool IsGameOverShowing() const { return false; }
 };
 
 // The in-world HUD's way out of the world: normal time, the world saved and

@@ -122,6 +122,8 @@ class EcosystemViews : public Component {
   size_t chartMarks_ = 0;
   bool chartSpeciesMarks_ = false;
   uint64_t cardVersion_ = ~0ull, storyVersion_ = ~0ull;
+  bool storyFollowing_ = false;
+  Ref<GameObject> gauge_;
   uint64_t cardSubject_ = 0;
   double cardEndedAt_ = -1;  // unscaled clock when the card's creature died
 };

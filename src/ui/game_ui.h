@@ -43,6 +43,7 @@ class GameUI : public Component, public WorldExitSource {
   Ref<GameObject> detailsPanel;
   Ref<Text> detailsText;
   Ref<GameObject> settingPanel;
+  Ref<GameObject> pausedMark;  // "已暂停" above the speed button while paused
 
   // The volume label's percentage: value x 100, halves to even.
   static int VolumePercent(float value);

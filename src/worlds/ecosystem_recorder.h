@@ -45,6 +45,9 @@ struct BalanceWarning {
 struct BalanceReading {
   PerSpecies<std::optional<float>> timeToZero{};
   std::optional<BalanceWarning> warning;  // when the soonest is within kWarnWithin
+  // A species with none left is extinct: never part of a balanced world.
+  PerSpecies<bool> extinct{};
+  bool anyExtinct() const { return extinct[0] || extinct[1] || extinct[2]; }
 };
 
 namespace BalanceGauge {
@@ -58,6 +61,18 @@ inline constexpr float kWarnWithin = 180;
 // `windowSeconds` (at most kWindow of them count).
 BalanceReading Read(const PerSpecies<int32_t>& counts, const PerSpecies<SpeciesLedger>& recent,
                     float windowSeconds);
+
+// A countdown from one reading to the next: the time left is the earlier
+// estimate less the time passed, so a steady trend counts down instead of
+// standing still. A fresh estimate that is sooner takes over at once; one
+// later by more than kEaseFactor (the trend has eased) or a countdown run
+// out with the species still there starts again from the fresh estimate.
+inline constexpr float kEaseFactor = 1.5f;
+struct Countdown {
+  PerSpecies<std::optional<double>> deadline{};
+  // Rewrites r's times (and its warning) as counted down at `now`.
+  void Apply(BalanceReading& r, double now);
+};
 }  // namespace BalanceGauge
 
 // The followed creature's life, newest last.
@@ -163,6 +178,7 @@ class EcosystemRecorder : public ChronicleListener, public EcosystemMarks {
   PerSpecies<SpeciesLedger> ledgers_{};
   std::array<RecentBucket, kRecentBuckets> recent_{};
   BalanceReading balance_;
+  BalanceGauge::Countdown countdown_;
   std::unordered_map<uint64_t, EggOrigin> eggs_;     // by the egg object's instance id
   std::unordered_map<uint64_t, EggOrigin> hatched_;  // by the creature object's instance id
   LifeStory story_;

@@ -33,8 +33,13 @@ namespace Records {
 // ---------------------------------------------------------------- the records' own rules
 
 void UniqueWorldIds::Settle(WorldSaveData& w, const Path& path, LoadIssues& issues) {
-  if (w.worldId.empty() || w.worldId.size() > kMaxIdLength || ids.count(w.worldId)) {
-    Report(issues, path.Field("worldId"), "为空、过长或重复，已分配新ID");
+  // An id is printed in log lines: a control character in it could forge one.
+  const bool control = std::any_of(w.worldId.begin(), w.worldId.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (w.worldId.empty() || w.worldId.size() > kMaxIdLength || control || ids.count(w.worldId)) {
+    Report(issues, path.Field("worldId"),
+           control ? "含控制字符，已分配新ID" : "为空、过长或重复，已分配新ID");
     do w.worldId = NewGuid();
     while (ids.count(w.worldId));
   }
@@ -237,6 +242,9 @@ LocalDateTime LocalDateTime::Now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
+  // A clock past the last moment a stored date can hold writes that moment,
+  // not a date the next load refuses.
+  if (tm.tm_year + 1900 > 9999) return {9999, 12, 31, 23, 59, 59};
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
@@ -342,6 +350,18 @@ int32_t SaturatingAdd(int32_t value, int64_t amount, int32_t cap) {
   int64_t sum = static_cast<int64_t>(value) +
                 std::clamp<int64_t>(amount, -(int64_t{1} << 40), int64_t{1} << 40);
   return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, cap));
+}
+
+void GameData::AddDiamonds(int64_t amount) {
+  diamondCount = SaturatingAdd(diamondCount, amount);
+  if (amount > 0)
+    playerRecords.diamondsEarned = SaturatingAdd(playerRecords.diamondsEarned, amount,
+                                                 std::numeric_limits<int32_t>::max());
+}
+
+void GameData::AddDna(int64_t amount) {
+  dnaCount = SaturatingAdd(dnaCount, amount);
+  if (amount > 0) playerRecords.dnaEarned += static_cast<float>(amount);
 }
 
 float SaturatingAdd(float value, double amount, float cap) {

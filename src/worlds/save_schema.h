@@ -109,12 +109,26 @@ void Fields(V& v, R& r) {
   v("eggHatchingTimeReductionLevel", r.eggHatchingTimeReductionLevel, kNotNegative, kLevelCap);
 }
 
+template <typename V, RecordOf<PlayerRecords> R>
+void Fields(V& v, R& r) {
+  v("maxCreaturesAlive", r.maxCreaturesAlive, kNotNegative);
+  v("longestWorldPlayTime", r.longestWorldPlayTime, kNotNegative);
+  v("eggsHatched", r.eggsHatched, kNotNegative);
+  v("totalPlayTime", r.totalPlayTime, kNotNegative);
+  v("worldsCreated", r.worldsCreated, kNotNegative);
+  v("missionsCompleted", r.missionsCompleted, kNotNegative);
+  v("dnaEarned", r.dnaEarned, kNotNegative);
+  v("diamondsEarned", r.diamondsEarned, kNotNegative);
+  v("adsWatched", r.adsWatched, kNotNegative);
+}
+
 template <typename V, RecordOf<GameData> R>
 void Fields(V& v, R& r) {
   v("diamondCount", r.diamondCount, kNotNegative, kCurrencyCap);
   v("dnaCount", r.dnaCount, kNotNegative, kCurrencyCap);
   for (CreatureType s : kAllCreatureTypes)
     v(Key(s, "Creature"), OfSpecies(r.creatureAttributes, s));
+  v("playerRecords", r.playerRecords);
 }
 
 template <typename V, RecordOf<WorldSize> R>

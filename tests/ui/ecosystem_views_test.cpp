@@ -37,6 +37,13 @@ TEST(EcosystemTexts, GaugeDurationsAndStoryLines) {
   EXPECT_EQ(EcosystemViews::GaugeText(calm, true), "⚖ 生态平衡");
   EXPECT_EQ(EcosystemViews::GaugeText(doomed, true), "⚠ 绿色生物 约 1分20秒 后灭绝");
   EXPECT_EQ(EcosystemViews::GaugeText(soon, true), "⚠ 黄色生物 约 45秒 后灭绝");
+  BalanceReading onlyRed;
+  onlyRed.extinct = {false, true, true};
+  EXPECT_EQ(EcosystemViews::GaugeText(onlyRed, true), "⚠ 绿色、黄色生物已灭绝");
+  BalanceReading redGoneGreenGoing = doomed;
+  redGoneGreenGoing.extinct = {true, false, false};
+  EXPECT_EQ(EcosystemViews::GaugeText(redGoneGreenGoing, true),
+            "⚠ 绿色生物 约 1分20秒 后灭绝；红色生物已灭绝");
   EXPECT_EQ(EcosystemViews::DurationText(0), "0秒");
   EXPECT_EQ(EcosystemViews::DurationText(59.4f), "59秒");
   EXPECT_EQ(EcosystemViews::DurationText(179.6f), "3分0秒");

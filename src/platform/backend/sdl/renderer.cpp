@@ -7,6 +7,12 @@
 #include "platform/backend/sdl/renderer.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +22,64 @@
 #include "platform/log.h"
 
 namespace vd {
+
+namespace {
+
+Sint64 PngSize(SDL_RWops* rw) {
+  return static_cast<Sint64>(static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1)->size());
+}
+size_t PngWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* out = static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out->insert(out->end(), bytes, bytes + size * count);
+  return count;
+}
+Sint64 PngSeek(SDL_RWops* rw, Sint64, int) { return PngSize(rw); }
+size_t PngRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+int PngClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+bool EncodePng(SDL_Surface* surface, std::vector<unsigned char>& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->size = PngSize;
+  rw->seek = PngSeek;
+  rw->read = PngRead;
+  rw->write = PngWrite;
+  rw->close = PngClose;
+  rw->hidden.unknown.data1 = &out;
+  return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+                std::string& reason) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = std::strerror(n < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -266,10 +330,20 @@ bool SdlRenderer::SaveScreenshot(const DrawList& list, const std::string& path,
     Log::Error("截图失败: {0}: {1}", path, SDL_GetError());
     return false;
   }
-  bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+  // Encoded in memory, then written with every step checked: SDL's file
+  // writer does not report a failed flush, so a full disk (or /dev/full)
+  // would pass for a saved picture.
+  std::vector<unsigned char> png;
+  bool ok = EncodePng(surface, png);
   if (!ok) Log::Error("截图失败: {0}: {1}", path, SDL_GetError());
   SDL_FreeSurface(surface);
-  return ok;
+  if (!ok) return false;
+  std::string reason;
+  if (!WriteWhole(path, png, reason)) {
+    Log::Error("截图失败: {0}: {1}", path, reason);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vd
