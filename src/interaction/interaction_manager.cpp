@@ -14,7 +14,6 @@
 #include "platform/sprite_renderer.h"
 #include "platform/texture.h"
 #include "platform/time.h"
-#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -145,7 +144,8 @@ void InteractionManager::BuildPanel() {
   UI::CreateSafeTextComponent(closeText, "×", 24, Color::white(), TextAnchor::MiddleCenter,
                               FontStyle::Bold);
   Button* closeButton = close->AddComponent<Button>();
-  ModalPanel::Mark(panel, closeButton);
+  // Not a modal panel for the back key: it belongs to the selection, so the
+  // first Escape lets the creature go and the panel goes with it.
   closeButton->onClick.AddListener([self = Ref<InteractionManager>(this)] {
     if (InteractionManager* m = self.Get()) m->HideInfoPanel();
   });
