@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -65,7 +66,7 @@ constexpr Spec kSpecs[] = {
     {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
     {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
     {"console", 0, false, true},        {"expect-sound", 2, false, false},
-    {"expect-track", 1, false, false},
+    {"expect-track", 1, false, false},  {"background", 1, false, false},
     {"expect-figure", 1, true, true},   {"expect-text-has", 0, true, true},
 };
 
@@ -469,6 +470,18 @@ bool Execute(const Command& c) {
     r.steps.push_back([keys] {
       for (auto k = keys.rbegin(); k != keys.rend(); ++k) Input::FeedKey(*k, false);
     });
+    r.steps.push_back([] {});
+    return false;
+  }
+  if (n == "background") {
+    // A phone's events now, and its way back later from the platform's timer:
+    // in the background no game code runs to send it.
+    bool sent = true;
+    for (Display::PlatformEvent e : Display::PhoneBackgroundEvents())
+      sent = Display::PushEvent(e) && sent;
+    if (!sent || !Display::PushEventsAfter(num(0), Display::PhoneForegroundEvents()))
+      return Fail(c, "the platform's event queue refused the background events"), false;
+    // The events are read before the next frame: the script goes on after it.
     r.steps.push_back([] {});
     return false;
   }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+
+#include <sys/resource.h>
 #include <thread>
 
 #include "platform/audio.h"
@@ -69,9 +71,45 @@ bool StopRequested() {
 }
 
 constexpr int kMaxCatchUp = 5;
+// A screen on which nothing moves and nobody touches is looked at no more
+// often than this; the first input or change brings back the full rate.
+constexpr double kIdleFrameInterval = 1.0 / 30;
+// In the background the loop sleeps on the event queue; it wakes this often
+// at most to see whether a signal asked it to end.
+constexpr double kBackgroundWake = 0.5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
 
 engine_detail::ApplicationState& App() { return engine_detail::Ctx().app; }
+
+// Processor time of the whole process (every thread, sound's included).
+double ProcessCpuSeconds() {
+  rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// While the app is in the background: no frame is simulated or drawn, and the
+// process sleeps on the event queue until something brings it back. Returns
+// false when the run is to end. What the stay cost is logged on the way back.
+bool SleepInBackground() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  uint64_t wakes = 0;
+  while (Display::paused()) {
+    if (Display::closeRequested() || StopRequested()) return false;
+    Display::WaitEvents(kBackgroundWake);
+    ++wakes;
+  }
+  const double away = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  App().backgroundSeconds += away;
+  App().backgroundCpuSeconds += cpu;
+  Log::Info("后台 {0:.1f} 秒: 处理器 {1:.3f} 秒 ({2:.2f}%), 醒来 {3} 次", away, cpu,
+            away > 0 ? 100.0 * cpu / away : 0.0, wakes);
+  return !(Display::closeRequested() || StopRequested());
+}
 
 void RunWindowed(int64_t limit) {
   using Clock = std::chrono::steady_clock;
@@ -80,18 +118,21 @@ void RunWindowed(int64_t limit) {
   double owed = 0;
   int64_t frames = 0;
   auto last = Clock::now();
+  uint64_t inputSeen = Input::fedCount();
   while (limit < 0 || frames < limit) {
     const auto frameStart = Clock::now();
     Display::PumpEvents();
     if (Display::closeRequested() || StopRequested()) return;
-    double elapsed = Seconds(frameStart - last).count();
-    last = frameStart;
     if (Display::paused()) {
-      // Nothing is shown and the app counts as paused: logic waits too.
+      // Nothing is shown and the app counts as paused: logic waits too, and
+      // the time away is owed to nobody.
+      if (!SleepInBackground()) return;
       owed = 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      last = Clock::now();
       continue;
     }
+    double elapsed = Seconds(frameStart - last).count();
+    last = frameStart;
     owed += std::min(elapsed, kMaxElapsed);
     int steps = 0;
     while (owed >= step && steps < kMaxCatchUp && (limit < 0 || frames < limit)) {
@@ -102,9 +143,17 @@ void RunWindowed(int64_t limit) {
       if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
-    Graphics::RenderNow();
-    const double interval = Application::FrameInterval(
-        Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
+    // Full rate while the player touches or the picture changes; an
+    // unchanged frame is not drawn again, and the loop slows to the idle
+    // rate until something happens.
+    const bool touched = Input::fedCount() != inputSeen || Input::touchCount() > 0;
+    inputSeen = Input::fedCount();
+    const bool drew = Graphics::RenderIfChanged(touched || Display::TakeRedrawRequest());
+    const bool idle = !drew && !touched;
+    const double interval = std::max(
+        idle ? kIdleFrameInterval : 0.0,
+        Application::FrameInterval(Display::vsyncWanted(), Application::targetFrameRate(),
+                                   Display::refreshInterval()));
     auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
@@ -127,6 +176,12 @@ void Application::SetExitCode(int code) {
 }
 int Application::exitCode() {
   return App().exitCode;
+}
+double Application::backgroundSeconds() {
+  return App().backgroundSeconds;
+}
+double Application::backgroundCpuSeconds() {
+  return App().backgroundCpuSeconds;
 }
 int Application::stopSignal() {
   return g_stopSignal;
@@ -151,6 +206,8 @@ void Application::Quit(int code) {
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
   App().config = config;
   App().exitCode = 0;
+  App().backgroundSeconds = 0;
+  App().backgroundCpuSeconds = 0;
   Log::SetConsoleLevel(config.logLevel);
   StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
@@ -176,7 +233,9 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   const int64_t limit = FrameLimit(config);
   if (config.headless) {
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
-      if (StopRequested()) break;
+      Display::PumpEvents();
+      if (Display::paused() && !SleepInBackground()) break;
+      if (Display::closeRequested() || StopRequested()) break;
       Engine::Step();
     }
   } else {

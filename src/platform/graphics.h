@@ -63,6 +63,11 @@ class Graphics {
   static bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height);
   // Draws a frame now (headless playtests use it before a screenshot).
   static void RenderNow();
+  // Builds the frame and draws it only when it differs from the one drawn
+  // last (other quads, clips or colour, a texture changed or replaced) or
+  // `drawAnyway` is set; returns whether it drew. An unchanged screen costs
+  // the build and a comparison, nothing of the renderer's.
+  static bool RenderIfChanged(bool drawAnyway);
   static const FrameStats& lastFrameStats();
   // Textures the renderer holds a GPU copy of, dead ones not yet freed
   // included (0 without a renderer).

@@ -58,8 +58,9 @@ class TextEngine {
   static const std::vector<TextPiece>& RenderLine(FontId font, std::string_view utf8);
   // True when some font in the fallback chain has a glyph for the code point.
   static bool HasGlyph(FontId font, char32_t codepoint);
-  // Drops cached pieces (for tests and memory pressure).
-  static void ClearCache();
+  // Drops cached pieces (for tests and memory pressure). Returns the bytes of
+  // the textures that only the cache held, freed by it.
+  static size_t ClearCache();
   static size_t CacheSize();  // rendered lines held
   static size_t CacheCapacity();
   // Also bounds the cache of drawn runs below the lines (twice as many).
