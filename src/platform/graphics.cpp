@@ -86,6 +86,14 @@ void Graphics::DrawQuad(const Rect& r, const Texture2D* texture, const Rect& uv,
   const float x0 = r.xMin(), x1 = r.xMax();
   const float top = H - r.yMax(), bottom = H - r.yMin();
   const Color32 col = QuantizeColor(tint);
+  // An opaque solid quad over the whole surface hides everything drawn so
+  // far (a screen over the world behind it): the frame starts again from it,
+  // so nothing hidden is drawn or makes an unchanged screen look changed.
+  if (!texture && col.a == 255 && g.clipStack.empty() && x0 <= 0 &&
+      x1 >= static_cast<float>(g.list.width) && top <= 0 && bottom >= H) {
+    g.list.vertices.clear();
+    g.list.runs.clear();
+  }
   const DrawVertex v[4] = {
       {x0, bottom, col, uv.xMin(), uv.yMin()},
       {x1, bottom, col, uv.xMax(), uv.yMin()},

@@ -4,7 +4,9 @@
 // SpriteRenderer through the main camera (see sprite_renderer.h for the
 // order), then run the overlay drawers in the order they were added; they
 // issue screen-space quads (pixels, origin bottom-left) with DrawQuad and
-// may clip with PushClip/PopClip. Quads are batched by texture.
+// may clip with PushClip/PopClip. Quads are batched by texture. An opaque
+// solid quad that covers the whole surface unclipped drops what was drawn
+// before it, which it hides.
 //
 // The engine builds the whole frame into a DrawList (draw_list.h); the
 // backend only uploads textures and draws that list. A texture given to

@@ -57,6 +57,7 @@ struct DisplayState : engine_detail::SourcePart {
     LaterEvents* events;
   };
   std::vector<Timer> timers;
+  SDL_sem* pushed = nullptr;  // posted by every event pushed while the loop sleeps
 
   void BeforeReset() override { Display::Close(); }
 };
@@ -164,6 +165,12 @@ Uint32 SDLCALL PushLater(Uint32, void* param) {
   return 0;
 }
 
+// Runs on whichever thread pushes an event.
+int SDLCALL WakeOnEvent(void* semaphore, SDL_Event*) {
+  SDL_SemPost(static_cast<SDL_sem*>(semaphore));
+  return 1;
+}
+
 // What can be made again on demand goes when the system runs short.
 void ReleaseRebuildableCaches() {
   const size_t text = TextEngine::ClearCache();
@@ -240,6 +247,8 @@ void Release() {
     delete t.events;
   }
   d.timers.clear();
+  if (d.pushed) SDL_DestroySemaphore(d.pushed);
+  d.pushed = nullptr;
   if (d.paused) AudioSystem::SetPaused(false);
   Graphics::SetBackend(nullptr);
   Input::SetTextInputHandler(nullptr);
@@ -493,9 +502,27 @@ void Display::PumpEvents() {
 void Display::WaitEvents(double maxSeconds) {
   DisplayState& d = D();
   if (!d.open) return;
-  SDL_Event e;
   const int ms = static_cast<int>(std::clamp(maxSeconds * 1000.0, 1.0, 60000.0));
-  if (SDL_WaitEventTimeout(&e, ms)) Dispatch(e);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool blocks = driver && SDL_strcmp(driver, "dummy") != 0 && SDL_strcmp(driver, "offscreen") != 0;
+  if (blocks) {
+    // A window system's driver sleeps in the wait itself.
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) Dispatch(e);
+  } else if (SDL_PumpEvents(),
+             SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+    // Drivers without a window system would have SDL look every millisecond:
+    // sleep instead until something is pushed into the queue.
+    if (!d.pushed) d.pushed = SDL_CreateSemaphore(0);
+    if (d.pushed) {
+      SDL_AddEventWatch(WakeOnEvent, d.pushed);
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+        SDL_SemWaitTimeout(d.pushed, static_cast<Uint32>(ms));
+      SDL_DelEventWatch(WakeOnEvent, d.pushed);
+      while (SDL_SemTryWait(d.pushed) == 0) {
+      }
+    }
+  }
   PumpEvents();
 }
 
