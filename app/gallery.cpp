@@ -21,7 +21,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "simulation/world_camera.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/desktop_rewarded_video.h"
+#include "platform/providers/desktop_rewarded_video.h"
 #include "world_scene.h"
 
 namespace vd {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -38,42 +39,34 @@
 namespace vd {
 namespace {
 
+struct CommandSpec;
+
 struct Command {
   int line = 0;
   std::string name;
   std::vector<std::string> args;
+  const CommandSpec* spec = nullptr;
 };
 
-struct Spec {
-  const char* name;
-  int numbers;     // leading numeric arguments
-  bool path;       // then a path argument
-  bool text;       // then a final text argument (rest of the line)
-};
+// How a command's last argument, the rest of its line, is read.
+enum class TextArgument { None, Required, MayBeEmpty };
 
-constexpr Spec kSpecs[] = {
-    {"wait", 1, false, false},          {"frames", 1, false, false},
-    {"click", 0, true, false},          {"tap", 2, false, false},
-    {"longpress", 3, false, false},     {"drag", 5, false, false},
-    {"pinch", 5, false, false},         {"key", 0, false, true},
-    {"type", 0, false, true},           {"expect-exists", 0, true, false},
-    {"expect-active", 0, true, false},  {"expect-inactive", 0, true, false},
-    {"expect-text", 0, true, true},     {"screenshot", 0, false, true},
-    {"dump-ui", 0, false, false},       {"log", 0, false, true},
-    {"quit", 0, false, false},          {"expect-missing", 0, true, false},
-    {"wait-for", 1, true, false},       {"expect-url", 0, false, true},
-    {"open-panel", 0, false, true},     {"mark-camera", 0, false, false},
-    {"expect-camera-moved", 3, false, false}, {"expect-zoom", 2, false, false},
-    {"tap-creature", 0, false, false},  {"longpress-creature", 1, false, false},
-    {"console", 0, false, true},        {"expect-sound", 2, false, false},
-    {"expect-track", 1, false, false},  {"background", 1, false, false},
-    {"expect-figure", 1, true, true},   {"expect-text-has", 0, true, true},
+// One row of the command table: the arguments a line must have, what the
+// command does, and its entry in the list at the top of playtest.h.
+struct CommandSpec {
+  const char* name = "";
+  int numbers = 0;                         // leading numeric arguments
+  bool negatives = false;                  // whether those may be below zero
+  bool path = false;                       // then a path argument
+  TextArgument text = TextArgument::None;  // then a final text argument (rest of the line)
+  // Runs the command; false when it needs more frames (steps or a wait).
+  bool (*run)(const Command&) = nullptr;
+  // The command with its arguments, and what it does (lines split by '\n').
+  const char* usage = "";
+  const char* about = "";
+  // A further check of a parsed line, before the script starts.
+  bool (*check)(const Command&, std::string& error) = nullptr;
 };
-
-// Commands whose numbers may be negative.
-bool TakesNegatives(const std::string& name) {
-  return name == "tap" || name == "drag" || name == "expect-camera-moved";
-}
 
 // The main scene's panels by root name, for open-panel: a panel that no
 // button on screen opens is still reached the way its button would.
@@ -152,57 +145,6 @@ std::vector<std::string> KeyChord(const std::string& text) {
     if (plus == std::string::npos) return keys;
     from = plus + 1;
   }
-}
-
-bool ParseLine(std::string_view line, int number, Command& cmd, std::string& error) {
-  std::string_view rest = line;
-  cmd.line = number;
-  cmd.name = NextWord(rest);
-  const Spec* spec = nullptr;
-  for (const Spec& s : kSpecs)
-    if (cmd.name == s.name) spec = &s;
-  if (!spec) {
-    error = fmt::format("unknown command '{}'", cmd.name);
-    return false;
-  }
-  for (int i = 0; i < spec->numbers; ++i) {
-    std::string w = NextWord(rest);
-    float v;
-    if (!ParseFloat(w, v) || (v < 0 && !TakesNegatives(cmd.name))) {
-      error = fmt::format("'{}' needs {} numbers", cmd.name, spec->numbers);
-      return false;
-    }
-    cmd.args.push_back(w);
-  }
-  if (spec->path) {
-    std::string w = NextWord(rest);
-    if (w.empty()) {
-      error = fmt::format("'{}' needs an object path", cmd.name);
-      return false;
-    }
-    cmd.args.push_back(Unescape(w));
-  }
-  if (spec->text) {
-    size_t b = rest.find_first_not_of(" \t");
-    std::string_view t = b == std::string_view::npos ? std::string_view{} : rest.substr(b);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
-      t.remove_suffix(1);
-    if (t.empty() && cmd.name != "expect-text" && cmd.name != "log") {
-      error = fmt::format("'{}' needs an argument", cmd.name);
-      return false;
-    }
-    cmd.args.push_back(Unescape(t));
-  } else if (!NextWord(rest).empty()) {
-    error = fmt::format("too many arguments for '{}'", cmd.name);
-    return false;
-  }
-  if (cmd.name == "key")
-    for (const std::string& k : KeyChord(cmd.args[0]))
-      if (KeyCodeFromName(k) == KeyCode::None) {
-        error = fmt::format("unknown key '{}'", k);
-        return false;
-      }
-  return true;
 }
 
 struct Runner {
@@ -400,222 +342,572 @@ std::optional<uint64_t> NumberIn(const std::string& text, int index) {
   return std::nullopt;
 }
 
-// Runs one command; false when it needs more frames (steps or a wait).
-bool Execute(const Command& c) {
+float Num(const Command& c, size_t i) {
+  float v = 0;
+  ParseFloat(c.args[i], v);
+  return v;
+}
+
+// The handlers: each runs one command and answers false when it needs more
+// frames (steps or a wait).
+
+bool RunWait(const Command& c) {
   Runner& r = R();
-  const auto num = [&](size_t i) {
-    float v = 0;
-    ParseFloat(c.args[i], v);
-    return v;
-  };
-  const std::string& n = c.name;
-  if (n == "wait") {
-    r.waitFrames = std::llround(num(0) * 60.0);
-    return r.waitFrames == 0;
-  }
-  if (n == "frames") {
-    r.waitFrames = std::llround(num(0));
-    return r.waitFrames == 0;
-  }
-  if (n == "wait-for") {
-    GameObject* go = PlaytestScript::FindPath(c.args[1]);
-    if (go && go->activeInHierarchy()) return true;
-    r.waitingFor = &c;
-    r.waitForFrames = std::llround(num(0) * 60.0);
-    return false;
-  }
-  if (n == "expect-missing") {
-    if (PlaytestScript::FindPath(c.args[0]))
-      return Fail(c, fmt::format("'{}' exists", c.args[0])), false;
-    return true;
-  }
-  if (n == "click") {
-    GameObject* go = PlaytestScript::FindPath(c.args[0]);
-    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
-    if (!go->activeInHierarchy()) return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
-    auto* rt = go->GetComponent<RectTransform>();
-    if (!rt) return Fail(c, fmt::format("'{}' is not a UI element", c.args[0])), false;
-    if (!EventSystem::current()) return Fail(c, "there is no event system"), false;
-    Canvas::ForceUpdateCanvases();
-    const Vector2 p = rt->screenRect().center();
-    GameObject* hit = EventSystem::RaycastTop(p);
-    if (!hit || !(hit == go || hit->transform().IsChildOf(&go->transform())))
-      return Fail(c, fmt::format("'{}' is covered by '{}' at its centre", c.args[0],
-                                 hit ? PathOf(hit->transform()) : "nothing that takes presses")),
-             false;
-    QueueFingers({p}, {p}, 0);
-    return false;
-  }
-  if (n == "tap" || n == "longpress") {
-    const Vector2 p = FromReference(num(0), num(1));
-    QueueFingers({p}, {p}, n == "tap" ? 0 : static_cast<int>(std::lround(num(2) * 60)));
-    return false;
-  }
-  if (n == "drag") {
-    QueueFingers({FromReference(num(0), num(1))}, {FromReference(num(2), num(3))},
-                 std::max(1, static_cast<int>(std::lround(num(4) * 60))));
-    return false;
-  }
-  if (n == "pinch") {
-    const float x = num(0), y = num(1), d0 = num(2) / 2, d1 = num(3) / 2;
-    QueueFingers({FromReference(x - d0, y), FromReference(x + d0, y)},
-                 {FromReference(x - d1, y), FromReference(x + d1, y)},
-                 std::max(1, static_cast<int>(std::lround(num(4) * 60))));
-    return false;
-  }
-  if (n == "key") {
-    std::vector<KeyCode> keys;
-    for (const std::string& k : KeyChord(c.args[0])) keys.push_back(KeyCodeFromName(k));
-    for (KeyCode k : keys) Input::FeedKey(k, true);
-    r.steps.push_back([keys] {
-      for (auto k = keys.rbegin(); k != keys.rend(); ++k) Input::FeedKey(*k, false);
-    });
-    r.steps.push_back([] {});
-    return false;
-  }
-  if (n == "background") {
-    // A phone's events now, and its way back later from the platform's timer:
-    // in the background no game code runs to send it.
-    bool sent = true;
-    for (Display::PlatformEvent e : Display::PhoneBackgroundEvents())
-      sent = Display::PushEvent(e) && sent;
-    if (!sent || !Display::PushEventsAfter(num(0), Display::PhoneForegroundEvents()))
-      return Fail(c, "the platform's event queue refused the background events"), false;
-    // The events are read before the next frame: the script goes on after it.
-    r.steps.push_back([] {});
-    return false;
-  }
-  if (n == "console") {
-    std::string why;
-    if (!DebugCommands::Execute(c.args[0], &why)) return Fail(c, why), false;
-    return true;
-  }
-  if (n == "expect-sound") {
-    // Short effects (a click, a bite) die away first: what is measured is
-    // the steady sound.
-    constexpr uint64_t kSettleFrames = 44100 * 2 / 5;
-    const std::optional<float> peak = AudioSystem::MeasureMixPeak(kSettleFrames);
-    if (!peak) return Fail(c, "no sound device is mixing"), false;
-    if (*peak < num(0) || *peak > num(1))
-      return Fail(c, fmt::format("the mix peaks at {:.3f}", *peak)), false;
-    std::printf("mix peak %.3f\n", *peak);
-    std::fflush(stdout);
-    return true;
-  }
-  if (n == "expect-track") {
-    AudioManager* audio = AudioManager::Instance();
-    if (!audio) return Fail(c, "there is no AudioManager"), false;
-    if (audio->currentTrack() != std::lround(num(0)))
-      return Fail(c, fmt::format("the music channel holds track {}", audio->currentTrack())), false;
-    return true;
-  }
-  if (n == "type") {
-    Input::FeedText(c.args[0]);
-    r.steps.push_back([] {});
-    return false;
-  }
-  if (n == "expect-text-has") {
-    GameObject* go = PlaytestScript::FindPath(c.args[0]);
-    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
-    const std::string shown = TextOf(go);
-    if (shown.find(c.args[1]) == std::string::npos)
-      return Fail(c, fmt::format("'{}' shows \"{}\", without \"{}\"", c.args[0], shown, c.args[1])),
-             false;
-    return true;
-  }
-  if (n == "expect-exists" || n == "expect-active" || n == "expect-inactive" ||
-      n == "expect-text") {
-    GameObject* go = PlaytestScript::FindPath(c.args[0]);
-    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
-    if (n == "expect-active" && !go->activeInHierarchy())
-      return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
-    if (n == "expect-inactive" && go->activeInHierarchy())
-      return Fail(c, fmt::format("'{}' is active", c.args[0])), false;
-    if (n == "expect-text") {
-      std::string shown = TextOf(go);
-      if (shown != c.args[1])
-        return Fail(c, fmt::format("'{}' shows \"{}\", expected \"{}\"", c.args[0], shown,
-                                   c.args[1])),
-               false;
-    }
-    return true;
-  }
-  if (n == "screenshot") {
-    if (!Graphics::SaveScreenshot(c.args[0]))
-      return Fail(c, fmt::format("could not write '{}'", c.args[0])), false;
-    return true;
-  }
-  if (n == "dump-ui") {
-    for (const std::string& line : PlaytestScript::DumpUI()) std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    return true;
-  }
-  if (n == "log") {
-    std::printf("%s\n", c.args[0].c_str());
-    std::fflush(stdout);
-    return true;
-  }
-  if (n == "expect-url") {
-    if (r.urls.asked.empty()) return Fail(c, "no web address was opened"), false;
-    if (r.urls.asked.back() != c.args[0])
-      return Fail(c, fmt::format("the last address opened was '{}'", r.urls.asked.back())), false;
-    return true;
-  }
-  if (n == "open-panel") {
-    GameScene* scene = FindObjectOfType<GameScene>();
-    if (!scene) return Fail(c, "no GameScene in the scene"), false;
-    for (const PanelOperation& op : kPanelOperations)
-      if (c.args[0] == op.name) return (scene->*op.open)(), true;
-    return Fail(c, fmt::format("no panel '{}'", c.args[0])), false;
-  }
-  if (n == "mark-camera" || n == "expect-camera-moved" || n == "expect-zoom") {
-    Camera* cam = Camera::main();
-    if (!cam) return Fail(c, "there is no main camera"), false;
-    const Vector3 at = cam->transform().position();
-    if (n == "mark-camera") {
-      r.markedCamera = at;
-      return true;
-    }
-    if (n == "expect-zoom") {
-      const float size = cam->orthographicSize;
-      if (size < num(0) || size > num(1))
-        return Fail(c, fmt::format("the camera's size is {:.3f}", size)), false;
-      return true;
-    }
-    const Vector3 moved = at - r.markedCamera;
-    if (std::fabs(moved.x - num(0)) > num(2) || std::fabs(moved.y - num(1)) > num(2))
-      return Fail(c, fmt::format("the camera moved by ({:.3f}, {:.3f})", moved.x, moved.y)), false;
-    return true;
-  }
-  if (n == "tap-creature" || n == "longpress-creature") {
-    std::optional<Vector2> p = CreatureOnScreen();
-    if (!p) return Fail(c, "no living creature on the screen"), false;
-    QueueFingers({*p}, {*p}, n == "tap-creature" ? 0 : static_cast<int>(std::lround(num(0) * 60)));
-    return false;
-  }
-  if (n == "expect-figure") {
-    GameObject* go = PlaytestScript::FindPath(c.args[1]);
-    if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[1])), false;
-    const std::string shown = TextOf(go);
-    const std::optional<uint64_t> number = NumberIn(shown, static_cast<int>(num(0)));
-    if (!number)
-      return Fail(c, fmt::format("'{}' shows \"{}\", which has no number {}", c.args[1], shown,
-                                 c.args[0])),
-             false;
-    const std::optional<uint64_t> figure = SimulationFigure(c.args[2]);
-    if (!figure) return Fail(c, fmt::format("the simulation has no figure '{}' now", c.args[2])), false;
-    if (*number != *figure)
-      return Fail(c, fmt::format("'{}' shows {} (\"{}\"), the simulation counts {} for {}",
-                                 c.args[1], *number, shown, *figure, c.args[2])),
-             false;
-    return true;
-  }
-  if (n == "quit") {
-    PlaytestScript::Stop();
-    Application::Quit(0);
-    return false;
-  }
+  r.waitFrames = std::llround(Num(c, 0) * 60.0);
+  return r.waitFrames == 0;
+}
+
+bool RunFrames(const Command& c) {
+  Runner& r = R();
+  r.waitFrames = std::llround(Num(c, 0));
+  return r.waitFrames == 0;
+}
+
+bool RunWaitFor(const Command& c) {
+  Runner& r = R();
+  GameObject* go = PlaytestScript::FindPath(c.args[1]);
+  if (go && go->activeInHierarchy()) return true;
+  r.waitingFor = &c;
+  r.waitForFrames = std::llround(Num(c, 0) * 60.0);
+  return false;
+}
+
+bool RunExpectMissing(const Command& c) {
+  if (PlaytestScript::FindPath(c.args[0]))
+    return Fail(c, fmt::format("'{}' exists", c.args[0])), false;
   return true;
+}
+
+bool RunClick(const Command& c) {
+  GameObject* go = PlaytestScript::FindPath(c.args[0]);
+  if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[0])), false;
+  if (!go->activeInHierarchy()) return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
+  auto* rt = go->GetComponent<RectTransform>();
+  if (!rt) return Fail(c, fmt::format("'{}' is not a UI element", c.args[0])), false;
+  if (!EventSystem::current()) return Fail(c, "there is no event system"), false;
+  Canvas::ForceUpdateCanvases();
+  const Vector2 p = rt->screenRect().center();
+  GameObject* hit = EventSystem::RaycastTop(p);
+  if (!hit || !(hit == go || hit->transform().IsChildOf(&go->transform())))
+    return Fail(c, fmt::format("'{}' is covered by '{}' at its centre", c.args[0],
+                               hit ? PathOf(hit->transform()) : "nothing that takes presses")),
+           false;
+  QueueFingers({p}, {p}, 0);
+  return false;
+}
+
+// Frames a finger is held for SECONDS.
+int HeldFrames(float seconds) {
+  return static_cast<int>(std::lround(seconds * 60));
+}
+
+bool RunTap(const Command& c) {
+  const Vector2 p = FromReference(Num(c, 0), Num(c, 1));
+  QueueFingers({p}, {p}, 0);
+  return false;
+}
+
+bool RunLongpress(const Command& c) {
+  const Vector2 p = FromReference(Num(c, 0), Num(c, 1));
+  QueueFingers({p}, {p}, HeldFrames(Num(c, 2)));
+  return false;
+}
+
+bool RunDrag(const Command& c) {
+  QueueFingers({FromReference(Num(c, 0), Num(c, 1))}, {FromReference(Num(c, 2), Num(c, 3))},
+               std::max(1, HeldFrames(Num(c, 4))));
+  return false;
+}
+
+bool RunPinch(const Command& c) {
+  const float x = Num(c, 0), y = Num(c, 1), d0 = Num(c, 2) / 2, d1 = Num(c, 3) / 2;
+  QueueFingers({FromReference(x - d0, y), FromReference(x + d0, y)},
+               {FromReference(x - d1, y), FromReference(x + d1, y)},
+               std::max(1, HeldFrames(Num(c, 4))));
+  return false;
+}
+
+bool CheckKeys(const Command& c, std::string& error) {
+  for (const std::string& k : KeyChord(c.args[0]))
+    if (KeyCodeFromName(k) == KeyCode::None) {
+      error = fmt::format("unknown key '{}'", k);
+      return false;
+    }
+  return true;
+}
+
+bool RunKey(const Command& c) {
+  Runner& r = R();
+  std::vector<KeyCode> keys;
+  for (const std::string& k : KeyChord(c.args[0])) keys.push_back(KeyCodeFromName(k));
+  for (KeyCode k : keys) Input::FeedKey(k, true);
+  r.steps.push_back([keys] {
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) Input::FeedKey(*k, false);
+  });
+  r.steps.push_back([] {});
+  return false;
+}
+
+bool RunType(const Command& c) {
+  Input::FeedText(c.args[0]);
+  R().steps.push_back([] {});
+  return false;
+}
+
+bool RunBackground(const Command& c) {
+  // A phone's events now, and its way back later from the platform's timer:
+  // in the background no game code runs to send it.
+  bool sent = true;
+  for (Display::PlatformEvent e : Display::PhoneBackgroundEvents())
+    sent = Display::PushEvent(e) && sent;
+  if (!sent || !Display::PushEventsAfter(Num(c, 0), Display::PhoneForegroundEvents()))
+    return Fail(c, "the platform's event queue refused the background events"), false;
+  // The events are read before the next frame: the script goes on after it.
+  R().steps.push_back([] {});
+  return false;
+}
+
+bool RunConsole(const Command& c) {
+  std::string why;
+  if (!DebugCommands::Execute(c.args[0], &why)) return Fail(c, why), false;
+  return true;
+}
+
+bool RunExpectSound(const Command& c) {
+  // Short effects (a click, a bite) die away first: what is measured is
+  // the steady sound.
+  constexpr uint64_t kSettleFrames = 44100 * 2 / 5;
+  const std::optional<float> peak = AudioSystem::MeasureMixPeak(kSettleFrames);
+  if (!peak) return Fail(c, "no sound device is mixing"), false;
+  if (*peak < Num(c, 0) || *peak > Num(c, 1))
+    return Fail(c, fmt::format("the mix peaks at {:.3f}", *peak)), false;
+  std::printf("mix peak %.3f\n", *peak);
+  std::fflush(stdout);
+  return true;
+}
+
+bool RunExpectTrack(const Command& c) {
+  AudioManager* audio = AudioManager::Instance();
+  if (!audio) return Fail(c, "there is no AudioManager"), false;
+  if (audio->currentTrack() != std::lround(Num(c, 0)))
+    return Fail(c, fmt::format("the music channel holds track {}", audio->currentTrack())), false;
+  return true;
+}
+
+// The object at the command's first argument, active or not; null (the run
+// failed) when there is none.
+GameObject* ExpectedObject(const Command& c) {
+  GameObject* go = PlaytestScript::FindPath(c.args[0]);
+  if (!go) Fail(c, fmt::format("no object at '{}'", c.args[0]));
+  return go;
+}
+
+bool RunExpectExists(const Command& c) {
+  return ExpectedObject(c) != nullptr;
+}
+
+bool RunExpectActive(const Command& c) {
+  GameObject* go = ExpectedObject(c);
+  if (!go) return false;
+  if (!go->activeInHierarchy()) return Fail(c, fmt::format("'{}' is inactive", c.args[0])), false;
+  return true;
+}
+
+bool RunExpectInactive(const Command& c) {
+  GameObject* go = ExpectedObject(c);
+  if (!go) return false;
+  if (go->activeInHierarchy()) return Fail(c, fmt::format("'{}' is active", c.args[0])), false;
+  return true;
+}
+
+bool RunExpectText(const Command& c) {
+  GameObject* go = ExpectedObject(c);
+  if (!go) return false;
+  std::string shown = TextOf(go);
+  if (shown != c.args[1])
+    return Fail(c, fmt::format("'{}' shows \"{}\", expected \"{}\"", c.args[0], shown, c.args[1])),
+           false;
+  return true;
+}
+
+bool RunExpectTextHas(const Command& c) {
+  GameObject* go = ExpectedObject(c);
+  if (!go) return false;
+  const std::string shown = TextOf(go);
+  if (shown.find(c.args[1]) == std::string::npos)
+    return Fail(c, fmt::format("'{}' shows \"{}\", without \"{}\"", c.args[0], shown, c.args[1])),
+           false;
+  return true;
+}
+
+bool RunScreenshot(const Command& c) {
+  if (!Graphics::SaveScreenshot(c.args[0]))
+    return Fail(c, fmt::format("could not write '{}'", c.args[0])), false;
+  return true;
+}
+
+bool RunDumpUI(const Command&) {
+  for (const std::string& line : PlaytestScript::DumpUI()) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool RunLog(const Command& c) {
+  std::printf("%s\n", c.args[0].c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool RunExpectUrl(const Command& c) {
+  const Runner& r = R();
+  if (r.urls.asked.empty()) return Fail(c, "no web address was opened"), false;
+  if (r.urls.asked.back() != c.args[0])
+    return Fail(c, fmt::format("the last address opened was '{}'", r.urls.asked.back())), false;
+  return true;
+}
+
+bool RunOpenPanel(const Command& c) {
+  GameScene* scene = FindObjectOfType<GameScene>();
+  if (!scene) return Fail(c, "no GameScene in the scene"), false;
+  for (const PanelOperation& op : kPanelOperations)
+    if (c.args[0] == op.name) return (scene->*op.open)(), true;
+  return Fail(c, fmt::format("no panel '{}'", c.args[0])), false;
+}
+
+// The main camera; null (the run failed) when there is none.
+Camera* ExpectedCamera(const Command& c) {
+  Camera* cam = Camera::main();
+  if (!cam) Fail(c, "there is no main camera");
+  return cam;
+}
+
+bool RunMarkCamera(const Command& c) {
+  Camera* cam = ExpectedCamera(c);
+  if (!cam) return false;
+  R().markedCamera = cam->transform().position();
+  return true;
+}
+
+bool RunExpectCameraMoved(const Command& c) {
+  Camera* cam = ExpectedCamera(c);
+  if (!cam) return false;
+  const Vector3 moved = cam->transform().position() - R().markedCamera;
+  if (std::fabs(moved.x - Num(c, 0)) > Num(c, 2) || std::fabs(moved.y - Num(c, 1)) > Num(c, 2))
+    return Fail(c, fmt::format("the camera moved by ({:.3f}, {:.3f})", moved.x, moved.y)), false;
+  return true;
+}
+
+bool RunExpectZoom(const Command& c) {
+  Camera* cam = ExpectedCamera(c);
+  if (!cam) return false;
+  const float size = cam->orthographicSize;
+  if (size < Num(c, 0) || size > Num(c, 1))
+    return Fail(c, fmt::format("the camera's size is {:.3f}", size)), false;
+  return true;
+}
+
+// A finger on the creature CreatureOnScreen picks, held for `frames`.
+bool PressCreature(const Command& c, int frames) {
+  std::optional<Vector2> p = CreatureOnScreen();
+  if (!p) return Fail(c, "no living creature on the screen"), false;
+  QueueFingers({*p}, {*p}, frames);
+  return false;
+}
+
+bool RunTapCreature(const Command& c) {
+  return PressCreature(c, 0);
+}
+bool RunLongpressCreature(const Command& c) {
+  return PressCreature(c, HeldFrames(Num(c, 0)));
+}
+
+bool RunExpectFigure(const Command& c) {
+  GameObject* go = PlaytestScript::FindPath(c.args[1]);
+  if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[1])), false;
+  const std::string shown = TextOf(go);
+  const std::optional<uint64_t> number = NumberIn(shown, static_cast<int>(Num(c, 0)));
+  if (!number)
+    return Fail(c, fmt::format("'{}' shows \"{}\", which has no number {}", c.args[1], shown,
+                               c.args[0])),
+           false;
+  const std::optional<uint64_t> figure = SimulationFigure(c.args[2]);
+  if (!figure)
+    return Fail(c, fmt::format("the simulation has no figure '{}' now", c.args[2])), false;
+  if (*number != *figure)
+    return Fail(c, fmt::format("'{}' shows {} (\"{}\"), the simulation counts {} for {}", c.args[1],
+                               *number, shown, *figure, c.args[2])),
+           false;
+  return true;
+}
+
+bool RunQuit(const Command&) {
+  PlaytestScript::Stop();
+  Application::Quit(0);
+  return false;
+}
+
+// Every command, in the order of the list in playtest.h.
+constexpr CommandSpec kCommands[] = {
+    {.name = "wait",
+     .numbers = 1,
+     .run = RunWait,
+     .usage = "wait SECONDS",
+     .about = "unscaled seconds of frames"},
+    {.name = "wait-for",
+     .numbers = 1,
+     .path = true,
+     .run = RunWaitFor,
+     .usage = "wait-for SECONDS PATH",
+     .about = "frames until an active object is at PATH;\n"
+              "fails when none is there after SECONDS"},
+    {.name = "frames", .numbers = 1, .run = RunFrames, .usage = "frames N", .about = "N frames"},
+    {.name = "click",
+     .path = true,
+     .run = RunClick,
+     .usage = "click PATH",
+     .about = "a finger tap at the centre of the object"},
+    {.name = "tap",
+     .numbers = 2,
+     .negatives = true,
+     .run = RunTap,
+     .usage = "tap X Y",
+     .about = "a finger tap at (X, Y)"},
+    {.name = "longpress",
+     .numbers = 3,
+     .run = RunLongpress,
+     .usage = "longpress X Y SECONDS",
+     .about = "a finger held at (X, Y)"},
+    {.name = "drag",
+     .numbers = 5,
+     .negatives = true,
+     .run = RunDrag,
+     .usage = "drag X1 Y1 X2 Y2 SECONDS",
+     .about = "a finger moved from (X1, Y1) to (X2, Y2)"},
+    {.name = "pinch",
+     .numbers = 5,
+     .run = RunPinch,
+     .usage = "pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS",
+     .about = "two fingers either side of (X, Y), moved\n"
+              "from one distance apart to the other"},
+    {.name = "key",
+     .text = TextArgument::Required,
+     .run = RunKey,
+     .usage = "key NAME",
+     .about =
+         "press and release (KeyCodeFromName names);\n\"LeftControl+D\" holds the keys together",
+     .check = CheckKeys},
+    {.name = "type",
+     .text = TextArgument::Required,
+     .run = RunType,
+     .usage = "type TEXT",
+     .about = "text typed as on a keyboard"},
+    {.name = "expect-exists",
+     .path = true,
+     .run = RunExpectExists,
+     .usage = "expect-exists PATH",
+     .about = "an object is at PATH, active or not"},
+    {.name = "expect-active",
+     .path = true,
+     .run = RunExpectActive,
+     .usage = "expect-active PATH",
+     .about = "the object at PATH is active"},
+    {.name = "expect-inactive",
+     .path = true,
+     .run = RunExpectInactive,
+     .usage = "expect-inactive PATH",
+     .about = "the object at PATH is inactive"},
+    {.name = "expect-missing",
+     .path = true,
+     .run = RunExpectMissing,
+     .usage = "expect-missing PATH",
+     .about = "nothing at PATH (objects being destroyed\n"
+              "count as gone)"},
+    {.name = "expect-text",
+     .path = true,
+     .text = TextArgument::MayBeEmpty,
+     .run = RunExpectText,
+     .usage = "expect-text PATH TEXT",
+     .about = "the object's text or its first text child's"},
+    {.name = "expect-text-has",
+     .path = true,
+     .text = TextArgument::Required,
+     .run = RunExpectTextHas,
+     .usage = "expect-text-has PATH TEXT",
+     .about = "that text holds TEXT"},
+    {.name = "screenshot",
+     .text = TextArgument::Required,
+     .run = RunScreenshot,
+     .usage = "screenshot FILE",
+     .about = "the frame on the screen, as a PNG"},
+    {.name = "dump-ui",
+     .run = RunDumpUI,
+     .usage = "dump-ui",
+     .about = "every UI element: path, rect, activity, text"},
+    {.name = "expect-url",
+     .text = TextArgument::Required,
+     .run = RunExpectUrl,
+     .usage = "expect-url TEXT",
+     .about = "the last web address the game asked to\n"
+              "open was TEXT (a scripted run only records\n"
+              "them; no browser opens)"},
+    {.name = "open-panel",
+     .text = TextArgument::Required,
+     .run = RunOpenPanel,
+     .usage = "open-panel NAME",
+     .about = "the main scene's open operation of the panel\n"
+              "whose root is NAME (\"RandomEventsPanel\")"},
+    {.name = "mark-camera",
+     .run = RunMarkCamera,
+     .usage = "mark-camera",
+     .about = "remembers the camera's position"},
+    {.name = "expect-camera-moved",
+     .numbers = 3,
+     .negatives = true,
+     .run = RunExpectCameraMoved,
+     .usage = "expect-camera-moved DX DY TOLERANCE",
+     .about = "the camera moved by (DX, DY) world units\n"
+              "since mark-camera, within TOLERANCE"},
+    {.name = "expect-zoom",
+     .numbers = 2,
+     .run = RunExpectZoom,
+     .usage = "expect-zoom MIN MAX",
+     .about = "the camera's orthographic size is in range"},
+    {.name = "tap-creature",
+     .run = RunTapCreature,
+     .usage = "tap-creature",
+     .about = "a tap on the living creature nearest the\n"
+              "screen's centre that no UI element covers\n"
+              "(fails when none is shown)"},
+    {.name = "longpress-creature",
+     .numbers = 1,
+     .run = RunLongpressCreature,
+     .usage = "longpress-creature SECONDS",
+     .about = "the same finger, held for SECONDS"},
+    {.name = "console",
+     .text = TextArgument::Required,
+     .run = RunConsole,
+     .usage = "console LINE",
+     .about = "a developer console command\n"
+              "(\"DebugCommands.AddDNA(50)\"); fails when\n"
+              "the line does not run"},
+    {.name = "expect-sound",
+     .numbers = 2,
+     .run = RunExpectSound,
+     .usage = "expect-sound MIN MAX",
+     .about = "the peak of what the mixer plays over a\n"
+              "tenth of a second (real time) is in range,\n"
+              "after 0.4 s for short effects to die away"},
+    {.name = "expect-track",
+     .numbers = 1,
+     .run = RunExpectTrack,
+     .usage = "expect-track N",
+     .about = "the music channel holds track N"},
+    {.name = "expect-figure",
+     .numbers = 1,
+     .path = true,
+     .text = TextArgument::Required,
+     .run = RunExpectFigure,
+     .usage = "expect-figure N PATH NAME",
+     .about = "the N-th (from 1) whole number in the text\n"
+              "at PATH is the simulation's own figure NAME:\n"
+              "red, green, yellow, trees, fruit, eggs,\n"
+              "red-eggs ... (the details panel's counts),\n"
+              "kills, eggs-eaten, hatched (the food chain's\n"
+              "totals), deaths, aged, killed, starved, each\n"
+              "also of one species (\"killed-green\"; from\n"
+              "the death lines logged since the script\n"
+              "started), followed (the selected creature's\n"
+              "number), seed (the world's play seed)"},
+    {.name = "background",
+     .numbers = 1,
+     .run = RunBackground,
+     .usage = "background SECONDS",
+     .about = "the app goes to the background with a\n"
+              "phone's events (focus lost, minimised, will\n"
+              "and did enter background) and comes back\n"
+              "with the foreground ones after SECONDS of\n"
+              "real time; no frame runs meanwhile"},
+    {.name = "log",
+     .text = TextArgument::MayBeEmpty,
+     .run = RunLog,
+     .usage = "log TEXT",
+     .about = "TEXT on the standard output"},
+    {.name = "quit", .run = RunQuit, .usage = "quit", .about = "ends the run with exit code 0"},
+};
+
+// A usage line shows the row's arguments in order: a word per number, PATH
+// for the path, one word for the text.
+constexpr bool UsageMatches(const CommandSpec& c) {
+  std::string_view rest = c.usage;
+  auto next = [&rest] {
+    const size_t space = rest.find(' ');
+    const std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    return word;
+  };
+  if (next() != c.name) return false;
+  for (int i = 0; i < c.numbers; ++i) {
+    const std::string_view w = next();
+    if (w.empty() || w == "PATH") return false;
+  }
+  if (c.path && next() != "PATH") return false;
+  if (c.text != TextArgument::None && next().empty()) return false;
+  return rest.empty();
+}
+static_assert([] {
+  for (const CommandSpec& c : kCommands)
+    if (!UsageMatches(c)) return false;
+  return true;
+}());
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& s : kCommands)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+bool ParseLine(std::string_view line, int number, Command& cmd, std::string& error) {
+  std::string_view rest = line;
+  cmd.line = number;
+  cmd.name = NextWord(rest);
+  const CommandSpec* spec = FindCommand(cmd.name);
+  if (!spec) {
+    error = fmt::format("unknown command '{}'", cmd.name);
+    return false;
+  }
+  cmd.spec = spec;
+  for (int i = 0; i < spec->numbers; ++i) {
+    std::string w = NextWord(rest);
+    float v;
+    if (!ParseFloat(w, v) || (v < 0 && !spec->negatives)) {
+      error = fmt::format("'{}' needs {} numbers", cmd.name, spec->numbers);
+      return false;
+    }
+    cmd.args.push_back(w);
+  }
+  if (spec->path) {
+    std::string w = NextWord(rest);
+    if (w.empty()) {
+      error = fmt::format("'{}' needs an object path", cmd.name);
+      return false;
+    }
+    cmd.args.push_back(Unescape(w));
+  }
+  if (spec->text != TextArgument::None) {
+    size_t b = rest.find_first_not_of(" \t");
+    std::string_view t = b == std::string_view::npos ? std::string_view{} : rest.substr(b);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+      t.remove_suffix(1);
+    if (t.empty() && spec->text == TextArgument::Required) {
+      error = fmt::format("'{}' needs an argument", cmd.name);
+      return false;
+    }
+    cmd.args.push_back(Unescape(t));
+  } else if (!NextWord(rest).empty()) {
+    error = fmt::format("too many arguments for '{}'", cmd.name);
+    return false;
+  }
+  return !spec->check || spec->check(cmd, error);
 }
 
 void Tick() {
@@ -644,7 +936,7 @@ void Tick() {
   }
   while (r.active && r.next < r.commands.size()) {
     const Command& c = r.commands[r.next++];
-    if (!Execute(c)) {
+    if (!c.spec->run(c)) {
       // Steps queued by the command run from this frame on.
       if (r.active && !r.steps.empty()) {
         auto step = std::move(r.steps.front());
@@ -709,6 +1001,31 @@ bool PlaytestScript::Start(const std::string& path, bool quitAtEnd, std::string*
   std::stringstream ss;
   ss << in.rdbuf();
   return StartText(ss.str(), path, quitAtEnd, error);
+}
+
+std::string PlaytestScript::CommandList() {
+  // Descriptions start in this column; a longer usage line has its
+  // description below it.
+  constexpr size_t kColumn = 31;
+  std::string out;
+  for (const CommandSpec& c : kCommands) {
+    std::string line = fmt::format("  {}", c.usage);
+    if (line.size() >= kColumn) {
+      out += line + '\n';
+      line.clear();
+    }
+    std::string_view about = c.about;
+    while (!about.empty()) {
+      const size_t end = about.find('\n');
+      line.resize(kColumn, ' ');
+      line += about.substr(0, end);
+      out += line + '\n';
+      line.clear();
+      about = end == std::string_view::npos ? std::string_view{} : about.substr(end + 1);
+    }
+    if (!line.empty()) out += line + '\n';
+  }
+  return out;
 }
 
 bool PlaytestScript::running() { return R().active; }

@@ -12,24 +12,31 @@
 // screen. Input goes through Input::Feed*, so presses take the same road as
 // a finger's: Input, the event system, the controls.
 //
+// The commands (this list is CommandList(), made from the command table in
+// playtest.cpp; a test fails when the two differ):
+//
 //   wait SECONDS                 unscaled seconds of frames
 //   wait-for SECONDS PATH        frames until an active object is at PATH;
 //                                fails when none is there after SECONDS
-//   frames N
+//   frames N                     N frames
 //   click PATH                   a finger tap at the centre of the object
-//   tap X Y
-//   longpress X Y SECONDS
-//   drag X1 Y1 X2 Y2 SECONDS
+//   tap X Y                      a finger tap at (X, Y)
+//   longpress X Y SECONDS        a finger held at (X, Y)
+//   drag X1 Y1 X2 Y2 SECONDS     a finger moved from (X1, Y1) to (X2, Y2)
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS
+//                                two fingers either side of (X, Y), moved
+//                                from one distance apart to the other
 //   key NAME                     press and release (KeyCodeFromName names);
 //                                "LeftControl+D" holds the keys together
-//   type TEXT
-//   expect-exists PATH | expect-active PATH | expect-inactive PATH
+//   type TEXT                    text typed as on a keyboard
+//   expect-exists PATH           an object is at PATH, active or not
+//   expect-active PATH           the object at PATH is active
+//   expect-inactive PATH         the object at PATH is inactive
 //   expect-missing PATH          nothing at PATH (objects being destroyed
 //                                count as gone)
 //   expect-text PATH TEXT        the object's text or its first text child's
 //   expect-text-has PATH TEXT    that text holds TEXT
-//   screenshot FILE
+//   screenshot FILE              the frame on the screen, as a PNG
 //   dump-ui                      every UI element: path, rect, activity, text
 //   expect-url TEXT              the last web address the game asked to
 //                                open was TEXT (a scripted run only records
@@ -42,8 +49,9 @@
 //                                since mark-camera, within TOLERANCE
 //   expect-zoom MIN MAX          the camera's orthographic size is in range
 //   tap-creature                 a tap on the living creature nearest the
-//   longpress-creature SECONDS   screen's centre that no UI element covers
+//                                screen's centre that no UI element covers
 //                                (fails when none is shown)
+//   longpress-creature SECONDS   the same finger, held for SECONDS
 //   console LINE                 a developer console command
 //                                ("DebugCommands.AddDNA(50)"); fails when
 //                                the line does not run
@@ -66,8 +74,8 @@
 //                                and did enter background) and comes back
 //                                with the foreground ones after SECONDS of
 //                                real time; no frame runs meanwhile
-//   log TEXT
-//   quit
+//   log TEXT                     TEXT on the standard output
+//   quit                         ends the run with exit code 0
 //
 // The whole file is checked before the first command runs. A failed
 // expectation or a bad line stops the run with exit code 1, naming the line
@@ -98,6 +106,9 @@ class PlaytestScript {
   static GameObject* FindPath(const std::string& path);
   // The UI dump: one line per element of every canvas.
   static std::vector<std::string> DumpUI();
+  // Every command with its arguments and what it does, a line or more each,
+  // from the command table: the list at the top of this file.
+  static std::string CommandList();
 };
 
 }  // namespace vd

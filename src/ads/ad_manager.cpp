@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "ads/ad_consent.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/time.h"
-#include "startup/device_id_manager.h"
-#include "startup/privacy_config.h"
-#include "startup/privacy_policy_manager.h"
+#include "simulation/simulation_services.h"
 #include "worlds/save_manager.h"
 
 namespace vd {
@@ -136,23 +135,24 @@ void AdManager::Start() {
   InitializeSdk();
 }
 
-bool AdManager::ConsentGiven() const {
-  PrivacyPolicyManager* privacy = PrivacyPolicyManager::Instance();
+const AdConsent* AdManager::ConsentGiven() const {
+  const AdConsent* privacy = Service<AdConsent>::Get();
   if (!privacy)
     Log::Warning("[AdManager] PrivacyPolicyManager不存在");
   else if (!privacy->HasUserAgreed())
     Log::Warning("[AdManager] 用户未同意隐私政策");
   if (!privacy || !privacy->HasUserAgreed()) {
     Log::Error("[AdManager] 隐私政策未同意，禁止初始化SDK");
-    return false;
+    return nullptr;
   }
-  if (PrivacyConfig::Get().strictPrivacyMode)
+  if (privacy->StrictPrivacyMode())
     Log::Info("[AdManager] 严格隐私模式已开启，已通过合规检查");
-  return true;
+  return privacy;
 }
 
 void AdManager::InitializeSdk() {
-  if (!ConsentGiven()) return;
+  const AdConsent* privacy = ConsentGiven();
+  if (!privacy) return;
   Log::Info("[AdManager] 隐私政策已同意，开始初始化SDK");
   config_ = AdConfig::Load();
   AdSdkConfig c;
@@ -160,12 +160,12 @@ void AdManager::InitializeSdk() {
   c.appName = "Verdalis";
   c.useMediation = true;
   c.debug = false;
-  const bool deviceInfo = PrivacyConfig::IsDataCollectionAllowed(DataCollectionType::DeviceInfo);
+  const bool deviceInfo = privacy->AllowsDeviceInfo();
   c.privacy.canUsePhoneState = deviceInfo;
   c.privacy.canUseLocation = false;
   c.privacy.limitPersonalAds = !deviceInfo;
   c.privacy.programmaticRecommend = false;
-  c.privacy.canUseOaid = PrivacyConfig::IsDataCollectionAllowed(DataCollectionType::AndroidId);
+  c.privacy.canUseOaid = privacy->AllowsAdvertisingId();
   c.ageGroup = 0;
   Log::Info("[AdManager] 隐私设置 - 允许读取手机状态: {0}, 限制个性化广告: {1}, 允许使用OAID: {2}",
             c.privacy.canUsePhoneState, c.privacy.limitPersonalAds, c.privacy.canUseOaid);
@@ -220,7 +220,8 @@ void AdManager::LoadRewardAd() {
     Log::Info("[AdManager] 广告已加载，无需重复加载");
     return;
   }
-  const std::string deviceId = DeviceIDManager::GetDeviceID();
+  const AdConsent* privacy = Service<AdConsent>::Get();
+  const std::string deviceId = privacy ? privacy->DeviceId() : std::string();
   Log::Info("[AdManager] 开始加载激励视频广告 - 广告位ID: {0}, 设备ID: {1}", config_.rewardSlotId,
             deviceId);
   RewardAdRequest request;

@@ -38,6 +38,8 @@
 
 namespace vd {
 
+class AdConsent;
+
 // Why a request paid nothing, for the line the player is shown.
 enum class AdFailure {
   None,
@@ -106,7 +108,9 @@ class AdManager : public Manager<AdManager> {
   void OnRewardArrived(uint64_t show, bool valid, int type);
 
  private:
-  bool ConsentGiven() const;
+  // The player's consent as start-up provides it; null, with the reason
+  // logged, when the SDK may not be started.
+  const AdConsent* ConsentGiven() const;
   void InitializeSdk();
   void OnSdkStarted(bool success, const std::string& message);
   Routine LoadLater(float seconds);

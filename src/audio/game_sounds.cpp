@@ -63,7 +63,9 @@ int GameSoundDirector::TrackForPlace() {
   // music is for a world being played.
   const CurrentWorldSource* played = Service<CurrentWorldSource>::Get();
   if (!CreatureManager::Instance() || (played && !played->IsWorldRunning())) return 0;
-  return GameSettings::Current().gameModeSettings.mode == GameMode::Challenge ? 2 : 1;
+  // A mode outside the enumeration plays as a normal one.
+  const GameModeTraits* mode = FindGameMode(GameSettings::Current().gameModeSettings.mode);
+  return (mode ? *mode : kGameModes[0]).musicTrack;
 }
 
 void GameSoundDirector::Awake() {

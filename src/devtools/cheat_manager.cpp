@@ -17,7 +17,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/text.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 
 namespace vd {

@@ -25,8 +25,8 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/game_enums.h"
-#include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -151,7 +151,7 @@ void CreatureSelector::Start() {
 void CreatureSelector::BuildStatusBar() {
   GameObject* parent = statusBarParent.Get();
   if (!parent)
-    if (GameObject* c = GameObject::Find(GameUI::kCanvasName)) parent = c;
+    if (GameObject* c = HudCanvas::Find()) parent = c;
   if (!parent) {
     Log::Error("CreatureSelector: 未找到Canvas作为状态栏父对象");
     return;

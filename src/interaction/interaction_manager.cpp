@@ -20,9 +20,9 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/game_enums.h"
-#include "ui/game_ui.h"
-#include "ui/message_display.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -103,7 +103,7 @@ void InteractionManager::BuildRing() {
 
 void InteractionManager::BuildPanel() {
   if (infoPanel.Get()) return;
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) {
     // No HUD (a world shown without one): a canvas of the panel's own, which
     // goes with this manager. Never the main screens' canvas, whose children

@@ -19,9 +19,9 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/game_enums.h"
-#include "ui/game_ui.h"
-#include "ui/message_display.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -175,7 +175,7 @@ void MobileInputHandler::HandleLongPress(Vector2 screen) {
 Routine MobileInputHandler::Hints() {
   co_await WaitFrame();
   co_await WaitSeconds(kHintsDelay);
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) {
     Log::Warning("MobileInputHandler: 无法找到Canvas，跳过创建操作提示");
     co_return;

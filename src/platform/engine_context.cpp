@@ -68,7 +68,7 @@ void ResetEngineContext() {
   c.random = {};
   c.colliders = {};
   c.cameraScratch = {};
-  c.canvases = {};
+  c.canvases.reset();
   c.eventSystems = {};
   c.controlFeedback = {};
   c.managers = {};

@@ -34,13 +34,11 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/random.h"
-#include "platform/sprite_list.h"
 #include "platform/routine.h"
-#include "platform/ui/graphic.h"
+#include "platform/sprite_list.h"
 
 namespace vd {
 
-class Canvas;
 class Collider2D;
 class ControlFeedback;
 class EventSystem;
@@ -243,15 +241,6 @@ struct RandomState {
 
 // ---------------------------------------------------------------- component registries
 
-// Enabled canvases and their drawing buffers (ui/canvas.cpp).
-struct CanvasRegistry {
-  std::vector<Canvas*> enabled;
-  std::vector<Canvas*> sorted;
-  int drawer = -1;
-  uint64_t nextSerial = 0;
-  std::vector<UIQuad> quads, scratch;
-};
-
 // The control feedback's provider (ui/control_feedback.cpp).
 struct ControlFeedbackSlot {
   Handle owner;
@@ -262,8 +251,9 @@ struct ControlFeedbackSlot {
 
 // A part whose layout only its own source knows: the display backend's
 // window and renderer (backend/sdl/display.cpp), the filed sprite renderers
-// (sprite_renderer.cpp). The source derives its state from this and makes
-// it on first use with PartOf.
+// (sprite_renderer.cpp), the enabled canvases and their drawing buffers
+// (ui/canvas.cpp: a toolkit part, so the engine names no toolkit type). The
+// source derives its state from this and makes it on first use with PartOf.
 struct SourcePart {
   virtual ~SourcePart() = default;
   // Run by ResetEngineContext, with the context current, before the part is
@@ -298,11 +288,11 @@ struct EngineContext : engine_detail::EngineContextCore {
   engine_detail::RandomState random;
   std::vector<Collider2D*> colliders;        // enabled colliders (physics2d.cpp)
   std::vector<GameObject*> cameraScratch;    // Camera::main's search buffer (camera.cpp)
-  engine_detail::CanvasRegistry canvases;
   std::vector<Ref<EventSystem>> eventSystems;  // in enable order (ui/event_system.cpp)
   engine_detail::ControlFeedbackSlot controlFeedback;
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
+  std::unique_ptr<engine_detail::SourcePart> canvases;
 };
 
 namespace engine_detail {

@@ -2,7 +2,7 @@
 // started once with the player's privacy settings.
 //
 // The game asks through AdSdk::Current(), the desktop provider
-// (desktop_rewarded_video.h) unless another SDK was installed (a phone
+// (providers/desktop_rewarded_video.h) unless another SDK was installed (a phone
 // backend). The calls follow the order every such SDK wants:
 //   Init(config)            once, with the privacy settings the player allows
 //   Start(onStarted)        once; onStarted(success, message) comes later

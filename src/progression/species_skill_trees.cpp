@@ -2,8 +2,11 @@
 #include "progression/species_skill_trees.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -16,10 +19,63 @@ namespace {
 // Group hunting counts at most this many members.
 constexpr int kPackHuntingGroupCap = 5;
 
+// A number that grows with the skill's level: base + perLevel x level.
+struct PerLevel {
+  float base = 0;
+  float perLevel = 0;
+  constexpr float At(float level) const { return base + perLevel * level; }
+};
+
+// What a row's log line fills its {0} with: the amount (the strength, or
+// the level's value where the skill sets none) or a hundred times it.
+enum class Shown { Nothing, Amount, Percent };
+
+// One skill's effect routine, as a row of its tree's table. The routine
+// sets the strength (where the row names one), writes the log line (where
+// there is one), then changes every living creature of the species (where
+// the row does so). A change reads the strength, or the level's value when
+// the skill sets no strength.
+template <typename Tree>
+struct SkillEffect {
+  std::string_view skillId;
+  float Tree::*strength = nullptr;
+  PerLevel strengthAt{};
+  const char* log = nullptr;
+  Shown shown = Shown::Nothing;
+  PerLevel valueAt{};  // where the skill sets no strength
+  void (*change)(Creature& c, float amount) = nullptr;
+};
+
 template <typename F>
 void ForEachCreature(CreatureType type, F&& f) {
   for (Creature* c : FindObjectsOfType<Creature>())
     if (c->creatureType == type) f(*c);
+}
+
+template <typename Tree, size_t N>
+void ApplyEffectRow(Tree& tree, const SkillEffect<Tree> (&table)[N], const SkillNode& skill,
+                    int level) {
+  const auto row =
+      std::find_if(std::begin(table), std::end(table),
+                   [&](const SkillEffect<Tree>& e) { return e.skillId == skill.skillId; });
+  if (row == std::end(table)) return;
+  const float L = static_cast<float>(level);
+  float amount = row->valueAt.At(L);
+  if (row->strength) amount = tree.*row->strength = row->strengthAt.At(L);
+  if (row->log && Log::Wants(LogLevel::Info)) {
+    switch (row->shown) {
+      case Shown::Nothing:
+        Log::Write(LogLevel::Info, row->log);
+        break;
+      case Shown::Percent:
+        Log::Write(LogLevel::Info, fmt::format(fmt::runtime(row->log), 100 * amount));
+        break;
+      case Shown::Amount:
+        Log::Write(LogLevel::Info, fmt::format(fmt::runtime(row->log), amount));
+        break;
+    }
+  }
+  if (row->change) ForEachCreature(tree.creatureType, [&](Creature& c) { row->change(c, amount); });
 }
 
 // A creature that has no group coordinator gets one with its species'
@@ -32,6 +88,170 @@ void EnsureGroupAndScale(Creature& c, std::string_view name, float factor) {
   if (std::optional<float> w = tuning->BehaviorWeight(name))
     tuning->SetBehaviorWeight(name, *w * factor);
 }
+
+using Red = RedPopulationSkillTree;
+using Green = GreenPopulationSkillTree;
+using Yellow = YellowPopulationSkillTree;
+
+constexpr SkillEffect<Red> kRedEffects[] = {
+    {.skillId = "pack_hunting",
+     .strength = &Red::packHuntingBonus,
+     .strengthAt = {0, 0.05f},
+     .change =
+         [](Creature& c, float bonus) {
+           GroupSteering* g = c.groupSteering();
+           if (!g || g->GroupSize() <= 1) return;
+           c.moveSpeed =
+               c.GetBaseSpeed() *
+               (1 + bonus * static_cast<float>(std::min(g->GroupSize(), kPackHuntingGroupCap)));
+         }},
+    {.skillId = "keen_senses",
+     .log = "红色生物探测范围提升到 {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.1f}},
+    {.skillId = "hunting_formation",
+     .strength = &Red::huntingFormationEfficiency,
+     .strengthAt = {0, 0.08f},
+     .log = "启用狩猎阵型行为"},
+    {.skillId = "stalking",
+     .log = "红色生物潜行速度提升到 {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.07f}},
+    {.skillId = "coordinated_attack",
+     .strength = &Red::coordinatedAttackDamage,
+     .strengthAt = {0, 0.1f},
+     .log = "协同攻击伤害加成: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "blood_frenzy",
+     .log = "血性狂暴持续时间: {0}秒",
+     .shown = Shown::Amount,
+     .valueAt = {5, 0.5f}},
+    {.skillId = "territorial_dominance",
+     .strength = &Red::territorialDominanceRange,
+     .strengthAt = {20, 3},
+     .log = "领地范围: {0}",
+     .shown = Shown::Amount},
+    {.skillId = "pack_leader",
+     .log = "领袖加成: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.04f}},
+    {.skillId = "apex_predator",
+     .strength = &Red::apexPredatorBonus,
+     .strengthAt = {0, 0.15f},
+     .log = "顶级掠食者全属性加成: +{0}%",
+     .shown = Shown::Percent,
+     .change =
+         [](Creature& c, float bonus) {
+           c.health *= 1 + bonus;
+           c.moveSpeed *= 1 + bonus;
+         }},
+};
+
+constexpr SkillEffect<Green> kGreenEffects[] = {
+    {.skillId = "efficient_grazing",
+     .strength = &Green::foragingEfficiency,
+     .strengthAt = {0, 0.06f},
+     .log = "觅食效率提升: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "herd_mentality",
+     .log = "群体保护效果: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.04f},
+     .change = [](Creature& c, float factor) { EnsureGroupAndScale(c, "cohesion", factor); }},
+    {.skillId = "vigilance_network",
+     .strength = &Green::alertSystemRange,
+     .strengthAt = {15, 15 * 0.08f},
+     .log = "警戒范围: {0}",
+     .shown = Shown::Amount,
+     .change =
+         [](Creature& c, float range) {
+           if (GroupTuning* tuning = c.groupTuning()) tuning->SetDetectionRadius(range);
+         }},
+    {.skillId = "digestive_adaptation",
+     .log = "饥饿速度降低到: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, -0.05f}},
+    {.skillId = "stampede",
+     .strength = &Green::escapeSpeed,
+     .strengthAt = {0, 0.1f},
+     .log = "逃跑速度加成: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "regeneration",
+     .strength = &Green::regenerationRate,
+     .strengthAt = {0, 0.03f},
+     .log = "生命恢复速度: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "migration_instinct",
+     .log = "迁徙效率: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.05f}},
+    {.skillId = "social_structure",
+     .log = "社会协作效果: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.04f}},
+    {.skillId = "symbiotic_harmony",
+     .strength = &Green::symbiosis,
+     .strengthAt = {0, 0.12f},
+     .log = "共生和谐加成: +{0}%",
+     .shown = Shown::Percent,
+     .change =
+         [](Creature& c, float symbiosis) {
+           c.health *= 1 + symbiosis;
+           c.SetLifespan(c.Lifespan() * (1 + 0.5f * symbiosis));
+         }},
+};
+
+constexpr SkillEffect<Yellow> kYellowEffects[] = {
+    {.skillId = "opportunistic_feeding",
+     .strength = &Yellow::scavengingEfficiency,
+     .strengthAt = {0, 0.07f},
+     .log = "觅食范围提升: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "swarm_intelligence",
+     .log = "集群智能效率: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.05f},
+     .change = [](Creature& c, float factor) { EnsureGroupAndScale(c, "alignment", factor); }},
+    {.skillId = "adaptive_metabolism",
+     .strength = &Yellow::adaptability,
+     .strengthAt = {0, 0.06f},
+     .log = "环境适应能力: +{0}%",
+     .shown = Shown::Percent,
+     .change = [](Creature& c, float adaptability) { c.health *= 1 + 0.5f * adaptability; }},
+    {.skillId = "collective_foraging",
+     .log = "集体觅食效率: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.08f}},
+    {.skillId = "environmental_memory",
+     .log = "环境记忆准确度: +{0}%",
+     .shown = Shown::Amount,
+     .valueAt = {0, 10}},
+    {.skillId = "resource_optimization",
+     .strength = &Yellow::resourceSharing,
+     .strengthAt = {0, 0.05f},
+     .log = "资源利用率: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "collective_decision",
+     .strength = &Yellow::collectiveIntelligence,
+     .strengthAt = {0, 0.04f},
+     .log = "集体智能水平: +{0}%",
+     .shown = Shown::Percent},
+    {.skillId = "symbiotic_network",
+     .log = "共生效益: {0}x",
+     .shown = Shown::Amount,
+     .valueAt = {1, 0.03f}},
+    {.skillId = "evolutionary_adaptation",
+     .strength = &Yellow::evolutionaryLeap,
+     .strengthAt = {0, 0.13f},
+     .log = "进化适应加成: +{0}%",
+     .shown = Shown::Percent,
+     .change =
+         [](Creature& c, float leap) {
+           c.health *= 1 + leap;
+           c.moveSpeed *= 1 + 0.8f * leap;
+           c.SetLifespan(c.Lifespan() * (1 + 0.6f * leap));
+         }},
+};
 
 }  // namespace
 
@@ -65,42 +285,7 @@ void RedPopulationSkillTree::InitializeSkillTree() {
 }
 
 void RedPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int level) {
-  const float L = static_cast<float>(level);
-  const std::string& id = skill.skillId;
-  if (id == "pack_hunting") {
-    packHuntingBonus = 0.05f * L;
-    ForEachCreature(creatureType, [&](Creature& c) {
-      GroupSteering* g = c.groupSteering();
-      if (!g || g->GroupSize() <= 1) return;
-      c.moveSpeed = c.GetBaseSpeed() *
-                    (1 + packHuntingBonus * static_cast<float>(std::min(g->GroupSize(),
-                                                                         kPackHuntingGroupCap)));
-    });
-  } else if (id == "keen_senses") {
-    Log::Info("红色生物探测范围提升到 {0}x", 1 + 0.1f * L);
-  } else if (id == "hunting_formation") {
-    huntingFormationEfficiency = 0.08f * L;
-    Log::Info("启用狩猎阵型行为");
-  } else if (id == "stalking") {
-    Log::Info("红色生物潜行速度提升到 {0}x", 1 + 0.07f * L);
-  } else if (id == "coordinated_attack") {
-    coordinatedAttackDamage = 0.1f * L;
-    Log::Info("协同攻击伤害加成: +{0}%", 100 * coordinatedAttackDamage);
-  } else if (id == "blood_frenzy") {
-    Log::Info("血性狂暴持续时间: {0}秒", 5 + 0.5f * L);
-  } else if (id == "territorial_dominance") {
-    territorialDominanceRange = 20 + 3 * L;
-    Log::Info("领地范围: {0}", territorialDominanceRange);
-  } else if (id == "pack_leader") {
-    Log::Info("领袖加成: {0}x", 1 + 0.04f * L);
-  } else if (id == "apex_predator") {
-    apexPredatorBonus = 0.15f * L;
-    Log::Info("顶级掠食者全属性加成: +{0}%", 100 * apexPredatorBonus);
-    ForEachCreature(creatureType, [&](Creature& c) {
-      c.health *= 1 + apexPredatorBonus;
-      c.moveSpeed *= 1 + apexPredatorBonus;
-    });
-  }
+  ApplyEffectRow(*this, kRedEffects, skill, level);
 }
 
 // ---------------------------------------------------------------- green
@@ -133,42 +318,7 @@ void GreenPopulationSkillTree::InitializeSkillTree() {
 }
 
 void GreenPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int level) {
-  const float L = static_cast<float>(level);
-  const std::string& id = skill.skillId;
-  if (id == "efficient_grazing") {
-    foragingEfficiency = 0.06f * L;
-    Log::Info("觅食效率提升: +{0}%", 100 * foragingEfficiency);
-  } else if (id == "herd_mentality") {
-    const float factor = 1 + 0.04f * L;
-    Log::Info("群体保护效果: {0}x", factor);
-    ForEachCreature(creatureType,
-                    [&](Creature& c) { EnsureGroupAndScale(c, "cohesion", factor); });
-  } else if (id == "vigilance_network") {
-    alertSystemRange = 15 + 15 * 0.08f * L;
-    Log::Info("警戒范围: {0}", alertSystemRange);
-    ForEachCreature(creatureType, [&](Creature& c) {
-      if (GroupTuning* tuning = c.groupTuning()) tuning->SetDetectionRadius(alertSystemRange);
-    });
-  } else if (id == "digestive_adaptation") {
-    Log::Info("饥饿速度降低到: {0}x", 1 - 0.05f * L);
-  } else if (id == "stampede") {
-    escapeSpeed = 0.1f * L;
-    Log::Info("逃跑速度加成: +{0}%", 100 * escapeSpeed);
-  } else if (id == "regeneration") {
-    regenerationRate = 0.03f * L;
-    Log::Info("生命恢复速度: +{0}%", 100 * regenerationRate);
-  } else if (id == "migration_instinct") {
-    Log::Info("迁徙效率: {0}x", 1 + 0.05f * L);
-  } else if (id == "social_structure") {
-    Log::Info("社会协作效果: {0}x", 1 + 0.04f * L);
-  } else if (id == "symbiotic_harmony") {
-    symbiosis = 0.12f * L;
-    Log::Info("共生和谐加成: +{0}%", 100 * symbiosis);
-    ForEachCreature(creatureType, [&](Creature& c) {
-      c.health *= 1 + symbiosis;
-      c.SetLifespan(c.Lifespan() * (1 + 0.5f * symbiosis));
-    });
-  }
+  ApplyEffectRow(*this, kGreenEffects, skill, level);
 }
 
 // ---------------------------------------------------------------- yellow
@@ -201,41 +351,7 @@ void YellowPopulationSkillTree::InitializeSkillTree() {
 }
 
 void YellowPopulationSkillTree::ApplySkillEffect(const SkillNode& skill, int level) {
-  const float L = static_cast<float>(level);
-  const std::string& id = skill.skillId;
-  if (id == "opportunistic_feeding") {
-    scavengingEfficiency = 0.07f * L;
-    Log::Info("觅食范围提升: +{0}%", 100 * scavengingEfficiency);
-  } else if (id == "swarm_intelligence") {
-    const float factor = 1 + 0.05f * L;
-    Log::Info("集群智能效率: {0}x", factor);
-    ForEachCreature(creatureType,
-                    [&](Creature& c) { EnsureGroupAndScale(c, "alignment", factor); });
-  } else if (id == "adaptive_metabolism") {
-    adaptability = 0.06f * L;
-    Log::Info("环境适应能力: +{0}%", 100 * adaptability);
-    ForEachCreature(creatureType, [&](Creature& c) { c.health *= 1 + 0.5f * adaptability; });
-  } else if (id == "collective_foraging") {
-    Log::Info("集体觅食效率: {0}x", 1 + 0.08f * L);
-  } else if (id == "environmental_memory") {
-    Log::Info("环境记忆准确度: +{0}%", 10 * L);
-  } else if (id == "resource_optimization") {
-    resourceSharing = 0.05f * L;
-    Log::Info("资源利用率: +{0}%", 100 * resourceSharing);
-  } else if (id == "collective_decision") {
-    collectiveIntelligence = 0.04f * L;
-    Log::Info("集体智能水平: +{0}%", 100 * collectiveIntelligence);
-  } else if (id == "symbiotic_network") {
-    Log::Info("共生效益: {0}x", 1 + 0.03f * L);
-  } else if (id == "evolutionary_adaptation") {
-    evolutionaryLeap = 0.13f * L;
-    Log::Info("进化适应加成: +{0}%", 100 * evolutionaryLeap);
-    ForEachCreature(creatureType, [&](Creature& c) {
-      c.health *= 1 + evolutionaryLeap;
-      c.moveSpeed *= 1 + 0.8f * evolutionaryLeap;
-      c.SetLifespan(c.Lifespan() * (1 + 0.6f * evolutionaryLeap));
-    });
-  }
+  ApplyEffectRow(*this, kYellowEffects, skill, level);
 }
 
 }  // namespace vd

@@ -5,7 +5,8 @@
 // strength where it has one, then changes the living creatures of its
 // species where the skill does so, acting on the values they hold at that
 // moment: a creature alive through several level-ups receives each in turn,
-// one born later none.
+// one born later none. Each tree's routines are the rows of its effect table
+// (species_skill_trees.cpp), one row per skill, read by one routine.
 #pragma once
 
 #include "progression/population_skill_tree.h"

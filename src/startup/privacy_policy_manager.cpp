@@ -13,9 +13,11 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "platform/url_opener.h"
+#include "simulation/simulation_services.h"
+#include "startup/device_id_manager.h"
 #include "startup/privacy_config.h"
 #include "startup/startup_failure.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {
@@ -30,7 +32,20 @@ Text* AddDialogText(GameObject* go, const char* text, int size, Color color, Fon
 
 void PrivacyPolicyManager::Awake() {
   DontDestroyOnLoad(gameObject());
+  Service<AdConsent>::Provide(this, this);
 }
+
+bool PrivacyPolicyManager::StrictPrivacyMode() const { return PrivacyConfig::Get().strictPrivacyMode; }
+
+bool PrivacyPolicyManager::AllowsDeviceInfo() const {
+  return PrivacyConfig::IsDataCollectionAllowed(DataCollectionType::DeviceInfo);
+}
+
+bool PrivacyPolicyManager::AllowsAdvertisingId() const {
+  return PrivacyConfig::IsDataCollectionAllowed(DataCollectionType::AndroidId);
+}
+
+std::string PrivacyPolicyManager::DeviceId() const { return DeviceIDManager::GetDeviceID(); }
 
 void PrivacyPolicyManager::Start() {
   try {

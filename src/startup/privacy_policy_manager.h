@@ -19,6 +19,9 @@
 // false and nothing is stored.
 #pragma once
 
+#include <string>
+
+#include "ads/ad_consent.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 #include "platform/singleton.h"
@@ -28,7 +31,8 @@ namespace vd {
 
 class Canvas;
 
-class PrivacyPolicyManager : public Manager<PrivacyPolicyManager> {
+// Provides the ad layer's AdConsent while it exists.
+class PrivacyPolicyManager : public Manager<PrivacyPolicyManager>, public AdConsent {
  public:
   static constexpr const char* kAgreedKey = "PrivacyPolicyAgreed";
   static constexpr int kSortingOrder = 10000;
@@ -40,7 +44,11 @@ class PrivacyPolicyManager : public Manager<PrivacyPolicyManager> {
   // Set before the first frame: consent for this run only, nothing stored.
   bool consentForThisRun = false;
 
-  bool HasUserAgreed() const { return hasUserAgreed; }
+  bool HasUserAgreed() const override { return hasUserAgreed; }
+  bool StrictPrivacyMode() const override;
+  bool AllowsDeviceInfo() const override;
+  bool AllowsAdvertisingId() const override;
+  std::string DeviceId() const override;
 
   // The dialog's buttons.
   void OnAgreeClicked();

@@ -9,8 +9,8 @@
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
 #include "simulation/species.h"
-#include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd::AttributePanel {
 namespace {
@@ -57,7 +57,7 @@ void Buy(CreatureType type, int index) {
 }
 
 GameObject* Build(DNAManager& dna) {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   GameObject* panel = UI::CreateObject("AttributePanel", canvas);
   UI::SetStretched(panel);
 

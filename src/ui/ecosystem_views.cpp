@@ -23,7 +23,7 @@
 #include "simulation/creature.h"
 #include "simulation/species.h"
 #include "ui/history_chart.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {

@@ -9,9 +9,9 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "ui/event_banner_animation.h"
-#include "ui/game_ui.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -53,7 +53,7 @@ void EventOverlay::Start() {
 }
 
 void EventOverlay::CreateStatusBar() {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return;
   GameObject* bar = UI::CreateObject("EventStatus", canvas);
   UI::SetAnchored(bar, {0.5f, 1}, kStatusPlace, {400, 60});
@@ -83,7 +83,7 @@ void EventOverlay::CreateStatusBar() {
 }
 
 GameObject* EventOverlay::CreateEventBanner(const GameEventSystem::GameEvent& e) {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return nullptr;
   GameObject* banner = UI::CreateObject("EventBanner", canvas);
   UI::SetAnchored(banner, {0.5f, 0.8f}, {0, 0}, {600, 100});

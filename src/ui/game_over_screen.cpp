@@ -11,7 +11,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -52,7 +53,7 @@ GameObject* GameOverScreen::Show() {
     Transform* parent = text_.Get()->transform().parent();
     return parent ? parent->gameObject() : nullptr;
   }
-  GameObject* canvas = GameObject::Find("GameCanvas");
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) canvas = UI::CreateCanvas("GameOverCanvas", 100, 0)->gameObject();
   // The button takes presses only while an event system turns input into
   // events; a world started without any screen has none yet.

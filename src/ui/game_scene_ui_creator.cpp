@@ -18,12 +18,13 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "simulation/game_settings.h"
 #include "simulation/simulation_context.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
-#include "ui/main_screen_layout.h"
 #include "ui/save_failure_notice.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
@@ -444,20 +445,10 @@ void GameSceneUICreator::UpdateWorldDisplay() {
   const WorldSaveData& w = worlds[static_cast<size_t>(currentWorldIndex)];
   shownWorldId_ = w.worldId;
   name->text = w.worldName.empty() ? "未知世界" : w.worldName;
-  const char* mode = "未知模式";
-  switch (w.gameMode) {
-    case GameMode::Normal:
-      card->color = {0.8f, 0.9f, 1, 1};
-      mode = "普通模式";
-      break;
-    case GameMode::Challenge:
-      card->color = {1, 0.8f, 0.8f, 1};
-      mode = "挑战模式";
-      break;
-    case GameMode::Creative:
-      card->color = {0.8f, 1, 0.8f, 1};
-      mode = "创意模式";
-      break;
+  std::string_view mode = "未知模式";
+  if (const GameModeTraits* row = FindGameMode(w.gameMode)) {
+    card->color = row->cardColor;
+    mode = row->name;
   }
   info->text = fmt::format(
       "大小: {0}\n模式: {1}\n创建时间: {2}\n最后游玩: {3}\n游戏时长: {4}\n最高生物数: {5}",

@@ -95,7 +95,6 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void ShowWorldNameStep(GameObject* host);
   void ShowGameModeStep(GameObject* host);
   void ShowWorldSizeStep(GameObject* host);
-  static Color GetModeColor(GameMode mode);
 
   void ShowCategoryCard(int index);
   void SwitchCategoryCard(int direction);

@@ -31,8 +31,8 @@
 #include "ui/attribute_panel.h"
 #include "ui/ecosystem_views.h"
 #include "ui/skill_tree_ugui.h"
-#include "ui/ui_common.h"
 #include "ui/world_shop_manager.h"
+#include "ui_common/ui_common.h"
 #include "worlds/main_screens.h"
 #include "worlds/world_manager.h"
 #include "worlds/world_services.h"
@@ -53,9 +53,10 @@ constexpr const char* kWorldSystems[] = {
     "WorldShopManager",   "PopulationSkillManager", "PopulationSkillTreeUI"};
 
 // The main-screen panels that must come back closed.
-constexpr const char* kMainPanels[] = {"EvolutionPanel",   "WorldPanel",  "ShopPanel",
-                                       "SettingPanel",     "RecordPanel", "RankingPanel",
-                                       "RandomEventsPanel"};
+constexpr MainPanel kMainPanels[] = {MainPanel::EvolutionPanel,   MainPanel::WorldPanel,
+                                     MainPanel::ShopPanel,        MainPanel::SettingPanel,
+                                     MainPanel::RecordPanel,      MainPanel::RankingPanel,
+                                     MainPanel::RandomEventsPanel};
 
 // What lives in a world and goes with it.
 constexpr const char* kWorldThingTags[] = {"Tree", "Egg", "Fruit"};
@@ -391,11 +392,11 @@ void GameUI::ExitWorld() {
   if (GameObject* walls = MainPanelsByName::Find("WorldBoundaries")) Destroy(walls);
   if (worlds) {
     worlds->ShowAllMainPanels();
-  } else if (GameObject* start = MainPanelsByName::Find("StartPanel")) {
+  } else if (GameObject* start = MainPanelsByName::Find(MainPanel::StartPanel)) {
     start->SetActive(true);
   }
-  for (const char* name : kMainPanels)
-    if (GameObject* go = MainPanelsByName::Find(name)) go->SetActive(false);
+  for (MainPanel panel : kMainPanels)
+    if (GameObject* go = MainPanelsByName::Find(panel)) go->SetActive(false);
   if (Canvas* canvas = mainCanvas.Get()) Destroy(canvas->gameObject());
   Destroy(gameObject());
 }

@@ -24,6 +24,7 @@
 #include "platform/component.h"
 #include "platform/object.h"
 #include "simulation/simulation_services.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 
@@ -35,7 +36,7 @@ class Text;
 
 class GameUI : public Component, public WorldExitSource {
  public:
-  static constexpr const char* kCanvasName = "GameCanvas";
+  static constexpr const char* kCanvasName = HudCanvas::kName;
 
   Ref<Canvas> mainCanvas;
   Ref<GameObject> detailsPanel;

@@ -10,11 +10,11 @@
 #include "progression/population_skill_manager.h"
 #include "ui/event_overlay.h"
 #include "ui/game_ui.h"
-#include "ui/message_display.h"
 #include "ui/mission_panel.h"
 #include "ui/tutorial_manager.h"
 #include "ui/world_settings_panel.h"
 #include "ui/world_shop_manager.h"
+#include "ui_common/message_display.h"
 
 namespace vd {
 

@@ -11,8 +11,8 @@
 #include "platform/ui/text.h"
 #include "ui/game_scene.h"
 #include "ui/game_scene_ui_creator.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "ads/ad_manager.h"
@@ -19,7 +20,7 @@
 #include "simulation/game_settings.h"
 #include "simulation/simulation_services.h"
 #include "ui/game_scene_ui_creator.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 
@@ -192,17 +193,10 @@ void WorldListPanel::RefreshWorldList() {
 void WorldListPanel::CreateWorldItem(const WorldSaveData& world) {
   struct Tag {
     Color color;
-    const char* name;
+    std::string_view name;
   };
   auto tagOf = [](GameMode mode) -> Tag {
-    switch (mode) {
-      case GameMode::Normal:
-        return {{0.2f, 0.7f, 0.9f, 1}, "普通"};
-      case GameMode::Challenge:
-        return {{0.9f, 0.3f, 0.3f, 1}, "挑战"};
-      case GameMode::Creative:
-        return {{0.3f, 0.8f, 0.3f, 1}, "创意"};
-    }
+    if (const GameModeTraits* row = FindGameMode(mode)) return {row->tagColor, row->tag};
     return {{0.5f, 0.5f, 0.5f, 1}, "未知"};
   };
   const std::string id = world.worldId, name = world.worldName;

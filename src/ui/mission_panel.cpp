@@ -14,10 +14,10 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "ui/game_ui.h"
-#include "ui/message_display.h"
 #include "ui/tutorial_manager.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -76,7 +76,7 @@ void MissionPanel::CreateMissionPanel() {
     Log::Info("任务面板已存在，跳过创建");
     return;
   }
-  GameObject* parent = GameObject::Find(GameUI::kCanvasName);
+  GameObject* parent = HudCanvas::Find();
   if (parent) {
     Log::Info("使用现有GameCanvas");
   } else {
@@ -288,7 +288,7 @@ void MissionPanel::Update() {
 }
 
 GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return nullptr;
   GameObject* popup = UI::CreateObject("MissionComplete", canvas);
   UI::SetAnchored(popup, {0.5f, 0.7f}, {0, 0}, {500, 120});

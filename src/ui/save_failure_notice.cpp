@@ -5,8 +5,8 @@
 #include "platform/time.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
-#include "ui/message_display.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

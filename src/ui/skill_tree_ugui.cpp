@@ -18,7 +18,7 @@
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
 #include "progression/population_skill_manager.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

@@ -13,8 +13,8 @@
 #include "progression/mission_system.h"
 #include "simulation/creature.h"
 #include "simulation/simulation_context.h"
-#include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -165,7 +165,7 @@ void TutorialManager::StartTutorial() {
   StopWaiting();
   if (GameObject* old = tutorialPanel.Get()) Destroy(old);
   currentStep = 0;
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas || !canvas->GetComponent<Canvas>()) {
     Log::Error("未找到Canvas！");
     return;

@@ -14,8 +14,8 @@
 #include "simulation/game_settings.h"
 #include "ui/game_scene_ui_creator.h"
 #include "ui/main_panels.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 
@@ -121,18 +121,6 @@ bool GameSceneUICreator::ParseTypedSeed(std::string_view text, std::optional<uin
   return true;
 }
 
-Color GameSceneUICreator::GetModeColor(GameMode mode) {
-  switch (mode) {
-    case GameMode::Normal:
-      return {0.2f, 0.6f, 0.9f, 1};
-    case GameMode::Challenge:
-      return {0.9f, 0.3f, 0.3f, 1};
-    case GameMode::Creative:
-      return {0.3f, 0.8f, 0.3f, 1};
-  }
-  return {0.5f, 0.5f, 0.5f, 1};
-}
-
 GameObject* GameSceneUICreator::BeginWizardStep(GameObject* host, const char* title,
                                                 const char* subtitle) {
   if (GameObject* old = currentWorldCreationDialog.Get()) {
@@ -212,15 +200,13 @@ void GameSceneUICreator::ShowGameModeStep(GameObject* host) {
   AddText(note, "游戏模式一旦选择将无法更改", 18, {0.5f, 0.5f, 0.5f, 1});
 
   pendingGameMode = GameMode::Normal;
-  constexpr std::array<GameMode, 3> modes = {GameMode::Normal, GameMode::Challenge,
-                                             GameMode::Creative};
-  auto indicators = std::make_shared<std::array<Ref<GameObject>, 3>>();
-  for (size_t i = 0; i < modes.size(); ++i) {
-    const GameModeSettings settings(modes[i]);
+  auto indicators = std::make_shared<std::array<Ref<GameObject>, kGameModes.size()>>();
+  for (size_t i = 0; i < kGameModes.size(); ++i) {
+    const GameModeSettings settings(kGameModes[i].mode);
     Choice c = ChoiceButton(content, -80.0f * static_cast<float>(i), settings.name,
-                            settings.description, GetModeColor(modes[i]));
+                            settings.description, kGameModes[i].choiceColor);
     (*indicators)[i] = c.indicator;
-    const GameMode mode = modes[i];
+    const GameMode mode = kGameModes[i].mode;
     c.button->onClick.AddListener([this, indicators, i, mode] {
       pendingGameMode = mode;
       Mark(*indicators, i);

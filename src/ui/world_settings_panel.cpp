@@ -12,7 +12,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

@@ -24,9 +24,9 @@
 #include "simulation/geometry_creator.h"
 #include "simulation/object_cache.h"
 #include "simulation/species.h"
-#include "ui/game_ui.h"
-#include "ui/message_display.h"
-#include "ui/ui_common.h"
+#include "ui_common/message_display.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 #include "worlds/save_data.h"
 #include "worlds/world_manager.h"
 #include "worlds/world_services.h"
@@ -146,9 +146,9 @@ void WorldShopManager::ToggleShopPanel() {
 }
 
 void WorldShopManager::CreateShopPanel() {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) {
-    Log::Error("世界商店: 找不到{0}，无法创建商店面板", GameUI::kCanvasName);
+    Log::Error("世界商店: 找不到{0}，无法创建商店面板", HudCanvas::kName);
     return;
   }
   Ref<WorldShopManager> self(this);
@@ -389,9 +389,9 @@ void WorldShopManager::OnConfirmAllocation() {
 }
 
 void WorldShopManager::CreateAllocationPanel() {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) {
-    Log::Error("世界商店: 找不到{0}，无法创建分配面板", GameUI::kCanvasName);
+    Log::Error("世界商店: 找不到{0}，无法创建分配面板", HudCanvas::kName);
     return;
   }
   Ref<WorldShopManager> self(this);

@@ -8,9 +8,20 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "simulation/simulation_services.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
+
+constexpr const char* kMainPanelNames[] = {
+    "Canvas",         "StartPanel",    "WorldPanel",     "ShopPanel",      "SettingPanel",
+    "RecordPanel",    "RankingPanel",  "HelpPanel",      "UpdateLogPanel", "RandomEventsPanel",
+    "EvolutionPanel", "BottomButtons", "DiamondDisplay", "ShopButton",     "SettingButton"};
+static_assert(std::size(kMainPanelNames) == static_cast<size_t>(MainPanel::SettingButton) + 1);
+
+constexpr const char* kWorldScreenNames[] = {"GameUI", HudCanvas::kName, "WorldSettingsPanel",
+                                             "SettingsCanvas"};
+static_assert(std::size(kWorldScreenNames) == static_cast<size_t>(WorldScreen::SettingsCanvas) + 1);
 
 GameObject* FindIn(GameObject* go, std::string_view name) {
   if (!go || go->destroyPending()) return nullptr;
@@ -24,37 +35,54 @@ GameObject* FindIn(GameObject* go, std::string_view name) {
 
 namespace MainPanelsByName {
 
+const char* NameOf(MainPanel panel) {
+  return kMainPanelNames[static_cast<size_t>(panel)];
+}
+const char* NameOf(WorldScreen screen) {
+  return kWorldScreenNames[static_cast<size_t>(screen)];
+}
+
 GameObject* Find(std::string_view name) {
   for (GameObject* root : Engine::roots())
     if (GameObject* hit = FindIn(root, name)) return hit;
   return nullptr;
 }
 
+GameObject* Find(MainPanel panel) {
+  return Find(NameOf(panel));
+}
+GameObject* Find(WorldScreen screen) {
+  return Find(NameOf(screen));
+}
+
 void Hide() {
-  if (GameObject* canvas = Find("Canvas"))
+  if (GameObject* canvas = Find(MainPanel::Canvas))
     for (Transform* child : canvas->transform().children()) child->gameObject()->SetActive(false);
-  for (const char* name : {"WorldPanel", "ShopPanel", "SettingPanel", "BottomButtons",
-                           "DiamondDisplay", "ShopButton", "SettingButton"})
-    if (GameObject* go = Find(name)) go->SetActive(false);
+  for (MainPanel panel : {MainPanel::WorldPanel, MainPanel::ShopPanel, MainPanel::SettingPanel,
+                          MainPanel::BottomButtons, MainPanel::DiamondDisplay,
+                          MainPanel::ShopButton, MainPanel::SettingButton})
+    if (GameObject* go = Find(panel)) go->SetActive(false);
 }
 
 void Show() {
-  if (GameObject* canvas = Find("Canvas")) {
+  if (GameObject* canvas = Find(MainPanel::Canvas)) {
     // Every panel that opens on demand comes back closed, the random-events
     // panel included (left out, it would open on the way back from a world).
-    static constexpr std::string_view kClosed[] = {
-        "WorldPanel", "ShopPanel",      "SettingPanel",      "RecordPanel",   "RankingPanel",
-        "HelpPanel",  "UpdateLogPanel", "RandomEventsPanel", "EvolutionPanel"};
+    static constexpr MainPanel kClosed[] = {
+        MainPanel::WorldPanel,     MainPanel::ShopPanel,         MainPanel::SettingPanel,
+        MainPanel::RecordPanel,    MainPanel::RankingPanel,      MainPanel::HelpPanel,
+        MainPanel::UpdateLogPanel, MainPanel::RandomEventsPanel, MainPanel::EvolutionPanel};
     for (Transform* child : canvas->transform().children()) {
       GameObject* go = child->gameObject();
-      bool closed =
-          std::find(std::begin(kClosed), std::end(kClosed), go->name()) != std::end(kClosed);
+      bool closed = std::any_of(std::begin(kClosed), std::end(kClosed),
+                                [go](MainPanel panel) { return go->name() == NameOf(panel); });
       go->SetActive(!closed);
     }
   }
-  for (const char* name : {"BottomButtons", "ShopButton", "SettingButton", "DiamondDisplay"})
-    if (GameObject* go = Find(name)) go->SetActive(true);
-  if (GameObject* start = Find("StartPanel")) {
+  for (MainPanel panel : {MainPanel::BottomButtons, MainPanel::ShopButton, MainPanel::SettingButton,
+                          MainPanel::DiamondDisplay})
+    if (GameObject* go = Find(panel)) go->SetActive(true);
+  if (GameObject* start = Find(MainPanel::StartPanel)) {
     start->SetActive(true);
     Log::Info("显示StartPanel");
   }

@@ -8,8 +8,8 @@
 // direct children, "StartPanel", the panel roots ("WorldPanel", "ShopPanel",
 // "SettingPanel", "RecordPanel", "RankingPanel", "HelpPanel",
 // "UpdateLogPanel", "RandomEventsPanel", "EvolutionPanel") and the controls
-// "BottomButtons", "DiamondDisplay", "ShopButton" and "SettingButton". Lookups by name see inactive objects
-// too, since hidden panels are deactivated ones.
+// "BottomButtons", "DiamondDisplay", "ShopButton" and "SettingButton". Lookups by name see inactive
+// objects too, since hidden panels are deactivated ones.
 #pragma once
 
 #include <string_view>
@@ -28,10 +28,40 @@ class MainScreens {
   virtual void ShowMainPanels() = 0;
 };
 
+// The main screens' objects that a visit switches, each found by the name
+// it is built with (the enumerator's own).
+enum class MainPanel {
+  Canvas,
+  StartPanel,
+  WorldPanel,
+  ShopPanel,
+  SettingPanel,
+  RecordPanel,
+  RankingPanel,
+  HelpPanel,
+  UpdateLogPanel,
+  RandomEventsPanel,
+  EvolutionPanel,
+  BottomButtons,
+  DiamondDisplay,
+  ShopButton,
+  SettingButton,
+};
+
+// A running world's own screens, destroyed when the main screens come back:
+// the HUD's object, its canvas (hud_canvas.h), the start-world dialog and
+// the in-world settings canvas.
+enum class WorldScreen { GameUI, GameCanvas, WorldSettingsPanel, SettingsCanvas };
+
 namespace MainPanelsByName {
+// The object names, which stay the screens' interface.
+const char* NameOf(MainPanel panel);
+const char* NameOf(WorldScreen screen);
 // The first object of that name, active or not, that is not being
 // destroyed; depth first from the scene's roots.
 GameObject* Find(std::string_view name);
+GameObject* Find(MainPanel panel);
+GameObject* Find(WorldScreen screen);
 void Hide();
 void Show();
 }  // namespace MainPanelsByName

@@ -20,11 +20,12 @@ constexpr StartCounts kNewWorldCounts{3, 20, 5, 5};
 constexpr StartCounts kRestartCounts{3, 3, 3, 5};
 
 // The visit's own screens, gone when the main screens come back.
-constexpr const char* kInWorldScreens[] = {"GameUI", "GameCanvas", "WorldSettingsPanel",
-                                           "SettingsCanvas"};
+constexpr WorldScreen kInWorldScreens[] = {WorldScreen::GameUI, WorldScreen::GameCanvas,
+                                           WorldScreen::WorldSettingsPanel,
+                                           WorldScreen::SettingsCanvas};
 
-void DestroyNamed(const char* name) {
-  if (GameObject* go = MainPanelsByName::Find(name)) Destroy(go);
+void DestroyScreen(WorldScreen screen) {
+  if (GameObject* go = MainPanelsByName::Find(screen)) Destroy(go);
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ void WorldManager::LoadWorld(const std::string& worldId) {
 
 void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
   HideAllMainPanels();
-  DestroyNamed("GameUI");
+  DestroyScreen(WorldScreen::GameUI);
   if (WorldHudFactory* hud = Service<WorldHudFactory>::Get()) hud->CreateHud();
   if (!isNewWorld) {
     StartGameWorld();
@@ -151,7 +152,7 @@ void WorldManager::StartWorldInCurrentScene(bool isNewWorld) {
     WorldManager* m = self.Get();
     if (!m) return;
     m->ShowAllMainPanels();
-    DestroyNamed("GameUI");
+    DestroyScreen(WorldScreen::GameUI);
   });
 }
 
@@ -287,10 +288,10 @@ void WorldManager::ShowAllMainPanels() {
   // The main screens are back: the world stops running, though it stays
   // current until another one is entered.
   session_.Stop();
-  for (const char* name : kInWorldScreens) {
-    if (GameObject* go = MainPanelsByName::Find(name)) {
+  for (WorldScreen screen : kInWorldScreens) {
+    if (GameObject* go = MainPanelsByName::Find(screen)) {
       Destroy(go);
-      Log::Info("清理游戏UI: {0}", name);
+      Log::Info("清理游戏UI: {0}", MainPanelsByName::NameOf(screen));
     }
   }
   ShowMainScreens();

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "ads/ad_manager.h"
-#include "platform/desktop_rewarded_video.h"
+#include "platform/providers/desktop_rewarded_video.h"
 #include "startup/device_id_manager.h"
 #include "startup/startup_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/desktop_rewarded_video.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/input.h"
 #include "platform/json.h"
+#include "platform/providers/desktop_rewarded_video.h"
 #include "platform/screen.h"
 #include "platform/storage.h"
 #include "platform/time.h"

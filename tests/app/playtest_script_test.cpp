@@ -3,9 +3,11 @@
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/json.h"
+#include "playtest.h"
 #include "test_support.h"
 
 namespace vd {
@@ -22,6 +24,30 @@ std::string WriteScript(const test::TempDir& dir, const std::string& text) {
   std::string path = dir.path() + "/script.txt";
   std::ofstream(path) << text;
   return path;
+}
+
+// The list of commands at the top of playtest.h is the command table's own,
+// so a command added, renamed or given other arguments shows there.
+TEST(PlaytestScript, TheHeadersCommandListIsTheCommandTable) {
+  auto header = Storage::ReadText(std::string(VD_SOURCE_DIR) + "/app/playtest.h");
+  ASSERT_TRUE(header);
+  // The list: the first run of comment lines indented past the prose.
+  std::string listed;
+  bool inList = false;
+  std::istringstream lines(*header);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("//   ", 0) == 0) {
+      inList = true;
+      listed += line.substr(3) + '\n';
+    } else if (inList) {
+      break;
+    }
+  }
+  const std::string table = PlaytestScript::CommandList();
+  std::string comment;
+  std::istringstream tableLines(table);
+  for (std::string line; std::getline(tableLines, line);) comment += "// " + line + '\n';
+  EXPECT_EQ(listed, table) << "the list for playtest.h:\n" << comment;
 }
 
 TEST(PlaytestScript, GalleryClickScriptPasses) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../simulation/sim_fixture.h"
 #include "audio/sound_synth.h"
 #include "audio_fixture.h"
 #include "platform/camera.h"
@@ -16,8 +17,7 @@
 #include "screen_taps.h"
 #include "simulation/creature_manager.h"
 #include "simulation/game_settings.h"
-#include "../simulation/sim_fixture.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd {
 namespace {

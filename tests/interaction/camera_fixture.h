@@ -21,10 +21,10 @@
 #include "platform/time.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/world_camera.h"
 #include "simulation/sim_fixture.h"
+#include "simulation/world_camera.h"
 #include "ui/game_ui.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd::test {
 

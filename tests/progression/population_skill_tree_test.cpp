@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/storage.h"
 #include "progression/dna_manager.h"
@@ -153,6 +154,67 @@ TEST_F(SkillTreeTest, MultiplyingEffectsActOnTheLivingEachLevelInTurn) {
     EXPECT_NEAR(c.creature->Lifespan(), c.lifespan, 1e-3);
   }
   EXPECT_NEAR(red->health, 175, 1e-3) << "other species' skills leave it alone";
+}
+
+// Every skill of every tree writes its own line when it applies, with the
+// level's value in it; pack_hunting alone writes none.
+TEST_F(SkillTreeTest, EveryEffectWritesItsLineWithTheLevelsValue) {
+  struct Case {
+    CreatureType type;
+    const char* skill;
+    int level;
+    const char* line;  // none when null
+  };
+  using enum CreatureType;
+  const Case cases[] = {
+      {Red, "pack_hunting", 2, nullptr},
+      {Red, "keen_senses", 2, "红色生物探测范围提升到 1.2x"},
+      {Red, "hunting_formation", 2, "启用狩猎阵型行为"},
+      {Red, "stalking", 2, "红色生物潜行速度提升到 1.14x"},
+      {Red, "coordinated_attack", 2, "协同攻击伤害加成: +20%"},
+      {Red, "blood_frenzy", 2, "血性狂暴持续时间: 6秒"},
+      {Red, "territorial_dominance", 2, "领地范围: 26"},
+      {Red, "pack_leader", 2, "领袖加成: 1.08x"},
+      {Red, "apex_predator", 3, "顶级掠食者全属性加成: +45%"},
+      {Green, "efficient_grazing", 2, "觅食效率提升: +12%"},
+      {Green, "herd_mentality", 2, "群体保护效果: 1.08x"},
+      {Green, "vigilance_network", 2, "警戒范围: 17.4"},
+      {Green, "digestive_adaptation", 2, "饥饿速度降低到: 0.9x"},
+      {Green, "stampede", 2, "逃跑速度加成: +20%"},
+      {Green, "regeneration", 2, "生命恢复速度: +6%"},
+      {Green, "migration_instinct", 2, "迁徙效率: 1.1x"},
+      {Green, "social_structure", 2, "社会协作效果: 1.08x"},
+      {Green, "symbiotic_harmony", 2, "共生和谐加成: +24%"},
+      {Yellow, "opportunistic_feeding", 2, "觅食范围提升: +14%"},
+      {Yellow, "swarm_intelligence", 2, "集群智能效率: 1.1x"},
+      {Yellow, "adaptive_metabolism", 2, "环境适应能力: +12%"},
+      {Yellow, "collective_foraging", 2, "集体觅食效率: 1.16x"},
+      {Yellow, "environmental_memory", 2, "环境记忆准确度: +20%"},
+      {Yellow, "resource_optimization", 2, "资源利用率: +10%"},
+      {Yellow, "collective_decision", 2, "集体智能水平: +8%"},
+      {Yellow, "symbiotic_network", 2, "共生效益: 1.06x"},
+      {Yellow, "evolutionary_adaptation", 2, "进化适应加成: +26%"},
+  };
+  for (CreatureType type : kAllCreatureTypes) {
+    auto tree = PopulationSkillTree::Create(type);
+    size_t checked = 0;
+    for (const Case& c : cases) {
+      if (c.type != type) continue;
+      SCOPED_TRACE(c.skill);
+      ASSERT_NE(tree->GetSkill(c.skill), nullptr);
+      SkillTreeSaveData r;
+      r.creatureType = type;
+      r.unlockedSkillsList = {{c.skill, true}};
+      r.skillLevelsList = {{c.skill, c.level}};
+      LogCapture log;
+      tree->LoadSaveData(r);
+      std::vector<std::string> lines;
+      for (const LogCapture::Line& l : log.lines()) lines.push_back(l.text);
+      EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+      ++checked;
+    }
+    EXPECT_EQ(checked, tree->GetAllSkills().size()) << ToString(type) << ": every skill has a case";
+  }
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/game_object.h"
+#include "platform/ui/canvas.h"
 #include "progression/dna_manager.h"
 #include "progression/game_event_system.h"
 #include "progression/mission_system.h"
 #include "simulation/creature.h"
-#include "simulation/geometry_creator.h"
-#include "platform/ui/canvas.h"
 #include "simulation/food_fixture.h"
+#include "simulation/geometry_creator.h"
 #include "simulation/species.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd::test {
 

@@ -13,13 +13,13 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "screen_taps.h"
 #include "startup/device_id_manager.h"
 #include "startup/privacy_config.h"
 #include "startup/startup_sequence.h"
-#include "screen_taps.h"
 #include "test_support.h"
 #include "ui/game_scene.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd::test {
 

@@ -20,8 +20,8 @@
 #include "screen_taps.h"
 #include "ui/event_banner_animation.h"
 #include "ui/event_overlay.h"
-#include "ui/message_display.h"
 #include "ui/mission_panel.h"
+#include "ui_common/message_display.h"
 
 namespace vd {
 namespace {

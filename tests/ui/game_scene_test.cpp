@@ -13,7 +13,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "test_support.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 

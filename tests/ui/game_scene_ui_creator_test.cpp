@@ -17,7 +17,7 @@
 #include "test_support.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
 
 namespace vd {
@@ -327,6 +327,9 @@ TEST_F(MainScreensTest, CompactListShowsTheEmptyMessageThenOneRowPerWorld) {
   EXPECT_EQ(
       Child(host->transform().GetChild(0)->gameObject(), "WorldInfo")->GetComponent<Text>()->text,
       "挑战模式 | 中型世界 | 新世界");
+  GameObject* challenge = host->transform().GetChild(0)->gameObject();
+  EXPECT_EQ(Child(challenge, "ModeTag/Text")->GetComponent<Text>()->text, "挑战");
+  EXPECT_EQ(Child(challenge, "ModeTag")->GetComponent<Image>()->color, Color(0.9f, 0.3f, 0.3f, 1));
 }
 
 }  // namespace

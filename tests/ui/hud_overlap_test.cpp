@@ -20,8 +20,8 @@
 #include "simulation/creature.h"
 #include "startup/startup_sequence.h"
 #include "test_support.h"
-#include "ui/message_display.h"
 #include "ui/mission_panel.h"
+#include "ui_common/message_display.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
 

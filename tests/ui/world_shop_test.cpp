@@ -8,9 +8,9 @@
 #include <string>
 
 #include "ads/ad_manager.h"
-#include "platform/desktop_rewarded_video.h"
 #include "platform/input.h"
 #include "platform/json.h"
+#include "platform/providers/desktop_rewarded_video.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 #include "platform/ui/slider.h"
@@ -24,9 +24,9 @@
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/game_ui.h"
-#include "ui/ui_common.h"
 #include "ui/world_settings_panel.h"
 #include "ui/world_shop_manager.h"
+#include "ui_common/ui_common.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
 #include "platform/engine_context_internal.h"
+#include "platform/game_object.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "platform/ui/canvas_scaler.h"
@@ -14,8 +14,15 @@
 
 namespace vd {
 namespace {
-using Registry = engine_detail::CanvasRegistry;
-Registry& R() { return engine_detail::Ctx().canvases; }
+// Enabled canvases and their drawing buffers.
+struct Registry : engine_detail::SourcePart {
+  std::vector<Canvas*> enabled;
+  std::vector<Canvas*> sorted;
+  int drawer = -1;
+  uint64_t nextSerial = 0;
+  std::vector<UIQuad> quads, scratch;
+};
+Registry& R() { return engine_detail::PartOf<Registry>(engine_detail::Ctx().canvases); }
 
 void DrawCanvas(Canvas* canvas) {
   Registry& r = R();

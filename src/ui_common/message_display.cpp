@@ -1,4 +1,4 @@
-#include "ui/message_display.h"
+#include "ui_common/message_display.h"
 
 #include <string>
 
@@ -12,9 +12,9 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "simulation/simulation_context.h"
-#include "ui/game_ui.h"
-#include "ui/main_screen_layout.h"
-#include "ui/ui_common.h"
+#include "ui_common/main_screen_layout.h"
+#include "ui_common/ui_common.h"
+#include "worlds/hud_canvas.h"
 
 namespace vd {
 namespace {
@@ -56,7 +56,7 @@ MessageDisplay* MessageDisplay::Instance() { return State().instance.Get(); }
 void MessageDisplay::Awake() { State().instance = this; }
 
 void MessageDisplay::Start() {
-  GameObject* canvas = GameObject::Find(GameUI::kCanvasName);
+  GameObject* canvas = HudCanvas::Find();
   if (!canvas) return;  // no HUD: every toast is dropped
   GameObject* column = UI::CreateObject("MessageContainer", canvas);
   RectTransform* rt = RectTransform::Of(column);

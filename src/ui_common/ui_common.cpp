@@ -1,4 +1,4 @@
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 #include <exception>
 

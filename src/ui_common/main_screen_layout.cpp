@@ -1,4 +1,4 @@
-#include "ui/main_screen_layout.h"
+#include "ui_common/main_screen_layout.h"
 
 #include "platform/game_object.h"
 #include "platform/ui/button.h"
@@ -8,7 +8,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
-#include "ui/ui_common.h"
+#include "ui_common/ui_common.h"
 
 namespace vd::MainScreenLayout {
 

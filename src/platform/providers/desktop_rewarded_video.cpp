@@ -1,6 +1,6 @@
 // The desktop rewarded-video provider: start-up, loads, and the clip on its
 // own canvas.
-#include "platform/desktop_rewarded_video.h"
+#include "platform/providers/desktop_rewarded_video.h"
 
 #include <fmt/format.h>
 
