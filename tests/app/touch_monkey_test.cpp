@@ -102,5 +102,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.seed < 20 ? "Main" : "World") +
                                   std::to_string(info.param.seed); });
 
+// The touch-only tour: the game's main paths, each a script of finger
+// gestures and typed text alone (no key, no console line), run with --touch.
+struct TourLeg {
+  const char* script;
+  const char* options;
+};
+
+const TourLeg kTour[] = {
+    {"privacy_first_launch.txt", ""},
+    {"main_screens_tour.txt", "--window 2400x1080"},
+    {"main_panels.txt", ""},
+    {"main_card_cycle.txt", ""},
+    {"wizard_first_world.txt", ""},
+    {"main_world_delete.txt", ""},
+    {"hud_start_dialog.txt", "--seed 1"},
+    {"tutorial_cards.txt", "--seed 1"},
+    {"shop_diamonds.txt", "--seed 1 --ads complete"},
+    {"world_shop_items.txt", "--seed 1 --red 3 --ads complete"},
+    {"ecosystem_views.txt", "--seed 7 --red 6 --green 14 --yellow 5 --trees 5 --seconds 300"},
+    {"game_over_return.txt", "--seed 1 --red 1 --green 0 --yellow 0 --seconds 120"},
+};
+
+TEST(TouchTour, EveryMainPathIsWalkedWithFingersAndTextAlone) {
+  for (const TourLeg& leg : kTour) {
+    SCOPED_TRACE(leg.script);
+    const std::string script = std::string(VD_SOURCE_DIR) + "/tests/ui/scripts/" + leg.script;
+    auto text = Storage::ReadText(script);
+    ASSERT_TRUE(text);
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_FALSE(line.rfind("key ", 0) == 0 || line.rfind("console ", 0) == 0)
+          << "not a finger's: " << line;
+    test::TempDir dir;
+    auto r = test::RunCommand("cd " + dir.path() +
+                              " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                              VD_GAME_BINARY + " --headless --touch --seconds 60 " + leg.options +
+                              " --data-dir " + dir.path() + " --script " + script + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << test::Tail(r.output);
+  }
+}
+
 }  // namespace
 }  // namespace vd
