@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::to_string(info.param.seed); });
 
 // The touch-only tour: the game's main paths, each a script of finger
-// gestures and typed text alone (no key, no console line), run with --touch.
+// gestures and typed text alone (no key, no console line), run with --touch
+// from a fresh data folder (the scripts that need a prepared registry run in
+// their own tests).
 struct TourLeg {
   const char* script;
   const char* options;
@@ -113,9 +115,6 @@ const TourLeg kTour[] = {
     {"privacy_first_launch.txt", ""},
     {"main_screens_tour.txt", "--window 2400x1080"},
     {"main_panels.txt", ""},
-    {"main_card_cycle.txt", ""},
-    {"wizard_first_world.txt", ""},
-    {"main_world_delete.txt", ""},
     {"hud_start_dialog.txt", "--seed 1"},
     {"tutorial_cards.txt", "--seed 1"},
     {"shop_diamonds.txt", "--seed 1 --ads complete"},
