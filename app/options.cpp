@@ -91,7 +91,8 @@ const std::vector<OptionSpec>& Specs() {
          o.app.dataDir = v;
          return !v.empty();
        }},
-      {"--window", "WxH", "a window of W by H points, 64 to 16384 each (default 1280x720); headless, a surface "
+      {"--window", "WxH", "a window of W by H points, 64 to 16384 each (default: the largest 16:9 within 90 % of the "
+       "screen, at least 1280x720); headless, a surface "
        "of W by H pixels (default 1920x1080)",
        [](Options& o, const std::string& v) {
          size_t x = v.find_first_of("xX");

@@ -34,10 +34,10 @@ namespace {
 enum Event { kHatched, kLaid, kBite, kEscaped, kFruit, kEggEaten, kDied, kEventKinds };
 
 // Counts what the simulation tells, and nothing else.
-class CountingListener : public Component, public LifeEventListener {
+class CountingListener : public Component, public ChronicleListener {
  public:
   std::array<int64_t, kEventKinds> counts{};
-  void Awake() override { Service<LifeEventListener>::Provide(this, this); }
+  void Awake() override { Service<ChronicleListener>::Provide(this, this); }
   void OnEggHatched(const GameObject&, const Creature&) override { ++counts[kHatched]; }
   void OnEggLaid(const Creature&, const GameObject&) override { ++counts[kLaid]; }
   void OnBite(const Creature&, const Creature&) override { ++counts[kBite]; }

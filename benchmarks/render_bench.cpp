@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/sprite_list.h"
 #include "platform/sprite_renderer.h"
+#include "scale_scenario.h"
 
 namespace vd {
 namespace {
@@ -169,3 +170,43 @@ BENCHMARK(BM_RenderSprites)
 
 }  // namespace
 }  // namespace vd
+
+namespace vd::bench {
+namespace {
+
+// The busy world of the scale benchmarks (10,000 creatures, their eggs,
+// trees and fruit, the game's own textures) drawn headless, as every
+// screenshot is: the whole 60 x 60 world in view and a closer view.
+// frame_ms is the whole frame, list building and rasterising included.
+void BM_HeadlessWorldFrame(benchmark::State& state) {
+  BuildScaleWorld(static_cast<int>(state.range(0)), 7);
+  AppConfig config;
+  config.headless = true;
+  if (!Display::Open(config)) {
+    state.SkipWithError("no offscreen renderer");
+    return;
+  }
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->SetTag("MainCamera");
+  camGo->transform().SetPosition({0, 0, -10});
+  camGo->AddComponent<Camera>()->orthographicSize = static_cast<float>(state.range(1));
+  Graphics::RenderNow();
+  double total = 0;
+  for (auto _ : state) {
+    Graphics::RenderNow();
+    total += Graphics::lastFrameStats().totalMs;
+  }
+  state.counters["frame_ms"] = total / static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = Graphics::lastFrameStats().drawCalls;
+  state.counters["sprites"] = Graphics::lastFrameStats().sprites;
+  Display::Close();
+  ResetAllState();
+}
+BENCHMARK(BM_HeadlessWorldFrame)
+    ->Args({10000, 31})
+    ->Args({10000, 8})
+    ->ArgNames({"creatures", "ortho"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vd::bench

@@ -1,13 +1,20 @@
 // Main-thread cost of saving the world registry: building the JSON, dumping
 // it and the atomic write (temporary file, fsync, rename) of "worlds.json";
-// and of reading its parsed text back into records with every field checked.
+// and of reading its parsed text back into records with every field checked;
+// and the load of the largest registry the game accepts.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "platform/storage.h"
 #include "worlds/save_data.h"
 #include "worlds/save_file.h"
+#include "worlds/world_registry.h"
 
 namespace vd {
 namespace {
@@ -64,6 +71,78 @@ void BM_ReadRegistryRecords(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadRegistryRecords)->Args({20, 500})->Unit(benchmark::kMillisecond);
+
+// The largest registry the game accepts: kMaxWorlds worlds of played
+// creatures, up to kMaxFileBytes. Its load (read, parse, every field
+// checked, through the generation reader) must stay under two seconds and
+// 300 MB; each iteration loads in a child process of its own, so that its
+// peak memory is the load's alone (counter peak_mb; load_ms is the child's
+// own time).
+void BM_LoadLargestRegistry(benchmark::State& state) {
+  std::string dir = (std::filesystem::temp_directory_path() / "verdalis-bench-largest").string();
+  std::filesystem::create_directories(dir);
+  Storage::SetDataDir(dir);
+  // Fill the cap: the same kind of played world again and again (creatures
+  // spread over its area, so that nothing needs a repair), so that the file
+  // reaches the byte cap with the largest number of worlds allowed.
+  auto played = [](int worlds, int creatures) {
+    WorldManagerData m = Registry(worlds, 0);
+    for (WorldSaveData& w : m.worlds) {
+      w.hasBeenInitialized = true;
+      for (int c = 0; c < creatures; ++c)
+        w.creatures.push_back({CreatureType::Green,
+                               {static_cast<float>(c % 19) - 9.5f, static_cast<float>(c % 17) - 8.25f},
+                               80, 20, 100, c % 2 == 0});
+      w.maxCreaturesAlive = creatures;
+    }
+    return m;
+  };
+  const std::string one = DumpJson(ToJson(played(1, 1)));
+  const size_t perCreature = DumpJson(ToJson(played(1, 2))).size() - one.size();
+  const size_t perWorld = one.size() + 8;
+  const size_t budget = WorldRegistry::kMaxFileBytes - WorldRegistry::kMaxFileBytes / 50;
+  const int creatures =
+      static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
+  std::string text = DumpJson(ToJson(played(static_cast<int>(WorldRegistry::kMaxWorlds), creatures)));
+  Storage::WriteText("worlds.json", text);
+  double ms = 0, peakMb = 0;
+  size_t loaded = 0;
+  for (auto _ : state) {
+    int out[2];
+    if (::pipe(out) != 0) state.SkipWithError("no pipe");
+    pid_t child = ::fork();
+    if (child == 0) {
+      const auto start = std::chrono::steady_clock::now();
+      WorldRegistry registry;
+      registry.Load("worlds.json");
+      double result[3] = {
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count(),
+          0, static_cast<double>(registry.data.worlds.size())};
+      struct rusage usage {};
+      ::getrusage(RUSAGE_SELF, &usage);
+      result[1] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+      if (::write(out[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(1);
+      _exit(0);
+    }
+    double result[3] = {0, 0, 0};
+    if (::read(out[0], result, sizeof result) != static_cast<ssize_t>(sizeof result))
+      state.SkipWithError("the load failed");
+    ::waitpid(child, nullptr, 0);
+    ::close(out[0]);
+    ::close(out[1]);
+    ms = result[0];
+    peakMb = result[1];
+    loaded = static_cast<size_t>(result[2]);
+  }
+  state.counters["file_mb"] = static_cast<double>(text.size()) / (1 << 20);
+  state.counters["worlds"] = static_cast<double>(loaded);
+  state.counters["load_ms"] = ms;
+  state.counters["peak_mb"] = peakMb;
+  if (loaded != WorldRegistry::kMaxWorlds) state.SkipWithError("not every world loaded");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadLargestRegistry)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd

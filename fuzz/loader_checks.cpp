@@ -20,6 +20,7 @@
 #include "simulation/game_config.h"
 #include "worlds/save_data.h"
 #include "worlds/save_file.h"
+#include "worlds/world_registry.h"
 
 namespace vd::fuzz {
 namespace {
@@ -209,6 +210,70 @@ std::string CheckSaveFile(std::string_view bytes) {
   return problem;
 }
 
+// Two generations of the registry on disk, the newest and the previous one
+// (the input split at an offset its first four bytes give): the registry
+// loads a usable record; a whole newest file is used as it is, else a whole
+// previous one; every damaged generation is kept aside byte for byte, and
+// none vanishes unkept.
+std::string CheckGenerations(std::string_view bytes) {
+  if (bytes.size() < 4) return {};
+  uint32_t at = 0;
+  for (int i = 0; i < 4; ++i) at = at << 8 | static_cast<unsigned char>(bytes[i]);
+  bytes.remove_prefix(4);
+  const size_t split = bytes.empty() ? 0 : at % (bytes.size() + 1);
+  const std::string newest(bytes.substr(0, split)), previous(bytes.substr(split));
+  const fs::path dir = Storage::DataDir();
+  WriteAll(dir / "worlds.json", newest);
+  WriteAll(dir / "worlds.json.previous", previous);
+  // What each generation would give read on its own.
+  auto wholeRecord = [](const std::string& text) -> std::optional<WorldManagerData> {
+    JsonParse parsed = ParseJsonReport(text);
+    if (!parsed.value || !parsed.value->is_object() || !parsed.duplicates.empty()) return {};
+    LoadIssues issues;
+    WorldManagerData d = WorldRegistry::FromJson(*parsed.value, issues);
+    if (!issues.warnings.empty()) return {};
+    return d;
+  };
+  const std::optional<WorldManagerData> newestWhole = wholeRecord(newest);
+  const std::optional<WorldManagerData> previousWhole = wholeRecord(previous);
+  WorldRegistry registry;
+  registry.Load("worlds.json");
+  std::string problem = RegistryProblem(registry.data);
+  if (!problem.empty()) problem = "loaded record breaks its invariants: " + problem;
+  auto kept = [&](const std::string& name) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (e.path().filename().string().rfind(name + ".corrupt-", 0) == 0) out.push_back(ReadAll(e.path()));
+    return out;
+  };
+  auto keptOrInPlace = [&](const std::string& name, const std::string& text) {
+    if (fs::exists(dir / name) && ReadAll(dir / name) == text) return true;
+    for (const std::string& k : kept(name))
+      if (k == text) return true;
+    return false;
+  };
+  if (!problem.empty()) {
+  } else if (newestWhole) {
+    if (!(registry.data == *newestWhole)) problem = "a whole newest file was not what loaded";
+  } else if (previousWhole && !(registry.data == *previousWhole)) {
+    problem = "a damaged newest file did not give way to a whole previous one";
+  }
+  if (problem.empty() && !keptOrInPlace("worlds.json", newest))
+    problem = "the newest file is neither in place nor kept aside unchanged";
+  if (problem.empty() && !keptOrInPlace("worlds.json.previous", previous))
+    problem = "the previous file is neither in place nor kept aside unchanged";
+  // What loaded is written back and reads again whole, as the newest.
+  if (problem.empty() && registry.Save()) {
+    WorldRegistry again;
+    again.Load("worlds.json");
+    if (!(again.data == registry.data)) problem = "saving and loading again changed the registry";
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
+  return problem;
+}
+
 // The settings file: any content loads (damage gives defaults), and what is
 // saved afterwards reads back the same.
 std::string CheckSettings(std::string_view bytes) {
@@ -244,6 +309,8 @@ std::string CheckSettings(std::string_view bytes) {
       return "setting '" + k + "' changed by a save and reload";
   }
   Settings::DeleteAll();
+  // Each input on its own: no previous generation carried to the next one.
+  fs::remove(fs::path(Storage::DataDir()) / "settings.json.previous", ec);
   return {};
 }
 
@@ -306,6 +373,7 @@ const std::vector<LoaderCheck>& LoaderChecks() {
   static const std::vector<LoaderCheck> checks = {
       {"registry", CheckRegistry}, {"slot", CheckSlot},     {"savefile", CheckSaveFile},
       {"settings", CheckSettings}, {"config", CheckConfig}, {"script", CheckScript},
+      {"generations", CheckGenerations},
   };
   return checks;
 }

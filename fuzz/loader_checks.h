@@ -19,7 +19,7 @@ struct LoaderCheck {
   std::string (*run)(std::string_view bytes);
 };
 
-// registry, slot, savefile, settings, config, script.
+// registry, slot, savefile, settings, config, script, generations.
 const std::vector<LoaderCheck>& LoaderChecks();
 const LoaderCheck* FindLoaderCheck(std::string_view name);
 

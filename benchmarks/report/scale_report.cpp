@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
 #include "groups/species_group_behaviors.h"
+#include "normal_world.h"
 #include "scale_scenario.h"
 
 namespace vd::bench {
@@ -140,6 +142,22 @@ int Main() {
   std::printf("groups: N=10000 every skill unlocked %.3f ms, %.2fx the frame without groups "
               "(target 2x), identical=%s\n",
               groups10k, groups10k / fast10k, identicalGroups ? "yes" : "no");
+  // What the group rules meet in play, and where their level of detail
+  // starts: half an hour of the normal world, a few seeds.
+  int peakInGroups = 0, largestGroup = 0;
+  for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+    const NormalWorldRun r = RunNormalWorld(seed, 1800, NormalSkills::Group);
+    peakInGroups = std::max(peakInGroups, r.peakGroupCreatures);
+    largestGroup = std::max(largestGroup, r.largestGroup);
+  }
+  std::printf("normal world (10x10, 3/20/5/5, every group skill, 30 min, 6 seeds): at most %d "
+              "creatures in groups, largest group %d; every group rule every frame up to %lld in "
+              "groups, a crowd beyond takes turns (%lld a frame), hears its Hunt and Danger calls "
+              "at its turns and attends to its %zu nearest; groups hold at most %zu\n",
+              peakInGroups, largestGroup,
+              static_cast<long long>(GroupBehaviorCoordinator::kEveryFrameUpTo),
+              static_cast<long long>(GroupBehaviorCoordinator::kGroupUpdatesPerFrame),
+              GroupBehaviorCoordinator::kCrowdNearby, GroupStateManager::kMaxMembers);
   std::printf("scale: N=10000 fast=%.3f reference=%.3f ratio=%.1f identical=%s\n", fast10k, ref10k,
               ref10k / fast10k, identical10k && minuteSame ? "yes" : "no");
   return 0;
@@ -150,7 +168,32 @@ int Main() {
 
 // "scale_report N fast|reference FRAMES [groups]": one run in this process
 // (for a profiler), printing its median frame and digest.
+// "scale_report normal every|group SECONDS SEED...": the normal world's figures.
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "normal") {
+    const auto which = std::string(argv[2]) == "group" ? vd::bench::NormalSkills::Group
+                                                        : vd::bench::NormalSkills::Every;
+    const double seconds = std::atof(argv[3]);
+    for (int i = 4; i < argc; ++i) {
+      const auto seed = static_cast<uint64_t>(std::atoll(argv[i]));
+      const vd::bench::NormalWorldRun r = vd::bench::RunNormalWorld(seed, seconds, which);
+      std::printf("normal world (%s skills) seed %llu, %.0f s: peak %d in groups, largest group %d, peak "
+                  "population %d, flocking %.1f%% of group states, %d alive at the end%s%.0f\n",
+                  argv[2], static_cast<unsigned long long>(seed), seconds, r.peakGroupCreatures,
+                  r.largestGroup, r.peakPopulation,
+                  r.samples ? 100.0 * static_cast<double>(r.flockingSamples) /
+                                  static_cast<double>(r.samples)
+                            : 0.0,
+                  r.aliveAtEnd, r.extinctAt >= 0 ? ", extinct at " : "",
+                  r.extinctAt >= 0 ? r.extinctAt : 0.0);
+      std::printf("  %lld eggs laid, %lld hatched, %lld eaten; %lld fruits grown, %lld eaten; %lld kills\n",
+                  static_cast<long long>(r.food.eggsLaid), static_cast<long long>(r.food.eggsHatched),
+                  static_cast<long long>(r.food.eggsEaten), static_cast<long long>(r.food.fruitsGrown),
+                  static_cast<long long>(r.food.fruitsEaten), static_cast<long long>(r.food.kills));
+      std::fflush(stdout);
+    }
+    return 0;
+  }
   if (argc == 4 || argc == 5) {
     using vd::SearchMode;
     const SearchMode mode =
@@ -164,10 +207,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(run.kills));
     if (groups) {
       const vd::GroupEventCounts& e = vd::GroupEvents();
-      std::printf("groups: %lld prey shared, %lld watches, %lld dangers, %lld stampedes, "
+      std::printf("groups: %lld prey shared, %lld watches, %lld stampedes, "
                   "%lld decisions, %lld signals received\n",
                   static_cast<long long>(e.preyShared), static_cast<long long>(e.watches),
-                  static_cast<long long>(e.dangers), static_cast<long long>(e.stampedes),
+                  static_cast<long long>(e.stampedes),
                   static_cast<long long>(e.decisions), static_cast<long long>(e.signals));
     }
     return 0;

@@ -220,6 +220,13 @@ void AdManager::LoadRewardAd() {
     Log::Info("[AdManager] 广告已加载，无需重复加载");
     return;
   }
+  // The SDK refuses a second load while one is on its way (and the refusal
+  // would land in the crash log): the answer to the first one is awaited.
+  // One that never answered does not block the loader for good.
+  if (loadInFlight_ && Time::unscaledTimeAsDouble() - loadStartedAt_ < kLoadAnswerLimit) {
+    Log::Info("[AdManager] 广告正在加载中，无需重复加载");
+    return;
+  }
   const AdConsent* privacy = Service<AdConsent>::Get();
   const std::string deviceId = privacy ? privacy->DeviceId() : std::string();
   Log::Info("[AdManager] 开始加载激励视频广告 - 广告位ID: {0}, 设备ID: {1}", config_.rewardSlotId,
@@ -230,16 +237,20 @@ void AdManager::LoadRewardAd() {
   request.orientation = AdOrientation::Landscape;
   request.mediaExtra = kMediaExtra;
   request.bidNotify = true;
+  loadInFlight_ = true;
+  loadStartedAt_ = Time::unscaledTimeAsDouble();
   AdSdk::Current().LoadRewardVideoAd(request, std::make_shared<LoadListener>(this), true);
 }
 
 void AdManager::OnLoadError(int code, const std::string& message) {
+  loadInFlight_ = false;
   Log::Error("[AdManager] 加载失败 - Code: {0}, Message: {1}", code, message);
   if (code == kTooFrequentCode) Log::Info("[AdManager] 请求过于频繁，10秒后重试");
   if (code == kMediationNotReadyCode) Log::Info("[AdManager] 聚合配置未加载，稍后重试");
 }
 
 void AdManager::OnAdLoaded(std::shared_ptr<RewardVideoAd> ad) {
+  loadInFlight_ = false;
   if (!ad) return;
   if (rewardAd && rewardAd != ad) {
     // One ad at a time: a second one answering a crossed request goes back.
@@ -367,6 +378,7 @@ bool AdManager::GrantRewards() {
   bool credited = true;
   SaveManager* account = SaveManager::Instance();
   if (account) {
+    ++account->gameData.playerRecords.adsWatched;
     account->gameData.AddDiamonds(pendingDiamond);
     account->gameData.AddDna(pendingDna);
     account->SaveGame(account->gameData, SaveManager::kCurrentSlot);

@@ -68,6 +68,8 @@ class AdManager : public Manager<AdManager> {
   static constexpr float kFirstLoadDelay = 5;
   static constexpr float kLoaderInterval = 10;
   static constexpr float kReloadAfterClose = 2;
+  // Real seconds after which an unanswered load counts as lost.
+  static constexpr double kLoadAnswerLimit = 60;
   static constexpr float kWaitStep = 0.2f;
   static constexpr double kWaitStepExact = 0.2;
   static constexpr float kWaitLimit = 5;
@@ -128,6 +130,10 @@ class AdManager : public Manager<AdManager> {
   AdConfig config_;
   RoutineId waitRoutine_ = 0;
   bool sdkStarted_ = false;
+  // A load asked of the SDK and not yet answered, and when it was asked
+  // (real time).
+  bool loadInFlight_ = false;
+  double loadStartedAt_ = 0;
   // The show in progress: its number, whether it has been settled, and how.
   uint64_t showing_ = 0;
   uint64_t nextShow_ = 0;

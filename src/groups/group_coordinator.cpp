@@ -1,6 +1,7 @@
 #include "groups/group_coordinator.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <typeinfo>
 
@@ -27,7 +28,6 @@ struct GroupSearchState {
     GroupSignalType type;
     Vector3 source;
     float radius;
-    std::shared_ptr<HerdDanger> danger;
   };
   std::vector<Pending> queue;
   bool delivering = false;
@@ -37,7 +37,7 @@ struct GroupSearchState {
 GroupSearchState& Search() { return ContextState<GroupSearchState>(); }
 
 // The coordinators at work, in the order they came (gaps where one left),
-// and the Hunt calls of the last frames.
+// and, in a crowd, the Hunt and Danger calls of the last frames.
 struct GroupTurns {
   struct Worker {
     GroupBehaviorCoordinator* coordinator;
@@ -53,10 +53,12 @@ struct GroupTurns {
     int64_t frame;
     Handle sender;
     CreatureType species;
+    GroupSignalType type;
     Vector3 senderAt;
+    Vector3 source;
     float radius;
   };
-  std::vector<Call> calls;  // in the order they were made
+  std::deque<Call> calls;  // in the order they were made
   uint64_t nextCall = 1;
 };
 
@@ -145,9 +147,14 @@ void GroupBehaviorCoordinator::OnDisable() {
   working_ = false;
 }
 
+int64_t GroupBehaviorCoordinator::Working() { return Turns().working; }
+
+bool GroupBehaviorCoordinator::Crowded() { return Working() > kEveryFrameUpTo; }
+
 int64_t GroupBehaviorCoordinator::TurnLength() {
+  if (!Crowded()) return 1;
   const int64_t working = Turns().working;
-  return std::max<int64_t>(1, (working + kGroupUpdatesPerFrame - 1) / kGroupUpdatesPerFrame);
+  return (working + kGroupUpdatesPerFrame - 1) / kGroupUpdatesPerFrame;
 }
 
 void GroupBehaviorCoordinator::RunTurns() {
@@ -159,6 +166,10 @@ void GroupBehaviorCoordinator::RunTurns() {
   }
   const auto length = static_cast<uint64_t>(TurnLength());
   const auto frame = static_cast<uint64_t>(Time::frameCount());
+  // Calls older than a turn have been heard by everyone at work.
+  const int64_t keep = static_cast<int64_t>(length) + 1;
+  while (!turns.calls.empty() && Time::frameCount() - turns.calls.front().frame > keep)
+    turns.calls.pop_front();
   std::vector<GroupBehaviorCoordinator*>& due = turns.due;
   due.clear();
   for (const GroupTurns::Worker& w : turns.workers)
@@ -312,7 +323,7 @@ void GroupBehaviorCoordinator::Turn() {
   const float sinceLastTurn =
       lastTurn_ < 0 ? Time::deltaTime() : static_cast<float>(now - lastTurn_);
   lastTurn_ = now;
-  HearHuntCalls();
+  HearCalls();
   if (now - lastUpdateTime > updateInterval) {
     RefreshNearby();
     lastUpdateTime = now;
@@ -324,23 +335,28 @@ void GroupBehaviorCoordinator::Turn() {
   if (GroupStateManager* s = state_) s->Tick();
 }
 
-void GroupBehaviorCoordinator::HearHuntCalls() {
+void GroupBehaviorCoordinator::HearCalls() {
   GroupTurns& turns = Turns();
   const Creature* self = creature_.Get();
   if (!self) return;
   const uint64_t upTo = turns.nextCall;
   if (heardUpTo_ >= upTo) return;
-  if (self->creatureType == CreatureType::Red) {
-    // One call heard is as good as many: each only makes it hunt.
-    const Vector3 at = self->transform().position();
-    for (auto it = turns.calls.rbegin(); it != turns.calls.rend() && it->seq >= heardUpTo_; ++it)
-      if (it->species == self->creatureType && it->sender != self->handle() &&
-          (at - it->senderAt).sqrMagnitude() <= it->radius * it->radius) {
-        ReceiveGroupSignal(GroupSignalType::Hunt, it->senderAt);
-        break;
-      }
-  }
+  const uint64_t from = heardUpTo_;
   heardUpTo_ = upTo;
+  // Hunt calls make reds hunt, Danger calls set greens running: one call
+  // heard is as good as many, the latest within reach.
+  const CreatureType species = self->creatureType;
+  const GroupSignalType type = species == CreatureType::Red     ? GroupSignalType::Hunt
+                               : species == CreatureType::Green ? GroupSignalType::Danger
+                                                                : GroupSignalType::Rally;
+  if (type == GroupSignalType::Rally) return;
+  const Vector3 at = self->transform().position();
+  for (auto it = turns.calls.rbegin(); it != turns.calls.rend() && it->seq >= from; ++it)
+    if (it->type == type && it->species == species && it->sender != self->handle() &&
+        (at - it->senderAt).sqrMagnitude() <= it->radius * it->radius) {
+      ReceiveGroupSignal(type, it->source);
+      return;
+    }
 }
 
 void GroupBehaviorCoordinator::RefreshNearby() {
@@ -350,10 +366,11 @@ void GroupBehaviorCoordinator::RefreshNearby() {
   const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
   const Vector3 at = self->transform().position();
   GroupSearchState& search = Search();
+  // A crowd's coordinators attend to their nearest (the level of detail).
+  const size_t k = Crowded() ? kCrowdNearby : SnapshotIndex::kEveryone;
   if (ObjectCache::referenceSearches()) {
     auto accept = [self](const Creature& c) { return &c != self && !c.isDead(); };
-    NearestUpToByScan(snapshot, at, detectionRadius, kMaxNearby, accept, search.scratch,
-                      search.found);
+    NearestUpToByScan(snapshot, at, detectionRadius, k, accept, search.scratch, search.found);
     const auto it = std::find(snapshot.begin(), snapshot.end(), Ref<Creature>(self));
     order_ = it == snapshot.end() ? -1 : static_cast<int>(it - snapshot.begin());
   } else {
@@ -366,15 +383,15 @@ void GroupBehaviorCoordinator::RefreshNearby() {
       const GroupRoster::Row* row = roster.At(entry);
       return entry != own && row && row->alive;
     };
-    cache->FindCreatureEntriesNear(at, detectionRadius, kMaxNearby, accept, search.found);
-    AssertAsScanned(snapshot, at, detectionRadius, kMaxNearby,
+    cache->FindCreatureEntriesNear(at, detectionRadius, k, accept, search.found);
+    AssertAsScanned(snapshot, at, detectionRadius, k,
                     [self](const Creature& c) { return &c != self && !c.isDead(); });
   }
   nearby_.clear();
   for (int i : search.found) nearby_.push_back({snapshot[static_cast<size_t>(i)], i});
   listedIn_ = cache->creatureSnapshotVersion();
   LookAround();
-  if (GroupStateManager* s = state_) s->ReplaceMembers(*self, view_);
+  if (GroupStateManager* s = state_) s->MeetNeighbors(*self, view_);
 }
 
 void GroupBehaviorCoordinator::Relist(uint64_t version) {
@@ -443,44 +460,36 @@ void GroupBehaviorCoordinator::CalculateTotalInfluence(float deltaTime) {
 void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vector3 signalSource,
                                                float radius) {
   const Creature* self = creature_.Get();
-  if (!self || self->isDead()) return;
-  if (signalType == GroupSignalType::Danger)
-    if (SpeciesGroupBehavior* s = species_.Get(); s && s->RaiseDanger(signalSource, radius))
-      return;
-  if (signalType == GroupSignalType::Hunt) {
-    if (!AnyoneActsOn(signalType, self->creatureType)) return;
-    // Heard at the hunters' next turns; a call older than a turn has been.
-    GroupTurns& turns = Turns();
+  if (!self || self->isDead() || !AnyoneActsOn(signalType, self->creatureType)) return;
+  if (Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger)) {
+    // Heard at the receivers' next turns. A caller's calls within one turn
+    // are heard as its first: each receiver acts on one call anyway.
     const int64_t frame = Time::frameCount();
-    const int64_t keep = TurnLength() + 1;
-    std::erase_if(turns.calls, [&](const GroupTurns::Call& c) { return frame - c.frame > keep; });
+    if (lastCallFrame_ >= 0 && frame - lastCallFrame_ < TurnLength()) return;
+    lastCallFrame_ = frame;
+    GroupTurns& turns = Turns();
     turns.calls.push_back({turns.nextCall++, frame, self->handle(), self->creatureType,
-                           self->transform().position(), radius});
+                           signalType, self->transform().position(), signalSource, radius});
     return;
   }
-  Deliver(signalType, signalSource, radius, nullptr);
-}
-
-void GroupBehaviorCoordinator::Deliver(GroupSignalType signalType, Vector3 signalSource,
-                                       float radius, std::shared_ptr<HerdDanger> danger) {
   GroupSearchState& search = Search();
-  search.queue.push_back({this, signalType, signalSource, radius, std::move(danger)});
+  search.queue.push_back({this, signalType, signalSource, radius});
   if (search.delivering) return;
   search.delivering = true;
   // Relays join the queue while it is worked through.
   for (size_t next = 0; next < search.queue.size(); ++next) {
     GroupSearchState::Pending p = search.queue[next];
     if (GroupBehaviorCoordinator* from = p.from.Get())
-      from->DeliverNow(p.type, p.source, p.radius, p.danger);
+      from->DeliverNow(p.type, p.source, p.radius);
   }
   search.queue.clear();
   search.delivering = false;
 }
 
 void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 signalSource,
-                                          float radius, const std::shared_ptr<HerdDanger>& danger) {
+                                          float radius) {
   Creature* self = creature_.Get();
-  if (!self || self->isDead() || !AnyoneActsOn(signalType, self->creatureType)) return;
+  if (!self || self->isDead()) return;
   ObjectCache* cache = ObjectCache::GetOrCreate();
   const std::vector<Ref<Creature>>& snapshot = cache->GetCreatures();
   const CreatureType species = self->creatureType;
@@ -508,17 +517,11 @@ void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 si
   for (int i : search.found)
     if (Creature* c = snapshot[static_cast<size_t>(i)].Get())
       if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c))
-        to->ReceiveGroupSignal(signalType, signalSource, danger);
+        to->ReceiveGroupSignal(signalType, signalSource);
 }
 
 void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,
                                                   Vector3 signalSource) {
-  ReceiveGroupSignal(signalType, signalSource, nullptr);
-}
-
-void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,
-                                                  Vector3 signalSource,
-                                                  const std::shared_ptr<HerdDanger>& danger) {
   const Creature* self = creature_.Get();
   if (!self || self->isDead()) return;
   GroupEvents().signals++;
@@ -532,7 +535,7 @@ void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,
       break;
     case GroupSignalType::Danger:
       if (self->creatureType == CreatureType::Green)
-        if (SpeciesGroupBehavior* s = species_.Get()) s->OnDanger(signalSource, danger);
+        if (SpeciesGroupBehavior* s = species_.Get()) s->OnDanger(signalSource);
       break;
     case GroupSignalType::Rally:
       break;

@@ -5,38 +5,46 @@
 // creatures of its species nearby.
 //
 // Every updateInterval it lists afresh the creatures of the creature
-// snapshot within detectionRadius: of every species, the creature itself
-// and the dead left out, the kMaxNearby nearest (ties to snapshot order),
-// kept in snapshot order; its group (the state manager's members) follows
-// that list. At each turn (below) it looks at the living ones once, into the
-// view that the species tactic and every behaviour read; who lives comes
-// from the roster (group_roster.h), which every death updates at once, so
-// no rule reads a dead creature, whatever the time since the refresh. The
-// neighbourhood queries go through the snapshot's grid, or through the
-// plain scans in the reference search mode; both give the same lists.
+// snapshot within detectionRadius: every one of every species, the creature
+// itself and the dead left out, in snapshot order; the creatures of its own
+// species among them join its group (the state manager's members), which
+// otherwise only loses its dead. At each turn (below) it looks at the living
+// ones once, into the view that the species tactic and every behaviour read;
+// who lives comes from the roster (group_roster.h), which every death
+// updates at once, so no rule reads a dead creature, whatever the time since
+// the refresh. The neighbourhood queries go through the snapshot's grid, or
+// through the plain scans in the reference search mode; both give the same
+// lists.
 //
 // Signals: a Hunt signal makes red receivers hunt, Food gives yellow ones
 // a food memory, Danger sets green herds running (a stampede, see
 // species_group_behaviors.h). A signal reaches the living creatures of the
 // sender's species within the radius of the sender that carry a
-// coordinator, in snapshot order. A signal that no receiver of the species
-// could act on is not sent. Relays sent while a signal is being delivered
-// are delivered after it, within the same call.
+// coordinator, never the sender itself, in snapshot order, within the
+// sender's call; relays sent while a signal is being delivered are delivered
+// after it, within the same call. A signal that no receiver of the species
+// could act on is not sent.
 //
-// Turns: the group layer runs the coordinators first thing in each frame,
-// before the creatures move. With up to kGroupUpdatesPerFrame coordinators
-// at work (a world starts with at most 60 creatures) each has its turn
-// every frame. A larger crowd takes turns: each coordinator has one on one frame
-// in every ceil(coordinators / kGroupUpdatesPerFrame), in the order they
-// came to work, and its creature moves with its latest influence meanwhile.
-//
-// Hunt calls are heard, not delivered: a bite's Hunt signal is kept for the
-// frames a turn can take, and each red coordinator of the species hears, at
-// its next turn, whether a call was made since its last by a sender that
-// stood within its radius (one is as good as many: a call only makes a red
-// hunt). A bite comes several times a second from every hunter; handing
-// each call at once to every red within reach cost more than the rest of
-// the group work of a crowd.
+// Level of detail. With up to kEveryFrameUpTo coordinators at work every
+// coordinator has its turn every frame and signals are delivered at once, as
+// above: that is ten times what the first world as the game makes it holds
+// (at most 38 in groups over half an hour: the scale report measures it). A
+// larger crowd changes three things. It takes turns: each coordinator has
+// one on one frame in every ceil(coordinators / kGroupUpdatesPerFrame), in
+// the order they came to work, and its creature moves with its latest
+// influence meanwhile. Hunt and Danger signals are heard instead of
+// delivered: kept as calls for the frames a turn can take (a caller's
+// further calls within one turn count as its first), each red (Hunt) or
+// green (Danger) coordinator hears at its next turn whether a call was made
+// since its last by another of its species that stood within the call's
+// radius, and acts on the latest such call (one is as good as many: a call
+// only makes a red hunt or a green run). And a coordinator attends to its
+// kCrowdNearby nearest neighbours within reach (ties to snapshot order),
+// not all of them: at ten thousand in a 60 by 60 world nearly nine hundred
+// stand within 10 of each. A bite comes several times a second from every
+// hunter and a frightened herd calls every frame; handing each call at once
+// to every receiver within reach, or weighing hundreds of neighbours at each
+// turn, would cost a crowd many times the rest of its frame.
 //
 // The coordinator stands still while the game is paused.
 #pragma once
@@ -60,19 +68,18 @@ namespace vd {
 class Creature;
 class GroupStateManager;
 class SpeciesGroupBehavior;
-struct HerdDanger;
 
 class GroupBehaviorCoordinator final : public Component,
                                        public GroupSteering,
                                        public GroupSignalSender,
                                        public GroupTuning {
  public:
-  // The most neighbours a creature attends to: its nearest within the
-  // detection radius. In a crowd the rules weigh these, not everyone within
-  // reach, so a frame's group work per creature stays bounded.
-  static constexpr size_t kMaxNearby = 6;
-  // The most coordinators that take their turn in one frame.
+  // Coordinators at work up to which every one has its turn every frame.
+  static constexpr int64_t kEveryFrameUpTo = 400;
+  // The most coordinators that take their turn in one frame of a crowd.
   static constexpr int64_t kGroupUpdatesPerFrame = 100;
+  // The neighbours a coordinator of a crowd attends to: its nearest.
+  static constexpr size_t kCrowdNearby = 16;
 
   float detectionRadius = 10;
   float updateInterval = 0.5f;
@@ -87,6 +94,10 @@ class GroupBehaviorCoordinator final : public Component,
   // (the group layer calls it first thing in each frame); nothing while the
   // game is paused.
   static void RunTurns();
+  // How many coordinators are at work (on living creatures in the world).
+  static int64_t Working();
+  // Whether the coordinators at work are a crowd (more than kEveryFrameUpTo).
+  static bool Crowded();
   // The frames between two turns, for the coordinators at work now.
   static int64_t TurnLength();
   // One turn: hears the hunt calls, looks around (listing its neighbours
@@ -120,14 +131,6 @@ class GroupBehaviorCoordinator final : public Component,
 
   void SendGroupSignal(GroupSignalType signalType, Vector3 signalSource, float radius) override;
   void ReceiveGroupSignal(GroupSignalType signalType, Vector3 signalSource);
-  // The same, for a signal about a danger that some herd is running from
-  // already (null: a danger of its own).
-  void ReceiveGroupSignal(GroupSignalType signalType, Vector3 signalSource,
-                          const std::shared_ptr<HerdDanger>& danger);
-  // Sends to the receivers as SendGroupSignal does, without the sender's
-  // own part (a stampede's relay).
-  void Deliver(GroupSignalType signalType, Vector3 signalSource, float radius,
-               std::shared_ptr<HerdDanger> danger);
 
   // GroupSteering.
   Vector3 TotalGroupInfluence() const override { return totalGroupInfluence; }
@@ -143,7 +146,7 @@ class GroupBehaviorCoordinator final : public Component,
   void SetDetectionRadius(float radius) override { detectionRadius = radius; }
 
   // Steps of a turn, public for the tests.
-  void HearHuntCalls();
+  void HearCalls();
   void RefreshNearby();
   // Looks at the listed neighbours now; the dead leave.
   void LookAround();
@@ -162,8 +165,7 @@ class GroupBehaviorCoordinator final : public Component,
   };
   static Role RoleOf(std::string_view name);
   static float StateFactor(GroupState state, Role role);
-  void DeliverNow(GroupSignalType signalType, Vector3 signalSource, float radius,
-                  const std::shared_ptr<HerdDanger>& danger);
+  void DeliverNow(GroupSignalType signalType, Vector3 signalSource, float radius);
 
   friend class GroupStateManager;
   Ref<Creature> creature_;
@@ -186,7 +188,8 @@ class GroupBehaviorCoordinator final : public Component,
   std::vector<GroupNeighbor> view_;
   int order_ = -1;
   uint64_t turn_ = 0;       // its place in the turns
-  uint64_t heardUpTo_ = 0;  // the Hunt calls before this are heard
+  uint64_t heardUpTo_ = 0;  // the calls before this are heard
+  int64_t lastCallFrame_ = -1;  // its last call in a crowd
   double lastTurn_ = -1;
   bool working_ = false;
 };

@@ -38,10 +38,15 @@ void GroupStateManager::Publish() const {
   coordinator_->steeringNow_.groupSize = GetGroupSize();
 }
 
-void GroupStateManager::AddMember(Creature* creature) {
-  if (!creature || creature->isDead() || members_.size() >= kMaxMembers) return;
+bool GroupStateManager::Holds(const Creature& creature) const {
+  const Handle h = creature.handle();
   for (const Ref<Creature>& m : members_)
-    if (m == creature) return;
+    if (m.handle() == h) return true;
+  return false;
+}
+
+void GroupStateManager::AddMember(Creature* creature) {
+  if (!creature || creature->isDead() || members_.size() >= kMaxMembers || Holds(*creature)) return;
   members_.emplace_back(creature);
   Publish();
 }
@@ -54,17 +59,17 @@ void GroupStateManager::RemoveMember(Creature* creature) {
 std::vector<Creature*> GroupStateManager::GetMembers() const {
   std::vector<Creature*> out;
   for (const Ref<Creature>& m : members_)
-    if (Creature* c = m.Get()) out.push_back(c);
+    if (!Gone(m)) out.push_back(m.Get());
   return out;
 }
 
-void GroupStateManager::ReplaceMembers(Creature& self, NearbyView neighbors) {
+void GroupStateManager::MeetNeighbors(Creature& self, NearbyView neighbors) {
   // The neighbours are living creatures, each listed once, other than self.
-  members_.clear();
-  members_.emplace_back(&self);
-  for (const GroupNeighbor& n : neighbors)
-    if (n.type == self.creatureType && members_.size() < kMaxMembers)
-      members_.emplace_back(n.creature);
+  if (members_.size() < kMaxMembers && !Holds(self)) members_.emplace_back(&self);
+  for (const GroupNeighbor& n : neighbors) {
+    if (members_.size() >= kMaxMembers) break;
+    if (n.type == self.creatureType && !Holds(*n.creature)) members_.emplace_back(n.creature);
+  }
   Publish();
 }
 

@@ -2,19 +2,19 @@
 // heading, cohesion) and its group state, which weighs the group's
 // behaviours and the creature's own steering.
 //
-// Members are the creature itself and the same-species creatures of its
-// coordinator's latest nearby list: the coordinator replaces them at every
-// refresh of that list, so a member that has gone beyond the detection
-// radius (or out of the neighbours the creature attends to) leaves within
-// half a second, and a group holds at most the creature and its kMaxNearby
-// nearest (AddMember stops at kMaxMembers). A member
-// that dies leaves as soon as the coordinator sees it dead, and at the
-// latest at the next group update; every change of the members or of the
+// Members are the creature itself and every same-species creature it has
+// met: at each refresh of its coordinator's nearby list the creature and the
+// listed creatures of its species join (each once). A member leaves only when
+// it dies: as soon as the coordinator sees it dead among its neighbours, and
+// at the latest at the next group update; members that wander away stay.
+// GetMembers never lists the dead. A group holds at most kMaxMembers, above
+// the largest group of the first world as the game makes it (38 over half an
+// hour: the scale report measures it), so that a crowd of thousands does not
+// measure thousands at each update. Every change of the members or of the
 // state is told to the coordinator, whose steering view movement reads.
-// Every stateUpdateInterval the group is
-// measured and the state recomputed from it (checked at each of the
-// coordinator's turns); a state set in between (by a signal, a pack or a
-// stampede) lasts until then.
+// Every stateUpdateInterval the group is measured and the state recomputed
+// from it (checked at each of the coordinator's turns); a state set in
+// between (by a signal, a pack or a stampede) lasts until then.
 #pragma once
 
 #include <vector>
@@ -32,9 +32,8 @@ class GroupBehaviorCoordinator;
 
 class GroupStateManager final : public Component {
  public:
-  // Members added one by one stop here; the neighbourhood the coordinator
-  // lists holds fewer (the creature and its kMaxNearby nearest).
-  static constexpr size_t kMaxMembers = 32;
+  // The most members a group holds.
+  static constexpr size_t kMaxMembers = 64;
   // A group whose mean distance from its centre reaches this is spread out.
   static constexpr float kSpreadDistance = 20;
 
@@ -54,8 +53,9 @@ class GroupStateManager final : public Component {
   int GetGroupSize() const { return static_cast<int>(members_.size()); }
   std::vector<Creature*> GetMembers() const;
 
-  // The group becomes `self` and the neighbours of its species.
-  void ReplaceMembers(Creature& self, NearbyView neighbors);
+  // `self` and the neighbours of its species join the group (those not in
+  // it yet, while there is room).
+  void MeetNeighbors(Creature& self, NearbyView neighbors);
   // Lets the members that died go now.
   void DropDead();
 
@@ -69,6 +69,7 @@ class GroupStateManager final : public Component {
   friend class GroupBehaviorCoordinator;
   // Tells its coordinator the state and the group size.
   void Publish() const;
+  bool Holds(const Creature& creature) const;
   GroupState currentState_ = GroupState::Wandering;
   std::vector<Ref<Creature>> members_;
   GroupBehaviorCoordinator* coordinator_ = nullptr;  // the one it serves, on its object

@@ -78,8 +78,7 @@ void SpeciesGroupBehavior::Start() {
 Creature* SpeciesGroupBehavior::creature() const { return creature_.Get(); }
 GroupBehaviorCoordinator* SpeciesGroupBehavior::coordinator() const { return coordinator_.Get(); }
 
-bool SpeciesGroupBehavior::RaiseDanger(Vector3, float) { return false; }
-void SpeciesGroupBehavior::OnDanger(Vector3, const std::shared_ptr<HerdDanger>&) {}
+void SpeciesGroupBehavior::OnDanger(Vector3) {}
 
 bool SpeciesGroupBehavior::SkillUnlocked(std::string_view skillId) const {
   const Creature* c = creature();
@@ -184,55 +183,28 @@ void GreenGroupBehavior::Tactic(NearbyView nearby) {
     coordinator()->SendGroupSignal(GroupSignalType::Danger, predators_.front().position,
                                    kSignalRadius);
   }
-  if (isInStampede_ && Time::timeAsDouble() > danger_->endTime) {
+  if (isInStampede_ && Time::timeAsDouble() > stampedeEndTime_) {
     isInStampede_ = false;
-    danger_.reset();
     SetState(GroupState::Wandering);
   }
-  // A herd on the run stays fleeing while its danger lasts.
-  if (isInStampede_) SetState(GroupState::Fleeing);
 }
 
-void GreenGroupBehavior::OnDisable() {
-  isInStampede_ = false;
-  danger_.reset();
-}
-
-void GreenGroupBehavior::Stampede(Vector3 source, std::shared_ptr<HerdDanger> danger,
-                                  float radius) {
-  const Creature* self = creature();
-  if (!self || self->isDead() || !SkillUnlocked("stampede")) return;
-  const double until = Time::timeAsDouble() + kStampedeDuration;
-  SetState(GroupState::Fleeing);
-  if (isInStampede_) {
-    // Told again, or seeing it again: the danger lasts, nobody is told.
-    danger_->endTime = until;
-    return;
-  }
-  if (!danger) {
-    danger = std::make_shared<HerdDanger>();
-    GroupEvents().dangers++;
-  }
-  danger_ = std::move(danger);
-  danger_->endTime = until;
-  isInStampede_ = true;
-  GroupEvents().stampedes++;
-  coordinator()->Deliver(GroupSignalType::Danger, source, radius, danger_);
-}
+void GreenGroupBehavior::OnDisable() { isInStampede_ = false; }
 
 void GreenGroupBehavior::TriggerStampede(Vector3 dangerSource) {
-  Stampede(dangerSource, nullptr, kSignalRadius);
+  const Creature* self = creature();
+  if (!self || self->isDead() || !SkillUnlocked("stampede")) return;
+  const bool running = isInStampede_;
+  isInStampede_ = true;
+  stampedeEndTime_ = Time::timeAsDouble() + kStampedeDuration;
+  SetState(GroupState::Fleeing);
+  // Running already: kept running, and nobody is told again (the relay ends).
+  if (running) return;
+  GroupEvents().stampedes++;
+  coordinator()->SendGroupSignal(GroupSignalType::Danger, dangerSource, kSignalRadius);
 }
 
-bool GreenGroupBehavior::RaiseDanger(Vector3 source, float radius) {
-  // The one who raises the alarm runs with it.
-  Stampede(source, nullptr, radius);
-  return true;
-}
-
-void GreenGroupBehavior::OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger) {
-  Stampede(source, danger, kSignalRadius);
-}
+void GreenGroupBehavior::OnDanger(Vector3 source) { TriggerStampede(source); }
 
 Vector3 VigilanceBehavior::CalculateGroupInfluence(const Creature& creature, NearbyView) {
   const GreenGroupBehavior* green = owner();

@@ -11,17 +11,12 @@
 //     decide together whether to flee, forage or wander
 //     (with "collective_decision").
 //
-// One danger, one stampede. A stampede belongs to a danger (HerdDanger),
-// which a Danger signal reaching a calm green creature opens: that creature
-// starts running, joins the danger and tells the greens within 15 of it
-// (the relay), and every calm one reached joins the same danger and relays
-// in turn. A creature already running does not relay: being told again only
-// renews its danger. A running creature that sees a predator, or flees from
-// one, renews its danger instead of raising the alarm again, and a calm one
-// that raises the alarm joins the stampede it starts. A danger ends 5 s
-// after it was last renewed, and all its creatures calm down together. So
-// a herd stampedes once per danger, however often its members see the
-// predator, and calms down 5 s after the last of them lost sight of it.
+// A stampede: a Danger signal that reaches a green creature with "stampede"
+// sets it running for 5 s (Fleeing until its group's next state update) and,
+// when it was calm, it tells the greens within 15 of it in turn (the relay),
+// so the alarm spreads through the herd and ends: one already running is only
+// kept running 5 s more. A creature does not hear its own signal; the one
+// that raises the alarm runs when a neighbour's relay reaches it.
 //
 // Rules act only on living creatures: every neighbour read comes from the
 // coordinator's view of the living, a prey or member that has died since is
@@ -51,19 +46,12 @@ struct GroupEventCounts {
   int64_t preyShared = 0;      // a red named a prey to at least one pack member
   int64_t packMembersTold = 0;  // members given that prey
   int64_t watches = 0;         // frames a vigilant green saw a predator and raised the alarm
-  int64_t dangers = 0;         // dangers opened
   int64_t stampedes = 0;       // greens that started running
   int64_t memoriesShared = 0;  // places given to a neighbour's memory
   int64_t decisions = 0;       // collective decisions taken
   int64_t signals = 0;         // signals received
 };
 GroupEventCounts& GroupEvents();
-
-// What a herd runs from: a stampede lasts until 5 s after its danger was
-// last renewed.
-struct HerdDanger {
-  double endTime = 0;
-};
 
 // The part every species' behaviour shares.
 class SpeciesGroupBehavior : public Component {
@@ -77,11 +65,8 @@ class SpeciesGroupBehavior : public Component {
 
   // The tactic of one frame, run by the coordinator with its view.
   virtual void Tactic(NearbyView nearby) = 0;
-  // The creature's own Danger signal at `source`: true when this behaviour
-  // answered it (it is then not sent as a plain signal).
-  virtual bool RaiseDanger(Vector3 source, float radius);
-  // Told of a danger by another creature (null: a danger of its own).
-  virtual void OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger);
+  // Told of a danger at `source` by another creature.
+  virtual void OnDanger(Vector3 source);
 
  protected:
   virtual void RegisterBehaviors() = 0;
@@ -133,25 +118,21 @@ class GreenGroupBehavior final : public SpeciesGroupBehavior {
   std::vector<Creature*> GetNearbyPredators() const;
   NearbyView predators() const { return predators_; }
   bool IsInStampede() const { return isInStampede_; }
-  // When the stampede ends unless renewed (0 when not running).
-  double stampedeEndTime() const { return danger_ ? danger_->endTime : 0; }
-  const HerdDanger* danger() const { return danger_.get(); }
+  // When the stampede ends unless renewed.
+  double stampedeEndTime() const { return stampedeEndTime_; }
 
   void Tactic(NearbyView nearby) override;
   // A creature taken out of the world (death) runs from nothing.
   void OnDisable() override;
-  bool RaiseDanger(Vector3 source, float radius) override;
-  void OnDanger(Vector3 source, const std::shared_ptr<HerdDanger>& danger) override;
+  void OnDanger(Vector3 source) override;
 
  protected:
   void RegisterBehaviors() override;
 
  private:
-  // Runs from `danger` (a new one when null), or renews its own when running.
-  void Stampede(Vector3 source, std::shared_ptr<HerdDanger> danger, float radius);
   std::vector<GroupNeighbor> predators_;
   bool isInStampede_ = false;
-  std::shared_ptr<HerdDanger> danger_;
+  double stampedeEndTime_ = 0;
 };
 
 class YellowGroupBehavior final : public SpeciesGroupBehavior {

@@ -26,6 +26,10 @@ constexpr float kAutoFocusReach = 2;     // in orthographic sizes
 constexpr float kAutoFocusCentral = 0.8f;  // in orthographic sizes
 constexpr float kAutoFocusNudge = 0.1f;
 
+float AxisOf(KeyCode negative, KeyCode positive) {
+  return (Input::GetKey(positive) ? 1.0f : 0.0f) - (Input::GetKey(negative) ? 1.0f : 0.0f);
+}
+
 bool PointerOverUi() {
   EventSystem* es = EventSystem::current();
   return es && es->IsPointerOverGameObject();
@@ -105,6 +109,9 @@ void AdaptiveMovement::KeysAndInertia(float dt) {
   if (Input::GetKey(moveKeys[1])) x -= 1;
   if (Input::GetKey(moveKeys[0])) y += 1;
   if (Input::GetKey(moveKeys[2])) y -= 1;
+  // The input axes: the arrow keys.
+  x += AxisOf(KeyCode::LeftArrow, KeyCode::RightArrow);
+  y += AxisOf(KeyCode::DownArrow, KeyCode::UpArrow);
   if (x * x + y * y > kKeyDeadZone) {
     TakeOver();
     const float len = std::sqrt(x * x + y * y);

@@ -1,7 +1,8 @@
 // AdaptiveMovement: pans the camera over the world plane.
 //
 // The camera glides towards `targetPosition` on a critically damped spring
-// (smoothTime, scaled frame time). Keys (W A S D) and a mouse drag move the
+// (smoothTime, scaled frame time). Keys (W A S D and the arrows, which
+// are the input axes; both together count once) and a mouse drag move the
 // target; a released drag or key keeps coasting on `inputVelocity`, which
 // decays by inertiaDecay each frame. Every 2 s the target is nudged towards
 // a creature that is near but not central. Pan speeds scale with the
@@ -14,7 +15,8 @@
 //
 // Everyone else moves the camera through this component's target (tracking,
 // focus, reset). Panning by hand (keys, drag) ends the tracking of a
-// creature; the selection stays, and a tap on the creature follows it again. A position written straight onto the camera (the touch pan,
+// creature; the selection stays (a new selection follows again). A
+// position written straight onto the camera (the touch pan,
 // the world's framing) is adopted: the target moves by the same amount, so
 // the spring never pulls the camera back to where it was.
 #pragma once

@@ -1,8 +1,6 @@
 #include "interaction/camera_rig.h"
 
 #include "interaction/creature_selector.h"
-#include "interaction/interaction_manager.h"
-#include "interaction/mobile_input_handler.h"
 #include "interaction/unified_camera_controller.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -36,18 +34,21 @@ void CameraRig::ClearTrackingState() {
       controller->SetTrackingTarget(nullptr);
 }
 
-void CameraRig::CreateMissingManagers() {
-  if (!InteractionManager::Instance())
-    GameObject::Create("InteractionManager")->AddComponent<InteractionManager>();
-  if (!CreatureSelector::Instance())
-    GameObject::Create("CreatureSelector")->AddComponent<CreatureSelector>();
-  if (!MobileInputHandler::Instance())
-    GameObject::Create("MobileInputHandler")->AddComponent<MobileInputHandler>();
-}
-
 void CameraRig::RemoveController() {
   if (Camera* cam = Camera::main())
     if (auto* controller = cam->GetComponent<UnifiedCameraController>()) Destroy(controller);
+  if (auto* rig = dynamic_cast<CameraRig*>(Service<WorldCameraRig>::Get()))
+    rig->restoreController_ = true;
+}
+
+void CameraRig::Update() {
+  if (!restoreController_) return;
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  auto* old = cam->GetComponent<UnifiedCameraController>();
+  if (old && old->destroyPending()) return;  // gone at the end of this frame
+  restoreController_ = false;
+  if (!old) cam->gameObject()->AddComponent<UnifiedCameraController>();
 }
 
 }  // namespace vd

@@ -36,9 +36,6 @@ constexpr Color kDiscTint{1, 1, 0, 0.3f};
 constexpr int kDiscPixels = 64;
 constexpr float kDiscPixelsPerUnit = 100;
 constexpr int kDiscSortingOrder = 100;
-// The disc's radius at scale 1, and how many creature radii it spans at least.
-constexpr float kDiscRadius = 0.5f * kDiscPixels / kDiscPixelsPerUnit;
-constexpr float kDiscOverCreature = 1.6f;
 constexpr float kBarRange = 100;
 constexpr Color kBarText{0.2f, 0.2f, 0.2f, 1};
 constexpr float kMinTrackingSize = 1;
@@ -187,11 +184,11 @@ void CreatureSelector::ShowDisc() {
 
 void CreatureSelector::SelectCreature(Creature* creature) {
   if (!creature) return;
+  InteractionManager* info = InteractionManager::Instance();
   if (creature == selectedCreature.Get()) {
-    // Panned away by hand: the same creature is followed again (no second
-    // selection, no new zoom).
-    UnifiedCameraController* c = cameraController.Get();
-    if (c && !c->isTracking) c->SetTrackingTarget(&creature->transform());
+    // Tapped again: the selection, zoom and following stay as they are; its
+    // info panel shows again (after "×" this is the way back to it).
+    if (info) info->SelectCreature(creature);
     return;
   }
   DeselectCreature();
@@ -201,7 +198,7 @@ void CreatureSelector::SelectCreature(Creature* creature) {
   if (GameObject* b = statusBar.Get()) b->SetActive(true);
   RefreshStatusBar();
   StartTracking(*creature);
-  if (InteractionManager* info = InteractionManager::Instance()) info->SelectCreature(creature);
+  if (info) info->SelectCreature(creature);
   Log::Info("选中生物: {0}", ToString(creature->creatureType));
 }
 
@@ -213,9 +210,8 @@ void CreatureSelector::StartTracking(Creature& creature) {
   if (!cam) return;
   const float aspect = Screen::aspect();
   const float size = TrackingSize(creature, aspect);
-  // A glide, not a jump: the zoom's own smoothing takes it there.
   if (LogarithmicZoom* zoom = controller->zoomSystem()) {
-    zoom->SetActualZoom(size, false);
+    zoom->SetActualZoom(size, true);
   } else {
     cam->orthographicSize = size;
   }
@@ -303,12 +299,9 @@ void CreatureSelector::PlaceDisc() {
   if (!disc || !c) return;
   const Vector3 p = c->transform().position();
   disc->transform().SetPosition({p.x, p.y, 0});
-  // A tenth of the view's half height, but never smaller than the creature
-  // it lies under (zoomed in, a tenth of the view is a speck).
+  // A tenth of the view's half height; the pulse breathes around it.
   if (auto* anim = disc->GetComponent<SelectionIndicatorAnimation>())
-    if (Camera* cam = Camera::main())
-      anim->baseScale = std::max(cam->orthographicSize / 10,
-                                 kDiscOverCreature * CreaturePicker::SpriteRadius(*c) / kDiscRadius);
+    if (Camera* cam = Camera::main()) anim->baseScale = cam->orthographicSize / 10;
 }
 
 void CreatureSelector::Update() {

@@ -1,13 +1,21 @@
 // CreatureSelector: tap a creature to follow it.
 //
-// A short tap (under 10 pixels of travel and 0.5 s) picks the nearest
-// creature within a fingertip's reach (creature_picker.h): it gets a pulsing
-// yellow disc under it, a status bar along the top of the in-world canvas
-// (health, satiety, remaining lifespan), and the camera glides to it, zooms
-// to its size and follows it. A tap on empty ground or the creature's death
-// ends the selection (Escape is the camera controller's, which calls
+// A short tap (under 10 pixels of travel and 0.5 s, judged at its release)
+// picks the nearest creature within the pick radius (creature_picker.h): it
+// gets a pulsing yellow disc under it (a tenth of the view's half height
+// across, breathing between 0.8 and 1.2 of that), a status bar along the top
+// of the in-world canvas (health, satiety, remaining lifespan), the camera
+// zooms at once to its size and follows it, and the info panel
+// (InteractionManager) selects it too, with its ring and its panel. The
+// release is the one road to a selection, so a drag never selects and both
+// selections happen once. Tapping the selected creature again changes
+// nothing here (no zoom, no log, the following as it is) and only shows its
+// info panel again. A tap on empty ground or the creature's death ends the
+// selection (Escape is the camera controller's, which calls
 // DeselectCreature). Presses that start on the UI, and presses during which
-// a second finger came down (a pinch), are never taps.
+// a second finger came down (a pinch), are never taps. Times are on the
+// real clock: on the game clock a paused world would take every press,
+// however long, for a tap.
 //
 // Created per world visit on "CreatureSelector"; the first instance wins.
 #pragma once

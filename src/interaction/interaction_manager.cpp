@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "interaction/creature_selector.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/game_enums.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui_common/message_display.h"
 #include "ui_common/ui_common.h"
 #include "worlds/hud_canvas.h"
@@ -66,12 +68,9 @@ std::shared_ptr<Sprite> RingSprite(float radius, float width) {
   return Sprite::Create(tex, {0, 0, kRingPixels, kRingPixels}, {0.5f, 0.5f}, ppu);
 }
 
-// On the creature, in its scale.
 void PlaceRing(GameObject& ring, const Creature& c) {
   const Vector3 p = c.transform().position();
   ring.transform().SetPosition({p.x, p.y, 0});
-  const float s = std::fabs(c.transform().lossyScale().x);
-  ring.transform().SetLocalScale({s, s, s});
 }
 
 }  // namespace
@@ -122,6 +121,15 @@ void InteractionManager::BuildPanel() {
   UI::SetAnchored(title, {0.5f, 1}, {0, -20}, {280, 30});
   infoTitle = UI::CreateSafeTextComponent(title, "", 20, Color::white(), TextAnchor::MiddleCenter,
                                           FontStyle::Bold);
+  // With the colour-vision setting on: a patch of the species' colour
+  // carrying its mark, left of the title.
+  GameObject* swatch = UI::CreateObject("SpeciesSwatch", panel);
+  UI::SetAnchored(swatch, {0, 1}, {40, -20}, {26, 26});
+  infoSwatch = UI::AddImage(swatch, Color::white());
+  GameObject* mark = UI::CreateObject("Mark", swatch);
+  UI::SetStretched(mark);
+  infoMark = UI::AddImage(mark, Color::white());
+  swatch->SetActive(false);
   GameObject* text = UI::CreateObject("InfoText", panel);
   UI::SetStretched(text, 20, 20, 0, 30, {0, 0.2f}, {1, 0.8f});
   Text* t = UI::CreateSafeTextComponent(text, "", 16, Color::white(), TextAnchor::UpperLeft);
@@ -135,7 +143,10 @@ void InteractionManager::BuildPanel() {
   UI::SetStretched(closeText);
   UI::CreateSafeTextComponent(closeText, "×", 24, Color::white(), TextAnchor::MiddleCenter,
                               FontStyle::Bold);
-  close->AddComponent<Button>()->onClick.AddListener([self = Ref<InteractionManager>(this)] {
+  Button* closeButton = close->AddComponent<Button>();
+  // Not a modal panel for the back key: it belongs to the selection, so the
+  // first Escape lets the creature go and the panel goes with it.
+  closeButton->onClick.AddListener([self = Ref<InteractionManager>(this)] {
     if (InteractionManager* m = self.Get()) m->HideInfoPanel();
   });
   panel->SetActive(false);
@@ -149,6 +160,7 @@ void InteractionManager::SelectCreature(Creature* creature) {
     ring->SetActive(true);
     PlaceRing(*ring, *creature);
   }
+  ShowCreatureInfo();
 }
 
 void InteractionManager::DeselectCreature() {
@@ -169,6 +181,12 @@ void InteractionManager::ShowCreatureInfo() {
   if (Text* title = infoTitle.Get()) {
     title->text = fmt::format("{0}生物", ToString(c->creatureType));
     title->color = TitleColor(c->creatureType);
+  }
+  if (Image* swatch = infoSwatch.Get()) {
+    const bool on = ColorVisionAid::Enabled();
+    if (swatch->gameObject()->activeSelf() != on) swatch->gameObject()->SetActive(on);
+    swatch->color = TitleColor(c->creatureType);
+    ColorVisionAid::ShowMark(infoMark.Get(), c->creatureType);
   }
   if (Text* text = infoText.Get()) {
     const Vector3 p = c->transform().position();
@@ -204,7 +222,24 @@ void InteractionManager::Update() {
     PlaceRing(*ring, *c);
     ring->transform().SetRotation(ring->transform().rotation() +
                                   kRingTurnDegreesPerSecond * Time::deltaTime());
+    FitRingLine(*ring);
   }
+}
+
+void InteractionManager::FitRingLine(GameObject& ring) {
+  const Camera* cam = mainCamera.Get();
+  auto* r = ring.GetComponent<SpriteRenderer>();
+  const float scale = std::fabs(ring.transform().lossyScale().x);
+  if (!cam || !r || scale <= 0 || cam->UnitsPerPixel() <= 0) return;
+  // One screen pixel in the ring's own units, at most the ring's radius.
+  const float pixel = cam->UnitsPerPixel() / scale;
+  const float wanted = std::min(kRingRadius, std::max(kRingWidth, pixel));
+  // Redrawn only when the width has to change by a fifth, or go back to its
+  // own: a zoom glide costs a handful of redraws, not one a frame.
+  const bool back = wanted == kRingWidth && ringLineWidth_ != kRingWidth;
+  if (!back && std::fabs(wanted - ringLineWidth_) <= 0.2f * ringLineWidth_) return;
+  ringLineWidth_ = wanted;
+  r->sprite = RingSprite(kRingRadius, wanted);
 }
 
 void InteractionManager::OnDestroy() {

@@ -2,14 +2,12 @@
 //
 // The creature selector owns the tap that selects (so the status bar, the
 // disc, the ring and this panel always name the same creature) and hands
-// every selection and deselection on to this manager. The ring (yellow,
-// turning 90 degrees a second) shows at once; its radius is 1.5 and its line
-// 0.1 wide in the creature's own scale, so it hugs the creature at every
-// zoom instead of filling a zoomed-in screen; the centred info panel opens on a long press
-// (ShowDetailedCreatureInfo) or on Space, because on a plain tap the camera
-// centres the creature and a panel at the screen's centre would cover it.
-// The panel's text is a snapshot, refreshed only when it is shown again;
-// its "×" hides the panel and keeps the selection.
+// every selection and deselection on to this manager. A selection shows the
+// ring (yellow, radius 1.5 and line 0.1 in world units, turning 90 degrees a
+// second) and opens the info panel at the canvas centre, over the creature
+// the camera follows; the panel's text is a snapshot, refreshed only when it
+// is shown again (a new selection, the same creature tapped again, a long
+// press, Space). Its "×" hides the panel and keeps the selection.
 //
 // Created per world visit on "InteractionManager"; the newest instance is
 // Instance(). The panel lives on the in-world canvas ("GameCanvas"); with
@@ -25,6 +23,7 @@ namespace vd {
 class Camera;
 class Creature;
 class GameObject;
+class Image;
 class Text;
 
 class InteractionManager : public Manager<InteractionManager, true> {
@@ -39,6 +38,7 @@ class InteractionManager : public Manager<InteractionManager, true> {
   Ref<GameObject> selectionIndicator;
   Ref<GameObject> infoPanel;
   Ref<Text> infoTitle;
+  Ref<Image> infoSwatch, infoMark;  // the colour-vision patch by the title
   Ref<Text> infoText;
 
   void SelectCreature(Creature* creature);
@@ -47,6 +47,9 @@ class InteractionManager : public Manager<InteractionManager, true> {
   // Opens the panel with the selected creature's values now.
   void ShowCreatureInfo();
   void HideInfoPanel();
+  // The ring's line width in world units before the creature's scale: 0.1,
+  // or wider when that would be under a pixel on screen.
+  float ringLineWidth() const { return ringLineWidth_; }
 
   void Awake() override;
   void Start() override;
@@ -56,8 +59,11 @@ class InteractionManager : public Manager<InteractionManager, true> {
  private:
   void BuildRing();
   void BuildPanel();
+  // Redraws the ring's line wider (or back) so it keeps a screen pixel.
+  void FitRingLine(GameObject& ring);
 
   Ref<GameObject> ownCanvas_;  // the fallback canvas, when this manager made one
+  float ringLineWidth_ = kRingWidth;
 };
 
 }  // namespace vd

@@ -104,11 +104,15 @@ void LogarithmicZoom::Update() {
 
   ApplyWheel(Input::mouseScrollDelta());
 
-  if (ShiftHeld()) {
+  {
     constexpr KeyCode kSnapKeys[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3,
                                      KeyCode::Alpha4};
+    // Plain 1..3 set the simulation speed, so those snaps want Shift; 4 is
+    // no speed key and snaps either way.
+    const bool shift = ShiftHeld();
     for (size_t i = 0; i < std::size(kSnapKeys); ++i) {
-      if (Input::GetKeyDown(kSnapKeys[i])) {
+      const bool free = kSnapKeys[i] == KeyCode::Alpha4;
+      if ((shift || free) && Input::GetKeyDown(kSnapKeys[i])) {
         targetZoomLevel = zoomSnaps[i];
         Log::Info("快捷键缩放到级别: {0:.2f}", targetZoomLevel);
         break;

@@ -5,8 +5,8 @@
 // target level; each frame the current level glides towards it with a
 // critically damped spring on the scaled frame time, and the camera's size
 // follows. A wheel target that lands within snapThreshold of a snap level
-// takes that level. Shift with 1..4 (main row) jumps to the snap levels; the
-// plain digits belong to the simulation speed.
+// takes that level. The main row's 1..4 jump to the snap levels: 4 alone,
+// 1..3 with Shift (the plain 1..3 set the simulation speed).
 //
 // A size written by someone else while the zoom is settled is adopted as the
 // new current and target level, so a later glide starts from what is shown

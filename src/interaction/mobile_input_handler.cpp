@@ -74,11 +74,6 @@ void MobileInputHandler::OneTouch() {
     isLongPressing = true;
     isDragging = false;
     lastPanVelocity_ = {};
-    // A long press opens the creature that was under the finger when it went
-    // down: creatures walk on while the finger waits.
-    pressedCreature_ = nullptr;
-    if (!ignoreUntilLift_)
-      if (Camera* cam = mainCamera.Get()) pressedCreature_ = CreaturePicker::PickAtScreen(*cam, t.position);
     return;
   }
   if (ignoreUntilLift_) return;
@@ -163,11 +158,8 @@ void MobileInputHandler::HandleTap(Vector2 screen) {
 }
 
 void MobileInputHandler::HandleLongPress(Vector2 screen) {
-  Creature* c = pressedCreature_.Get();
-  if (!c || c->isDead() || !c->gameObject()->activeInHierarchy()) {
-    Camera* cam = mainCamera.Get();
-    c = cam ? CreaturePicker::PickAtScreen(*cam, screen) : nullptr;
-  }
+  Camera* cam = mainCamera.Get();
+  Creature* c = cam ? CreaturePicker::PickAtScreen(*cam, screen) : nullptr;
   if (!c) return;
   if (InteractionManager* info = InteractionManager::Instance()) info->ShowDetailedCreatureInfo(c);
 }
@@ -182,7 +174,9 @@ Routine MobileInputHandler::Hints() {
   }
   if (Transform* old = canvas->transform().Find("MobileHints")) Destroy(old->gameObject());
   GameObject* box = UI::CreateObject("MobileHints", canvas);
-  UI::SetAnchored(box, {0, 1}, {140, -200}, {250, 100});
+  // 130 high, not 100: four lines of 14 at a line spacing of 1.3 need about
+  // 104 inside the insets; the box grows downwards, its top where it was.
+  UI::SetAnchored(box, {0, 1}, {140, -215}, {250, 130});
   UI::AddImage(box, {0, 0, 0, 0.6f});
   box->AddComponent<CanvasGroup>()->blocksRaycasts = false;
   GameObject* hints = UI::CreateObject("Hints", box);
@@ -194,9 +188,6 @@ Routine MobileInputHandler::Hints() {
       14, Color{0.9f, 0.9f, 0.9f, 1}, TextAnchor::MiddleLeft);
   text->supportRichText = true;
   text->lineSpacing = 1.3f;
-  // Four lines in a box 80 high: the font's own line height decides whether
-  // 14 fits.
-  UI::ShrinkToFitHeight(text, 10);
   Ref<GameObject> ref(box);
   co_await WaitSeconds(kHintsShown);
   for (float t = 0; t < kHintsFade; t += Time::deltaTime()) {

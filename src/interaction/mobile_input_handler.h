@@ -4,12 +4,12 @@
 // it only arms the drag), and a flick keeps coasting on the movement's
 // inertia. Two fingers pinch the zoom through the camera controller (clamped
 // and smoothed there). A lift within 0.2 s that never dragged is a tap: it
-// tells the selected creature's health and hunger in a toast (the selection
-// itself is the creature selector's, from the same press); a second tap
-// within 0.3 s and 50 pixels is a double tap and is swallowed. A lift after
-// 0.5 s or more without leaving the dead zone is a long press: it opens the
-// creature's info panel (the creature that was under the finger when it went
-// down, if it still lives).
+// tells the tapped creature's health and hunger in a toast (the selection
+// itself, with its info panel, is the creature selector's, from the same
+// release); a second tap within 0.3 s and 50 pixels is a double tap and is
+// swallowed. A lift after 0.5 s or more without leaving the dead zone is a
+// long press: it opens the info panel of the creature under the finger where
+// it lifts, with the longer description.
 //
 // Gestures are judged whole: a touch that goes down on the UI is ignored
 // until it lifts, wherever it goes; once a second finger came down, the
@@ -68,7 +68,6 @@ class MobileInputHandler : public Manager<MobileInputHandler, true> {
   bool ignoreUntilLift_ = false;  // the gesture began on the UI or became multi-finger
   int pinchFingers_[2] = {-1, -1};
   Vector3 lastPanVelocity_;
-  Ref<Creature> pressedCreature_;  // under the finger at touch-down
 };
 
 }  // namespace vd

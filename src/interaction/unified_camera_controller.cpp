@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "interaction/adaptive_movement.h"
+#include "interaction/back_navigation.h"
 #include "interaction/creature_selector.h"
 #include "interaction/logarithmic_zoom.h"
 #include "platform/application.h"
@@ -142,35 +143,24 @@ void UnifiedCameraController::Shortcuts() {
   if (Input::GetKeyDown(resetKey)) ResetCamera();
   if (Input::GetKeyDown(focusKey)) FocusOnNearestObject();
   if (Input::GetKeyDown(toggleUIKey)) ToggleUI();
-  if (Input::GetKeyDown(KeyCode::Escape)) {
-    CreatureSelector* selector = CreatureSelector::Instance();
-    if (selector && selector->hasSelection()) {
-      selector->DeselectCreature();
-    } else {
-      Application::Quit();
-    }
-  }
+  if (Input::GetKeyDown(KeyCode::Escape)) BackNavigation::HandleBack();
 }
 
 void UnifiedCameraController::Pointer() {
   AdaptiveMovement* move = moveSystem();
-  // Fingers are the touch handler's: its double tap does nothing, and the
-  // double press here is the mouse's.
-  if (Input::touchCount() > 0) return;
+  // The primary pointer: the mouse, or on a touch screen the first finger.
   if (Input::GetMouseButtonDown(0) && !PointerOverUi()) {
-    // The real clock: a paused world must not turn every press into a
-    // double press.
+    // The real clock: on the game clock a paused world would take every
+    // second press for a double press.
     const double now = Time::unscaledTimeAsDouble();
-    if (lastClickTime >= 0 && now - lastClickTime < kDoublePressGap && move && !isTracking) {
+    if (lastClickTime >= 0 && now - lastClickTime < kDoublePressGap && move) {
       if (Camera* cam = Camera::main()) {
         const Vector2 m = Input::mousePosition();
         const Vector3 w = cam->ScreenToWorldPoint({m.x, m.y, -transform().position().z});
         move->FocusOn(Vector3{w.x, w.y, transform().position().z}, kFocusPressSmooth);
       }
-      lastClickTime = -1;
-    } else {
-      lastClickTime = now;
     }
+    lastClickTime = now;
   }
   if (Input::GetMouseButtonDown(1) && !PointerOverUi() && move)
     move->FocusOn(Vector3{0, 0, transform().position().z}, kFocusCentreSmooth);

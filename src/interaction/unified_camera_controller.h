@@ -6,9 +6,10 @@
 // It takes (or adds) the LogarithmicZoom and AdaptiveMovement on its own
 // object, follows a tracked creature and offers the reset, focus and zoom
 // operations and the desktop shortcuts: R resets, F focuses the nearest
-// creature, Tab hides or shows the UI, a double click glides to the clicked
-// point and the right button glides to the centre (the mouse's: a finger's
-// double tap belongs to the touch handler, which swallows it).
+// creature, Tab hides or shows the UI, a double press of the primary pointer
+// (the mouse, or the first finger) glides to the pressed point (while a
+// creature is followed, the following holds the camera) and the right
+// button glides to the centre.
 //
 // Tracking and the glide share one target: while a creature is tracked, the
 // movement's target is the creature (with a short smoothing time), so when
@@ -16,8 +17,9 @@
 // camera settles where the creature last was; nothing springs back.
 //
 // Input owners: Space and the digits are the speed controller's (Shift with
-// 1..4 are the zoom snaps); Escape is this controller's: it ends a creature
-// selection while there is one, and otherwise quits the game. A press on the
+// 1..4 are the zoom snaps); Escape is this controller's and goes to the back
+// handler (interaction/back_navigation.h): the topmost panel closes, else the
+// selection ends, else the game quits with its saves written. A press on the
 // UI neither counts towards a double press nor focuses.
 #pragma once
 

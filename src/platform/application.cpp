@@ -41,6 +41,14 @@ extern "C" void OnStopSignal(int signal) {
   g_stopSignal = signal;
 }
 
+// Every signal that asks a process to end ends the run the same way: after
+// the frame in progress, with the quit-time save (a closed terminal sends
+// HUP, a keyboard QUIT, a process manager USR1 or USR2). A write to a closed
+// pipe is an error the write reports, not an ending. The fault signals stay
+// with the crash path, and KILL cannot be caught.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
+constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
 class StopSignals {
  public:
   StopSignals() {
@@ -48,17 +56,20 @@ class StopSignals {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
+    for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &action, &old_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
   }
   ~StopSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+    for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
   }
 
  private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
+  struct sigaction old_[kStopSignalCount] {};
+  struct sigaction oldPipe_ {};
 };
 
 // True once the run should end (a quit, or a signal that asked for one).
@@ -251,10 +262,16 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   Engine::Reset();
   Input::Reset();
   Display::Close();
-  // A run that could write none of its saves has lost the player's progress:
-  // that is no success, whatever else went right.
+  // A run that could write none of its saves, or ends with a file whose
+  // last write failed (every world save on a full disk, while the small
+  // account file still fitted), has lost the player's progress: that is no
+  // success, whatever else went right.
   if (Storage::failedWrites() > 0 && Storage::succeededWrites() == 0) {
     Log::Error("本次运行的存档全部写入失败 ({0} 次): {1}", Storage::failedWrites(),
+               Storage::DataDir());
+    if (App().exitCode == 0) App().exitCode = 1;
+  } else if (Storage::failingFiles() > 0) {
+    Log::Error("退出时仍有 {0} 个存档文件未能写入，最近的进度已丢失: {1}", Storage::failingFiles(),
                Storage::DataDir());
     if (App().exitCode == 0) App().exitCode = 1;
   }

@@ -68,7 +68,8 @@ class Application {
   // phone's background), and the processor time the process used meanwhile.
   static double backgroundSeconds();
   static double backgroundCpuSeconds();
-  // The signal (SIGINT or SIGTERM) that asked this run to end, 0 when none did.
+  // The signal (INT, TERM, HUP, QUIT, USR1 or USR2) that asked this run to
+  // end, 0 when none did; PIPE is ignored.
   // Such a run ends after the frame in progress, with the usual quit-time save,
   // and exits with 128 + the signal's number.
   static int stopSignal();

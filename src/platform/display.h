@@ -4,9 +4,11 @@
 // pixels. Headless: an offscreen software surface (1920x1080 unless the
 // config gives a window size, which then sizes it) whose pixels are
 // identical from run to run, no input. Windowed: a resizable, high-DPI
-// aware window; PumpEvents feeds Input. Both turn the app's life events (a
-// phone's background and foreground, a minimised or hidden window, focus,
-// low memory) into the engine's notifications. One display at a time.
+// aware window (its drawable, in pixels, is the Screen), sized by the config
+// or else by FitWindowToDisplay; PumpEvents feeds Input. Both turn the app's
+// life events (a phone's background and foreground, a minimised or hidden
+// window, focus, low memory) into the engine's notifications. One display at
+// a time.
 //
 // Going to the background pauses the sound before the game hears of it; the
 // game saves in its pause handler, so the saves are on disk before the event
@@ -22,6 +24,14 @@
 
 namespace vd {
 
+// The window a run without a window size opens: the largest 16:9 size
+// within 90 % of the display's usable area (points), never below 1280x720.
+struct WindowSize {
+  int width = 0, height = 0;
+  constexpr bool operator==(const WindowSize&) const = default;
+};
+WindowSize FitWindowToDisplay(int usableWidth, int usableHeight);
+
 class Display {
  public:
   // Returns false, with a log line, when no surface could be made.
@@ -29,6 +39,9 @@ class Display {
   static void Close();
   static bool isOpen();
   static bool headless();
+  // Frames are drawn on the GPU (a window with a renderer that blends
+  // premultiplied colour); false: on the CPU, as headless.
+  static bool drawsOnGpu();
 
   // Handles every pending platform event (headless: the app's life events
   // only, as there is no input to read).
@@ -49,6 +62,9 @@ class Display {
   // drawn even if nothing in it changed.
   static bool TakeRedrawRequest();
   static void SetFullscreen(bool on);
+  // Windowed: resizes the window (points) as the player dragging its edge
+  // would; the next PumpEvents sees the change. Returns false without a window.
+  static bool SetWindowSize(int width, int height);
   static bool fullscreen();
   // Seconds per displayed frame (from the display's refresh rate).
   static double refreshInterval();

@@ -18,7 +18,10 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -36,6 +39,7 @@
 #include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/sprite_list.h"
+#include "platform/storage.h"
 
 namespace vd {
 
@@ -184,6 +188,13 @@ struct SettingsState {
   // for the next change.
   bool retryPending = false;
   double lastAttempt = 0;
+  // The file as read, until a repair saved over it has kept a copy.
+  std::optional<std::string> original;
+  std::optional<std::string> asideReason;  // a repair waiting for that copy
+  std::optional<std::string> asideWithout;  // a key whose value the copy leaves out
+  // Storage::folderEpoch() at the last load or save: a newer one means the
+  // folder was made again and the file is to be written again.
+  uint64_t savedEpoch = 0;
 };
 
 // ---------------------------------------------------------------- storage (storage.cpp)
@@ -200,6 +211,16 @@ struct StorageState {
   uint64_t succeededWrites = 0;
   // The files whose last write failed.
   std::vector<std::string> failing;
+  // The lock file's identity when taken: a different file (or none) at its
+  // path means the folder was deleted or replaced under the running game.
+  FileIdentity lockIdentity;
+  uint64_t folderEpoch = 0;
+  // Per written path: the file the game last wrote or accepted there, which
+  // the next write keeps as the previous generation.
+  std::map<std::string, FileIdentity> trusted;
+  // Paths whose link was replaced by a file (told once each).
+  std::set<std::string> linksReported;
+  std::vector<std::string> playerNotices;
 };
 
 // ---------------------------------------------------------------- graphics (graphics.cpp)
@@ -293,6 +314,7 @@ struct EngineContext : engine_detail::EngineContextCore {
   std::unique_ptr<engine_detail::SourcePart> display;
   std::unique_ptr<engine_detail::SourcePart> spriteRegistry;
   std::unique_ptr<engine_detail::SourcePart> canvases;
+  std::unique_ptr<engine_detail::SourcePart> modalPanels;  // ui/modal_panel.cpp
 };
 
 namespace engine_detail {

@@ -4,6 +4,13 @@
 // Sinks see every line; subscribers see errors and exceptions only (the crash
 // log hangs off them). A subscriber that itself logs an error does not
 // re-enter the subscribers: the nested line still reaches the sinks.
+//
+// A line cannot be forged: every control character in a message (a newline,
+// a terminal's escape codes) reaches the console, the sinks and the crash
+// log escaped ("\n", "\x1b"), so text read from a file or a link can never
+// start a line of its own or retitle a terminal. Text from outside the game
+// is passed through Log::Outside, which also cuts it to kOutsideTextLimit
+// characters; a whole line is cut at kMaxLineBytes whatever it holds.
 #pragma once
 
 #include <exception>
@@ -33,6 +40,16 @@ class Log {
   static void SetConsoleLevel(LogLevel minLevel);
 
   static void Write(LogLevel level, const std::string& message, const std::string& detail = {});
+
+  // Characters of outside text (a stored name, a link, an id) a line keeps.
+  static constexpr size_t kOutsideTextLimit = 300;
+  static constexpr size_t kMaxLineBytes = 8192;
+  // `text` as a line may carry it: cut to kOutsideTextLimit characters (at a
+  // character's boundary, saying how long it was), control characters
+  // escaped.
+  static std::string Outside(std::string_view text);
+  // Control characters escaped; the rest as it is.
+  static std::string Escaped(std::string_view text);
 
   // Whether a line of this level reaches anyone (the console, a sink or, for
   // errors, a subscriber). Lines nobody receives are not even formatted: the

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <ctime>
 #include <limits>
 
 #include "platform/engine_context_internal.h"
 #include "platform/json.h"
+#include "platform/json_file.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/time.h"
@@ -18,35 +18,34 @@ namespace {
 constexpr const char* kFile = "settings.json";
 constexpr double kRetrySeconds = 1;
 
-// A damaged settings file is kept beside itself as
-// "settings.json.corrupt-<yyyy-MM-dd_HH-mm-ss>", as the save files are, so
-// the next save of the defaults does not destroy what the player chose.
-void KeepDamagedFile() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  const std::string base =
-      fmt::format("{0}.corrupt-{1:04}-{2:02}-{3:02}_{4:02}-{5:02}-{6:02}", kFile,
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  std::string name = base;
-  for (int n = 2; Storage::Exists(name); ++n) name = fmt::format("{0}-{1}", base, n);
-  if (Storage::Rename(kFile, name)) Log::Warning("损坏的设置文件已保留为 {0}", Storage::PathFor(name));
-}
-
 engine_detail::SettingsState& S() {
   auto& s = engine_detail::Ctx().settings;
   if (!s.loaded) {
     s.loaded = true;
     s.values = Json::object();
-    if (auto text = Storage::ReadText(kFile)) {
-      auto parsed = ParseJson(*text);
-      if (parsed && parsed->is_object())
-        s.values = *parsed;
-      else {
-        Log::Error("设置文件无法读取，使用默认设置: {0}", Storage::PathFor(kFile));
-        KeepDamagedFile();
+    s.original.reset();
+    s.asideReason.reset();
+    s.asideWithout.reset();
+    s.savedEpoch = Storage::folderEpoch();
+    // Any object is whole settings: a value of the wrong type reads as its
+    // fallback where it is asked for. A damaged file gives way to the
+    // previous generation, or to the keys that read whole in either.
+    JsonFile::Rules rules;
+    rules.title = "设置";
+    rules.repairs = [](const Json&, Generation) { return size_t{0}; };
+    rules.merge = MergeMissingMembers;
+    JsonFileRead read = JsonFile::ReadGenerations(kFile, rules);
+    if (read.status == JsonFileStatus::Loaded) {
+      s.values = std::move(read.root);
+      if (read.source == Generation::Newest) s.original = std::move(read.text);
+      // What stood in for a damaged file is written as the newest on the
+      // next frame, not only at the next change.
+      if (read.source != Generation::Newest) {
+        s.retryPending = true;
+        s.lastAttempt = -kRetrySeconds;
       }
     }
+    if (!read.keptAs.empty()) Log::Warning("损坏的设置文件已保留为 {0}", read.keptAs);
   }
   return s;
 }
@@ -94,15 +93,66 @@ void Settings::DeleteKey(std::string_view key) { S().values.erase(std::string(ke
 void Settings::DeleteAll() { S().values = Json::object(); }
 bool Settings::Save() {
   auto& s = S();
-  const bool ok = Storage::WriteText(kFile, DumpJson(s.values));
+  // A repair waits for the copy of the file it goes over.
+  const bool ok = (!s.asideReason || KeepOriginalAside(*s.asideReason)) &&
+                  Storage::WriteText(kFile, DumpJson(s.values));
   s.retryPending = !ok;
   s.lastAttempt = Time::unscaledTimeAsDouble();
+  // Written after the folder was last made again (perhaps by this very write).
+  if (ok) s.savedEpoch = Storage::folderEpoch();
   return ok;
 }
 
 void Settings::RetryFailedSave() {
   const auto& s = engine_detail::Ctx().settings;
-  if (s.retryPending && Time::unscaledTimeAsDouble() - s.lastAttempt >= kRetrySeconds) Save();
+  if (s.retryPending && Time::unscaledTimeAsDouble() - s.lastAttempt >= kRetrySeconds) {
+    Save();
+  } else if (s.loaded && s.savedEpoch != Storage::folderEpoch()) {
+    // The data folder went while the game ran: the settings are put back
+    // from memory, consent and device id with them.
+    engine_detail::Ctx().settings.savedEpoch = Storage::folderEpoch();
+    Save();
+  }
+}
+
+bool Settings::KeepOriginalAside(std::string_view why, std::string_view withoutKey) {
+  auto& s = S();
+  if (!s.original) return true;
+  if (!s.asideReason) {
+    s.asideReason = std::string(why);
+    if (!withoutKey.empty()) s.asideWithout = std::string(withoutKey);
+  }
+  std::string copy = *s.original;
+  if (s.asideWithout) {
+    // The value under that key stays out of the copy (a raw system id must
+    // not outlive its repair on disk); every other byte is the file's.
+    std::optional<Json> parsed = ParseJson(copy);
+    auto at = parsed ? parsed->find(*s.asideWithout) : Json::iterator{};
+    if (parsed && at != parsed->end()) {
+      const std::string needle = at->dump(-1, ' ', false, Json::error_handler_t::replace);
+      const size_t found = copy.find(needle);
+      if (found != std::string::npos && copy.find(needle, found + 1) == std::string::npos) {
+        copy.replace(found, needle.size(), "\"\"");
+      } else {
+        *at = "";
+        copy = DumpJson(*parsed);
+      }
+    }
+  }
+  const std::string name = JsonFile::KeptName(kFile);
+  if (!Storage::WriteText(name, copy)) return false;
+  if (s.asideWithout) {
+    // Neither the file the repair goes over nor an older generation may keep
+    // that value as a previous generation.
+    Storage::Distrust(kFile);
+    Storage::Delete(Storage::PreviousPathFor(kFile));
+  }
+  Log::Warning("设置文件 {0} 将被修正（{1}），原文件已保留为 {2}", Storage::PathFor(kFile),
+               Log::Outside(*s.asideReason), Storage::PathFor(name));
+  s.original.reset();
+  s.asideReason.reset();
+  s.asideWithout.reset();
+  return true;
 }
 void Settings::Reload() { engine_detail::Ctx().settings.loaded = false; }
 

@@ -1,6 +1,9 @@
 // Stored key/value settings (int, float, string), kept in "settings.json" in
 // the private data folder. Changes live in memory until Save(), which writes
-// the file atomically. The file is read lazily on first use.
+// the file atomically. The file is read lazily on first use, through its
+// generations: a damaged file gives way to the previous one (JsonFile).
+// When the data folder is found gone while the game runs, the settings are
+// written again from memory.
 #pragma once
 
 #include <string>
@@ -22,6 +25,12 @@ class Settings {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
   static bool Save();
+  // Before a repair of a stored value is saved over the file (an id of the
+  // wrong form replaced): keeps the file as it was read beside it, once, as
+  // "settings.json.corrupt-<datetime>", and says why; the value under
+  // `withoutKey`, when given, is left out of the copy (emptied). Until the
+  // copy exists, Save() makes no write. False when it could not be made yet.
+  static bool KeepOriginalAside(std::string_view why, std::string_view withoutKey = {});
   // Called once a frame by the engine: a failed save is tried again each
   // second of real time until it goes through.
   static void RetryFailedSave();

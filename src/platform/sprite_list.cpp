@@ -38,6 +38,31 @@ void PrefetchTransform(const SpriteRenderer* r) {
   __builtin_prefetch(reinterpret_cast<const char*>(&t) + 40);
 }
 
+// Widens each side of the quad shorter than `least` pixels to `least`,
+// about the quad's centre, and lowers `color`'s alpha by the widening.
+// Returns whether it changed anything.
+bool Thicken(DrawVertex* v, float least, Color& color) {
+  bool changed = false;
+  // Side 0-1 and side 0-3; opposite sides are parallel.
+  for (int side : {1, 3}) {
+    const float dx = v[side].x - v[0].x, dy = v[side].y - v[0].y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (!(len < least)) continue;
+    // Direction of the side; a side of no length takes the screen's axis.
+    float ux = side == 1 ? 1.0f : 0.0f, uy = side == 1 ? 0.0f : 1.0f;
+    if (len > 0) ux = dx / len, uy = dy / len;
+    const float grow = (least - len) / 2;
+    // Corners 0 and 3 (side 1) or 0 and 1 (side 3) move back, the others on.
+    const int back[2] = {0, side == 1 ? 3 : 1};
+    const int on[2] = {side == 1 ? 1 : 3, 2};
+    for (int i : back) v[i].x -= ux * grow, v[i].y -= uy * grow;
+    for (int i : on) v[i].x += ux * grow, v[i].y += uy * grow;
+    color.a *= len / least;
+    changed = true;
+  }
+  return changed;
+}
+
 }  // namespace
 
 const SpriteList::Shape& SpriteList::ShapeOf(const Sprite& sp) {
@@ -141,6 +166,10 @@ bool SpriteList::Walk(const Camera& cam, const Options& options, DrawList& list,
       // Runs of one tint are the rule; a bitwise match is enough to reuse it.
       if (std::memcmp(&r.color, &lastColor, sizeof lastColor) != 0)
         lastColor = r.color, lastColor32 = QuantizeColor(lastColor);
+      if (r.minScreenThickness > 0 && Thicken(v, r.minScreenThickness, lastColor)) {
+        lastColor32 = QuantizeColor(lastColor);
+        lastColor = Color{-1, -1, -1, -1};  // the next sprite quantises its own
+      }
       v[0].u = shape->u0, v[0].v = shape->v0, v[1].u = shape->u1, v[1].v = shape->v0;
       v[2].u = shape->u1, v[2].v = shape->v1, v[3].u = shape->u0, v[3].v = shape->v1;
       v[0].color = v[1].color = v[2].color = v[3].color = lastColor32;

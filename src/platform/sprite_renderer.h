@@ -27,6 +27,10 @@ class SpriteRenderer : public Component {
   int sortingOrder = 0;
   bool flipX = false;
   bool flipY = false;
+  // For lines: a side drawn thinner than this many screen pixels is drawn
+  // this wide instead, its colour's alpha lowered by as much, so a line
+  // neither breaks up nor thickens as the camera zooms out. 0: off.
+  float minScreenThickness = 0;
 
   uint64_t creationSerial() const { return serial_; }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -25,6 +26,7 @@ engine_detail::StorageState& St() { return engine_detail::Ctx().storage; }
 
 constexpr const char* kLockFile = ".verdalis.lock";
 constexpr const char* kTempMark = ".tmp-";
+constexpr const char* kPreviousMark = ".previous";
 
 // Absolute, so that no later join or change of folder can read it twice.
 std::string Absolute(const std::string& dir) {
@@ -60,16 +62,6 @@ bool ReadAll(int fd, std::string& out, size_t limit, int& err) {
   }
 }
 
-// The file a write to `target` replaces: the end of its chain of links, or
-// the target itself when it is no link (or a broken one, which then becomes
-// a file of its own).
-std::string WriteTarget(const std::string& target) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
-  fs::path real = fs::canonical(target, ec);
-  return ec ? target : real.string();
-}
-
 bool WriteAll(int fd, std::string_view text) {
   const char* p = text.data();
   size_t left = text.size();
@@ -85,6 +77,59 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kPrivateFile = 0600;
+
+// Makes every missing folder of `path` 0700 (the umask cannot widen or
+// narrow it: the mode is set again after mkdir). False with errno set when
+// one cannot be made.
+bool MakePrivateFolders(const fs::path& path) {
+  std::string built;
+  for (const fs::path& part : path) {
+    if (part == "/") {
+      built = "/";
+      continue;
+    }
+    if (!built.empty() && built.back() != '/') built += '/';
+    built += part.string();
+    struct stat st {};
+    if (::stat(built.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+      }
+      continue;
+    }
+    if (::mkdir(built.c_str(), kPrivateFolder) != 0 && errno != EEXIST) return false;
+    ::chmod(built.c_str(), kPrivateFolder);
+  }
+  return true;
+}
+
+std::string TempNameFor(const std::string& full) {
+  // A name of this process's own: two copies of the game never share a
+  // temporary file, and within one process writes do not overlap.
+  return fmt::format("{0}{1}{2}", full, kTempMark, ::getpid());
+}
+
+// A private, new temporary file: a link planted at its name is not followed.
+int OpenTemp(const std::string& tmp) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::open(tmp.c_str(), kFlags, kPrivateFile);
+  if (fd < 0 && errno == ELOOP) {
+    ::unlink(tmp.c_str());
+    fd = ::open(tmp.c_str(), kFlags, kPrivateFile);
+  }
+  if (fd >= 0) ::fchmod(fd, kPrivateFile);
+  return fd;
+}
+
 }  // namespace
 
 const std::string& Storage::DataDir() {
@@ -96,6 +141,7 @@ void Storage::SetDataDir(std::string dir) {
   Dir() = dir.empty() ? std::string() : Absolute(dir);
   St().failedWrites = St().succeededWrites = 0;
   St().failing.clear();
+  St().trusted.clear();
 }
 
 std::string Storage::PathFor(std::string_view path) {
@@ -144,6 +190,7 @@ ReadResult Storage::Read(std::string_view path, size_t limit) {
     r.text.reserve(static_cast<size_t>(st.st_size));
     if (ReadAll(fd, r.text, limit, err)) {
       r.status = ReadStatus::Ok;
+      r.identity = IdentityOf(st);
     } else {
       r.status = err == EFBIG ? ReadStatus::Refused : ReadStatus::Failed;
       r.reason = err == EFBIG ? "文件过大" : std::strerror(err);
@@ -160,36 +207,48 @@ std::optional<std::string> Storage::ReadText(std::string_view path) {
   return std::move(r.text);
 }
 
-namespace {
-
-// The atomic write; false with the reason (path and cause) on failure.
-bool WriteAtomically(std::string_view path, std::string_view text, std::string& reason) {
-  std::string target = WriteTarget(Storage::PathFor(path));
-  std::error_code ec;
-  fs::path parent = fs::path(target).parent_path();
-  if (!parent.empty()) fs::create_directories(parent, ec);
-  std::string tmp = Storage::TempPathFor(target);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = fmt::format("{0}: {1}", target, std::strerror(errno));
-    return false;
-  }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+ReplaceOutcome Storage::ReplaceFile(const std::string& target, std::string_view text,
+                                    FileIdentity previousGood, bool stopBeforeRename) {
+  ReplaceOutcome out;
+  auto fail = [&](int err) {
+    out.reason = fmt::format("{0}: {1}", target, std::strerror(err));
+    return out;
+  };
+  const fs::path parent = fs::path(target).parent_path();
+  if (!parent.empty() && !MakePrivateFolders(parent)) return fail(errno);
+  struct stat before {};
+  const bool existed = ::lstat(target.c_str(), &before) == 0;
+  const std::string tmp = TempNameFor(target);
+  int fd = OpenTemp(tmp);
+  if (fd < 0) return fail(errno);
+  struct stat written {};
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
   int err = errno;
   ::close(fd);
   if (!ok) {
-    reason = fmt::format("{0}: {1}", target, std::strerror(err));
     ::unlink(tmp.c_str());
-    return false;
+    return fail(err);
   }
-  if (St().crashBeforeRename) {
-    reason = fmt::format("{0}: the process died before the rename", target);
-    return false;
+  if (stopBeforeRename) {
+    out.reason = fmt::format("{0}: the process died before the rename", target);
+    return out;
+  }
+  // The file being replaced becomes the previous generation only when it is
+  // the one the game last wrote or accepted: a file damaged since, or put
+  // there by someone else, must not push out a good previous one.
+  if (existed && S_ISREG(before.st_mode) && previousGood.valid() &&
+      IdentityOf(before) == previousGood) {
+    const std::string previous = target + kPreviousMark;
+    const std::string previousTmp = TempNameFor(previous);
+    ::unlink(previousTmp.c_str());
+    out.keptPrevious = ::link(target.c_str(), previousTmp.c_str()) == 0 &&
+                       ::rename(previousTmp.c_str(), previous.c_str()) == 0;
+    if (!out.keptPrevious) ::unlink(previousTmp.c_str());
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    reason = fmt::format("{0}: {1}", target, std::strerror(errno));
+    err = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return fail(err);
   }
   // Make the rename itself durable.
   int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -197,31 +256,71 @@ bool WriteAtomically(std::string_view path, std::string_view text, std::string& 
     ::fsync(dfd);
     ::close(dfd);
   }
-  return true;
+  out.ok = true;
+  out.written = IdentityOf(written);
+  out.replacedLink = existed && S_ISLNK(before.st_mode);
+  return out;
 }
 
-}  // namespace
+std::string Storage::PreviousPathFor(std::string_view path) {
+  return std::string(path) + kPreviousMark;
+}
+
+void Storage::TrustCurrent(std::string_view path, FileIdentity identity) {
+  if (identity.valid()) St().trusted[PathFor(path)] = identity;
+}
+
+void Storage::Distrust(std::string_view path) { St().trusted.erase(PathFor(path)); }
+
+uint64_t Storage::folderEpoch() { return St().folderEpoch; }
+
+void Storage::CheckDataFolder() {
+  if (St().lockFd < 0 || St().lockPid != ::getpid()) return;
+  struct stat st {};
+  const std::string lock = PathFor(kLockFile);
+  if (::stat(lock.c_str(), &st) == 0 && IdentityOf(st) == St().lockIdentity) return;
+  // The folder went (or another took its place) under the running game: its
+  // lock went with it, and so did every file this run had not yet rewritten.
+  Log::Warning("数据文件夹 {0} 已被删除或替换，正在重新创建并重新锁定", DataDir());
+  ::close(St().lockFd);
+  St().lockFd = -1;
+  St().trusted.clear();
+  ++St().folderEpoch;
+  if (!MakePrivateFolders(DataDir()))
+    Log::Error("无法重新创建数据文件夹 {0}: {1}", DataDir(), std::strerror(errno));
+  if (!LockDataDir()) Log::Error("数据文件夹 {0} 正被另一个游戏进程使用", DataDir());
+}
+
+void Storage::TellPlayer(std::string text) { St().playerNotices.push_back(std::move(text)); }
+
+std::vector<std::string> Storage::TakePlayerNotices() {
+  return std::exchange(St().playerNotices, {});
+}
 
 bool Storage::WriteText(std::string_view path, std::string_view text) {
-  std::string reason;
-  const bool ok = WriteAtomically(path, text, reason);
-  // A simulated death logs nothing: a dead process writes no line.
-  if (!ok && !St().crashBeforeRename) Log::Error("写入文件失败: {0}", reason);
-  ++(ok ? St().succeededWrites : St().failedWrites);
-  std::vector<std::string>& failing = St().failing;
+  CheckDataFolder();
   const std::string key = PathFor(path);
+  const auto trusted = St().trusted.find(key);
+  ReplaceOutcome r = ReplaceFile(key, text, trusted == St().trusted.end() ? FileIdentity{} : trusted->second,
+                                 St().crashBeforeRename);
+  // A simulated death logs nothing: a dead process writes no line.
+  if (!r.ok && !St().crashBeforeRename) Log::Error("写入文件失败: {0}", r.reason);
+  if (r.ok) St().trusted[key] = r.written;
+  if (r.replacedLink && St().linksReported.insert(key).second)
+    Log::Warning("{0} 是一个链接，已替换为普通文件，链接指向的文件未被改动", key);
+  ++(r.ok ? St().succeededWrites : St().failedWrites);
+  std::vector<std::string>& failing = St().failing;
   const auto it = std::find(failing.begin(), failing.end(), key);
-  if (ok && it != failing.end()) failing.erase(it);
-  if (!ok && it == failing.end()) failing.push_back(key);
-  return ok;
+  if (r.ok && it != failing.end()) failing.erase(it);
+  if (!r.ok && it == failing.end()) failing.push_back(key);
+  return r.ok;
 }
 
 bool Storage::WriteTextQuietly(std::string_view path, std::string_view text,
                                std::string* reason) {
-  std::string why;
-  const bool ok = WriteAtomically(path, text, why);
-  if (!ok && reason) *reason = std::move(why);
-  return ok;
+  ReplaceOutcome r = ReplaceFile(PathFor(path), text, {}, St().crashBeforeRename);
+  if (!r.ok && reason) *reason = std::move(r.reason);
+  return r.ok;
 }
 
 bool Storage::Delete(std::string_view path) {
@@ -230,34 +329,39 @@ bool Storage::Delete(std::string_view path) {
 }
 
 bool Storage::CreateFolder(std::string_view path) {
-  std::error_code ec;
-  fs::create_directories(PathFor(path), ec);
-  return !ec && fs::is_directory(PathFor(path), ec);
+  const std::string full = PathFor(path);
+  if (!MakePrivateFolders(full)) return false;
+  // A folder of the game's made before (under another umask) is private too.
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0 && st.st_uid == ::getuid() &&
+      (st.st_mode & 07777) != kPrivateFolder)
+    ::chmod(full.c_str(), kPrivateFolder);
+  return true;
 }
 
 bool Storage::Rename(std::string_view from, std::string_view to) {
   return ::rename(PathFor(from).c_str(), PathFor(to).c_str()) == 0;
 }
 
-std::string Storage::TempPathFor(std::string_view path) {
-  // A name of this process's own: two copies of the game never share a
-  // temporary file, and within one process writes do not overlap.
-  return fmt::format("{0}{1}{2}", PathFor(path), kTempMark, ::getpid());
-}
+std::string Storage::TempPathFor(std::string_view path) { return TempNameFor(PathFor(path)); }
 
 bool Storage::LockDataDir() {
   // A forked child shares the parent's descriptor but does not own the lock.
   if (St().lockFd >= 0 && St().lockPid == ::getpid()) return true;
   St().lockFd = -1;
   const std::string lock = PathFor(kLockFile);
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
   if (fd < 0) return true;  // a folder we cannot even open is reported by the first write
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
+  ::fchmod(fd, kPrivateFile);
+  struct stat st {};
+  ::fstat(fd, &st);
   St().lockFd = fd;
   St().lockPid = ::getpid();
+  St().lockIdentity = IdentityOf(st);
   // Holding the folder, every temporary file in it is a killed run's leftover.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(DataDir(), ec);

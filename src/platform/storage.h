@@ -5,9 +5,21 @@
 // relative XDG_DATA_HOME is ignored as the convention says. Relative paths are
 // inside it. Every write is atomic: the text goes to a temporary file of its
 // own name beside the target, is flushed to disk, then renamed over the
-// target, so a crash leaves the old or the new file, never a torn one. A
-// target that is a link is written through: the file it points at is
-// replaced, the link stays.
+// target, so a crash leaves the old or the new file, never a torn one.
+//
+// The folders the game makes are 0700 and its files 0600 whatever the umask:
+// an app's storage is private. A link standing where the game writes is not
+// written through: the rename replaces the link itself with a regular file
+// and whatever it pointed at stays untouched (WriteText reports it once).
+//
+// Every file keeps its previous generation: when the file about to be
+// replaced is one the game wrote or accepted as whole in this run, the same
+// replace keeps it as "<name>.previous" (a hard link, so no byte is copied),
+// and a loader whose newest file is damaged goes back to it.
+//
+// The data folder is watched while the game runs: when a write finds it gone
+// (or replaced), the folder is made again, the lock taken again, and
+// folderEpoch() moves on so that every owner of a file rewrites it.
 //
 // Reads take regular files only (a FIFO or a device in a save's place is
 // refused without blocking) up to kMaxFileSize, and tell a missing file, a
@@ -19,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vd {
 
@@ -29,10 +42,32 @@ enum class ReadStatus {
   Failed,    // the disk failed while reading: the file may well be intact
 };
 
+// Which file a path held (device, inode, size and modification time, so a
+// reused inode number is no match): a later replace can tell whether the
+// file there is still the one the game last wrote or accepted, unchanged.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  bool valid() const { return inode != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct ReadResult {
   ReadStatus status = ReadStatus::Missing;
   std::string text;
-  std::string reason;  // for Refused and Failed, in words for the log
+  std::string reason;     // for Refused and Failed, in words for the log
+  FileIdentity identity;  // for Ok: the file that was read
+};
+
+// What one atomic replace did.
+struct ReplaceOutcome {
+  bool ok = false;
+  std::string reason;          // on failure: the path and the cause
+  FileIdentity written;        // on success: the new file
+  bool replacedLink = false;   // a link stood at the path; it is a file now
+  bool keptPrevious = false;   // the replaced file is now the previous generation
 };
 
 class Storage {
@@ -52,7 +87,44 @@ class Storage {
   // Read's text when it is Ok.
   static std::optional<std::string> ReadText(std::string_view path);
   // Returns false (and logs) when the write failed; the old file is untouched.
+  // Goes through ReplaceFile, keeping the previous generation of a file this
+  // run wrote or trusted (TrustCurrent).
   static bool WriteText(std::string_view path, std::string_view text);
+
+  // The one writer under every save: writes `text` to a private temporary
+  // file beside `target` (an absolute path), flushes it, and renames it over
+  // the target. When the file at `target` is `previousGood` (a valid
+  // identity), it becomes "<target>.previous" in the same step; otherwise the
+  // previous generation there stays as it is. Missing folders on the way are
+  // made 0700. It touches no process state (no counters, no log, no data
+  // folder), so a worker thread may call it; calls for one path must not
+  // overlap (the temporary file's name is the process's own).
+  // `stopBeforeRename` is the crash test's hook (see SimulateCrashBeforeRename).
+  static ReplaceOutcome ReplaceFile(const std::string& target, std::string_view text,
+                                    FileIdentity previousGood = {},
+                                    bool stopBeforeRename = false);
+  // The previous generation of a file: "<path>.previous".
+  static std::string PreviousPathFor(std::string_view path);
+  // The file now at `path`, as read (`identity`), is whole: the next write
+  // keeps it as the previous generation.
+  static void TrustCurrent(std::string_view path, FileIdentity identity);
+  // The file now at `path` is no good generation (it holds what a repair
+  // took out): the next write does not keep it.
+  static void Distrust(std::string_view path);
+
+  // How many times this run found its data folder gone and made it again;
+  // an owner of a file whose last write was under an older count writes it
+  // again from memory.
+  static uint64_t folderEpoch();
+  // Looks for the data folder (and the lock in it) now; remakes both when
+  // they are gone. WriteText calls it before every write.
+  static void CheckDataFolder();
+
+  // What the game has to tell the player once about its files (a damaged
+  // save replaced by its previous generation, records salvaged): queued by
+  // the loaders, taken by the screen that shows them.
+  static void TellPlayer(std::string text);
+  static std::vector<std::string> TakePlayerNotices();
   // The same atomic write for the log's own files (the crash log): it logs
   // nothing, so a failure cannot feed back into the log, and it is not
   // counted among the writes below, which tell whether a run kept its saves.

@@ -379,6 +379,12 @@ bool TextEngine::HasGlyph(FontId font, char32_t codepoint) {
          tb::Provides(f->chain.emoji, codepoint);
 }
 
+TextEngine::FaceFiles TextEngine::FilesOf(FontId font) {
+  const FontEntry* f = Entry(font);
+  if (f == nullptr) return {};
+  return {tb::FaceFile(f->chain.primary), tb::FaceFile(f->chain.cjk), tb::FaceFile(f->chain.emoji)};
+}
+
 size_t TextEngine::ClearCache() {
   S().lines.Clear();
   S().widths.Clear();

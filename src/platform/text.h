@@ -58,6 +58,12 @@ class TextEngine {
   static const std::vector<TextPiece>& RenderLine(FontId font, std::string_view utf8);
   // True when some font in the fallback chain has a glyph for the code point.
   static bool HasGlyph(FontId font, char32_t codepoint);
+  // The font files (with face index and size) a font draws with, for the
+  // log and for tests; empty strings where it has none.
+  struct FaceFiles {
+    std::string primary, cjk, emoji;
+  };
+  static FaceFiles FilesOf(FontId font);
   // Drops cached pieces (for tests and memory pressure). Returns the bytes of
   // the textures that only the cache held, freed by it.
   static size_t ClearCache();

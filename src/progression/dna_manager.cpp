@@ -15,6 +15,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/game_config.h"
 #include "simulation/species.h"
+#include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
 #include "worlds/world_services.h"
 
@@ -136,6 +137,7 @@ bool DNAManager::SpendDNA(float amount) {
 
 void DNAManager::AddDNA(float amount) {
   if (!(amount > 0)) return;
+  if (PlayerRecords* records = SaveManager::Records()) records->dnaEarned += amount;
   currentDNA = std::min(currentDNA + amount, kMaxWorldDna);
   UpdateDNAUI();
 }
@@ -172,10 +174,9 @@ bool DNAManager::UpgradeAttribute(CreatureType type, int attributeIndex) {
 }
 
 void DNAManager::ApplyAttributeBoosts() {
-  const GameConfig& config = GameConfig::Instance();
   for (Creature* c : FindObjectsOfType<Creature>()) {
     const int level = GetAttributeBoost(c->creatureType).speedBoost;
-    c->moveSpeed = config.baseMoveSpeed * (1 + config.speedBoostPerLevel * static_cast<float>(level));
+    c->ApplySpeedBoost(level);
     Log::Info("DNAManager: 重新计算生物属性 - {0} 速度: {1} (等级: {2})",
               ToString(c->creatureType), c->moveSpeed, level);
   }
@@ -206,6 +207,8 @@ void DNAManager::CollectOnce() {
   const int n = registry->GetTotalCreatureCount();
   const float amount = dnaPerSecondPerCreature * static_cast<float>(n);
   currentDNA += amount;
+  if (PlayerRecords* records = SaveManager::Records(); records && amount > 0)
+    records->dnaEarned += amount;
   UpdateDNAUI();
   if (amount > 0) Log::Info("DNA收集: +{0:.1f} (来自{1}个生物)", amount, n);
 }

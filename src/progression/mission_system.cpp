@@ -9,6 +9,7 @@
 #include "platform/time.h"
 #include "progression/dna_manager.h"
 #include "simulation/creature_manager.h"
+#include "worlds/save_manager.h"
 
 namespace vd {
 
@@ -120,18 +121,24 @@ void MissionSystem::UpdateMissionProgress() {
         m.currentValue = static_cast<int>(std::floor(now - worldStartTime));
         break;
       case MissionType::MaxPopulation: m.currentValue = maxPopulationReached; break;
-      case MissionType::BalanceEcosystem: {
-        const int limit = BalanceLimit(m.id);
-        if (limit >= 0 && spread <= limit) {
-          m.balancedTime += static_cast<double>(Time::deltaTime());
-        } else {
-          m.balancedTime = 0;
-        }
-        m.currentValue = static_cast<int>(std::floor(m.balancedTime));
-        break;
-      }
+      case MissionType::BalanceEcosystem: UpdateBalance(m, spread, now); break;
       default: break;
     }
+  }
+}
+
+void MissionSystem::UpdateBalance(Mission& m, int spread, double now) {
+  constexpr double kTick = 1;
+  const int limit = BalanceLimit(m.id);
+  if (limit < 0 || spread > limit) {
+    balancedTime = 0;
+    m.currentValue = 0;
+    return;
+  }
+  if (now - lastBalanceCheckTime > kTick) {
+    balancedTime += 1;
+    lastBalanceCheckTime = now;
+    m.currentValue = static_cast<int>(balancedTime);
   }
 }
 
@@ -153,19 +160,16 @@ void MissionSystem::CheckMissionCompletion() {
 void MissionSystem::CompleteMission(Mission& m) {
   m.isCompleted = true;
   completedMissions.push_back(m);
+  if (PlayerRecords* records = SaveManager::Records()) ++records->missionsCompleted;
   WorldDna()->AddDNA(static_cast<float>(m.reward));
   Log::Info("任务完成: {0} - 奖励 {1} DNA!", m.name, m.reward);
 }
 
 void MissionSystem::GenerateNewMission() {
   if (activeMissions.empty()) activeMissions = MissionTable();
-  // The first mission still open: by the time the tutorial ends the first
-  // of the list is often done already, and it is no news.
-  auto open = std::find_if(activeMissions.begin(), activeMissions.end(),
-                           [](const Mission& m) { return !m.isCompleted; });
-  if (open == activeMissions.end()) return;
-  Log::Info("新任务: {0} - {1}", open->name, open->description);
-  lastAnnouncement_ = "新任务: " + open->name;
+  const Mission& first = activeMissions.front();
+  Log::Info("新任务: {0} - {1}", first.name, first.description);
+  lastAnnouncement_ = "新任务: " + first.name;
   ++announcements_;
 }
 

@@ -12,10 +12,15 @@
 // world's balance, a moment after entry, so that no reward is paid into the
 // last world's balance and then overwritten.
 //
-// The two balance missions each count their own seconds of balance: the
-// spread (largest species count minus the smallest) must stay within the
-// mission's limit, and a single frame beyond it starts that mission's count
-// again. One mission's limit never resets the other's count.
+// The two balance missions share one count of balanced seconds
+// (`balancedTime`) and one clock of its last tick (`lastBalanceCheckTime`):
+// a balance mission whose limit holds (the spread, largest species count
+// minus the smallest, within 5 for "m004" and 3 for "m007") adds a second
+// once more than a second has passed since the last tick, and one whose
+// limit is broken sets the shared count back to 0. So while both are open
+// only "m004" ticks (the second finds the tick just taken), a spread of 4
+// or 5 keeps "m004" at 1 ("m007" resets the count every frame), and once
+// "m004" is done "m007" goes on from the shared count.
 //
 // The system holds no screen: the HUD's mission panel reads the list, and
 // watches `completedMissions` for the completion pop-up and
@@ -59,8 +64,6 @@ class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
     int currentValue = 0;
     int reward = 0;  // DNA
     bool isCompleted = false;
-    // Seconds of game time in balance, counted by this mission alone.
-    double balancedTime = 0;
   };
 
   static constexpr float REFRESH_INTERVAL = 0.5f;
@@ -72,6 +75,10 @@ class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
   int totalFeedCount = 0;
   int totalUpgrades = 0;
   int maxPopulationReached = 0;
+  // Shared by both balance missions: the last tick's game time and the
+  // seconds of balance counted.
+  double lastBalanceCheckTime = 0;
+  float balancedTime = 0;
 
   static std::vector<Mission> MissionTable();
   // "[生存]", "[数量]" ... by type; "[任务]" for any other value.
@@ -85,7 +92,8 @@ class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
   void OnAttributeUpgraded() { ++totalUpgrades; }
 
   // Called when the tutorial is done: builds the table when it is still
-  // empty, then announces the first open mission (log and a yellow toast).
+  // empty, then announces the first mission of the list (log and a yellow
+  // toast), done or not; it adds no mission.
   void GenerateNewMission();
   const std::vector<Mission>& GetActiveMissions() const { return activeMissions; }
 
@@ -104,6 +112,7 @@ class MissionSystem : public Manager<MissionSystem>, public BreedingListener {
 
  private:
   void CompleteMission(Mission& m);
+  void UpdateBalance(Mission& m, int spread, double now);
   // The DNA manager once it holds this visit's world's balance; null before.
   DNAManager* WorldDna() const;
 

@@ -101,9 +101,8 @@ constexpr SkillEffect<Red> kRedEffects[] = {
          [](Creature& c, float bonus) {
            GroupSteering* g = c.groupSteering();
            if (!g || g->GroupSize() <= 1) return;
-           c.moveSpeed =
-               c.GetBaseSpeed() *
-               (1 + bonus * static_cast<float>(std::min(g->GroupSize(), kPackHuntingGroupCap)));
+           c.SetSpeedOverBase(
+               1 + bonus * static_cast<float>(std::min(g->GroupSize(), kPackHuntingGroupCap)));
          }},
     {.skillId = "keen_senses",
      .log = "红色生物探测范围提升到 {0}x",
@@ -143,7 +142,7 @@ constexpr SkillEffect<Red> kRedEffects[] = {
      .change =
          [](Creature& c, float bonus) {
            c.health *= 1 + bonus;
-           c.moveSpeed *= 1 + bonus;
+           c.ScaleSpeed(1 + bonus);
          }},
 };
 
@@ -248,7 +247,7 @@ constexpr SkillEffect<Yellow> kYellowEffects[] = {
      .change =
          [](Creature& c, float leap) {
            c.health *= 1 + leap;
-           c.moveSpeed *= 1 + 0.8f * leap;
+           c.ScaleSpeed(1 + 0.8f * leap);
            c.SetLifespan(c.Lifespan() * (1 + 0.6f * leap));
          }},
 };

@@ -18,7 +18,13 @@
 // combat) write them directly, except `currentTarget` and `currentAttacker`,
 // which are read freely but written only through SetCurrentTarget and
 // SetCurrentAttacker: hunter counts follow them, and so do the back-links
-// that let a death clear the references to the dead without a scan.
+// that let a death clear the references to the dead without a scan. The game
+// sets `moveSpeed` only through the pace calls (ApplySpeedBoost and its
+// neighbours), so that how fast a creature runs is decided in one file.
+//
+// The methods are defined by rule: creature.cpp (birth, the frame, the
+// decision, references), creature_life.cpp, creature_movement.cpp (with the
+// pace), creature_predation.cpp, creature_feeding.cpp, creature_breeding.cpp.
 #pragma once
 
 #include "platform/component.h"
@@ -86,9 +92,16 @@ class Creature final : public Component {
   void OnDestroy() override;
 
   // Ends this creature's life: clears every reference to it in the creature
-  // snapshot and hands the object to the pool; the life listener hears how
+  // snapshot and hands the object to the pool; LifeEvents tell how
   // it ended. Safe to call once only.
   void Die(DeathCause cause = DeathCause::Other, const Creature* killer = nullptr);
+
+  // The pace, moveSpeed: the base speed raised by `speedLevel` DNA levels
+  // (at birth, and again for every creature when a level is bought); the base
+  // speed times `factor`; the current pace times `factor` (skill effects).
+  void ApplySpeedBoost(int speedLevel);
+  void SetSpeedOverBase(float factor);
+  void ScaleSpeed(float factor);
 
   // Steps of the frame, public for the rules that build on them.
   void ChooseNewDirection();
@@ -157,6 +170,13 @@ class Creature final : public Component {
                      Creature* to);
   void ReleaseReferencesToMe();
   void ScanReferencesToMe();
+  // A hunter above this hunger searches farther and runs faster.
+  static constexpr float kExtremeHunger = 80;
+  // The pace of the actions: at rest (a chase or a flight over), chasing a
+  // prey `distance` away, fleeing.
+  void Rest();
+  void RunAtHuntSpeed(float distance);
+  void RunAtEscapeSpeed();
   void Chase(Creature& target);
   void Bite(Creature& target);
   bool IsPrey(const Creature& other) const;

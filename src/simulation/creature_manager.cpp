@@ -272,6 +272,8 @@ void CreatureManager::CreateWorldBoundaries() {
     auto* renderer = go->AddComponent<SpriteRenderer>();
     renderer->sprite = pixel;
     renderer->sortingOrder = kBorderSorting;
+    // At the farthest zooms the lines would fall between pixels.
+    renderer->minScreenThickness = 1;
   }
   Log::Info("世界边界已创建: {0} x {1}", w, h);
 }

@@ -8,7 +8,6 @@
 #include "platform/time.h"
 #include "simulation/creature.h"
 #include "simulation/creature_manager.h"
-#include "simulation/food_chain_stats.h"
 #include "simulation/geometry_creator.h"
 #include "simulation/object_pool.h"
 #include "simulation/simulation_services.h"
@@ -40,11 +39,9 @@ void Egg::Update() {
 
 void Egg::Hatch() {
   GameObject* hatchling = GeometryCreator::CreateCreature(eggType, transform().position());
-  if (LifeEventListener* life = Service<LifeEventListener>::Get(); life && hatchling)
-    if (const Creature* c = hatchling->GetComponent<Creature>()) life->OnEggHatched(*gameObject(), *c);
   Log::Info("{0} 蛋孵化了！", ToString(eggType));
-  FoodChainStats::Counts().eggsHatched++;
-  AnnounceSound(SoundCue::EggHatched, transform().position());
+  if (const Creature* c = hatchling->GetComponent<Creature>())
+    LifeEvents::EggHatched(*gameObject(), *c);
   ObjectPool::GetOrCreate()->ReturnEgg(gameObject());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "simulation/game_enums.h"
+#include "simulation/life_events.h"
 #include "simulation/simulation_context.h"
 
 namespace vd {
@@ -142,49 +143,6 @@ class BreedingBoostSource {
   virtual bool IsBreedingBoostActive() const = 0;
 };
 
-// The missions: told once for every egg a creature lays.
-class BreedingListener {
- public:
-  virtual ~BreedingListener() = default;
-  virtual void OnCreatureBred() = 0;
-};
-
-// The group layer: told of every creature that leaves the world as it
-// happens (a death, before the object goes to the pool; or a living
-// creature destroyed), so that no group rule reads it again.
-class CreatureGoneListener {
- public:
-  virtual ~CreatureGoneListener() = default;
-  virtual void OnCreatureGone(Creature& creature) = 0;
-};
-
-// How a creature's life ended.
-enum class DeathCause : int32_t { Hunger = 0, OldAge = 1, Hunted = 2, Other = 3 };
-
-// Told of the moments of every creature's life as they happen, for the
-// world's chronicle (its history, its causes of death, the story of the
-// creature the camera follows). Listening only: nothing a listener does may
-// change the world, draw a random number or ask the cached snapshots.
-class LifeEventListener {
- public:
-  virtual ~LifeEventListener() = default;
-  // `egg` has just hatched into `hatchling`, which has been initialised.
-  virtual void OnEggHatched(const GameObject& egg, const Creature& hatchling) = 0;
-  // `egg` has just been laid by `parent`.
-  virtual void OnEggLaid(const Creature& parent, const GameObject& egg) = 0;
-  // `hunter` has bitten `prey`, whose health is now lower (and may be 0).
-  virtual void OnBite(const Creature& hunter, const Creature& prey) = 0;
-  // `prey` got far enough from a living `hunter` to stop fleeing.
-  virtual void OnEscaped(const Creature& prey, const Creature& hunter) = 0;
-  virtual void OnFruitEaten(const Creature& eater) = 0;
-  // Before the egg goes back to the pool.
-  virtual void OnEggEaten(const Creature& eater, const GameObject& egg) = 0;
-  // After the creature has left the registry (so its species' count no
-  // longer holds it); `killer` is the hunter for DeathCause::Hunted.
-  virtual void OnCreatureDied(const Creature& creature, DeathCause cause,
-                              const Creature* killer) = 0;
-};
-
 // The simulation speed controller.
 class SimulationSpeedSource {
  public:
@@ -200,6 +158,9 @@ class GameOverScreenSource {
  public:
   virtual ~GameOverScreenSource() = default;
   virtual void ShowGameOver() = 0;
+  // Whether the screen is up now (what it covers, such as the balance
+  // gauge, stands aside while it is).
+  virtual bool IsGameOverShowing() const { return false; }
 };
 
 // The in-world HUD's way out of the world: normal time, the world saved and

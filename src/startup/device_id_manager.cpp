@@ -65,11 +65,15 @@ std::string DeviceIDManager::GetDeviceID() {
   }
   // Not one this game made (a damaged or edited record, perhaps a raw value):
   // neither used, nor repeated in the log.
-  if (Settings::HasKey(kStoredKey))
+  // The file as it was is kept beside it before the new id goes over it.
+  const bool replacing = Settings::HasKey(kStoredKey);
+  if (replacing)
     Log::Warning("已保存的设备ID格式无效（{0} 个字符），将重新生成", stored.size());
   std::string id = GenerateDeviceID();
   cached = id;
   Settings::SetString(kStoredKey, id);
+  // Not the id itself: a raw system value must not stay on disk.
+  if (replacing) Settings::KeepOriginalAside("设备ID格式无效，已重新生成", kStoredKey);
   Settings::Save();
   Log::Info("生成新的设备ID: {0}", id);
   return id;

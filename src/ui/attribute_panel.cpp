@@ -5,7 +5,9 @@
 
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/text.h"
 #include "progression/dna_manager.h"
 #include "simulation/species.h"
@@ -56,6 +58,27 @@ void Buy(CreatureType type, int index) {
   Refresh(*dna);
 }
 
+// Draws the buttons the DNA held cannot pay for as refused, as the DNA
+// changes; a press on one is still answered by the manager's refusal.
+class Affordability : public Component {
+ public:
+  void Update() override {
+    const DNAManager* dna = DNAManager::Instance();
+    if (!dna) return;
+    for (const SpeciesRow& r : kRows)
+      for (int i = 0; i < DNAManager::kAttributeCount; ++i) {
+        Transform* t = transform().Find(ButtonPath(r.type, i));
+        Button* b = t ? t->gameObject()->GetComponent<Button>() : nullptr;
+        if (!b) continue;
+        const int level = dna->GetLevel(r.type, i);
+        const bool affordable =
+            level >= 0 && level < DNAManager::kMaxLevel &&
+            dna->currentDNA >= static_cast<float>(DNAManager::upgradeCosts[static_cast<size_t>(level)]);
+        UIControls::DrawRefused(*b, !affordable);
+      }
+  }
+};
+
 GameObject* Build(DNAManager& dna) {
   GameObject* canvas = HudCanvas::Find();
   GameObject* panel = UI::CreateObject("AttributePanel", canvas);
@@ -101,7 +124,10 @@ GameObject* Build(DNAManager& dna) {
     }
   }
 
-  UI::CreateCloseButton(content)->onClick.AddListener(Hide);
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener(Hide);
+  ModalPanel::Mark(panel, close);
+  panel->AddComponent<Affordability>();
   return panel;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/game_object.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
 #include "simulation/species.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/history_chart.h"
 #include "ui_common/ui_common.h"
 #include "worlds/world_manager.h"
@@ -130,10 +132,18 @@ std::string EcosystemViews::DurationText(float seconds) {
 
 std::string EcosystemViews::GaugeText(const BalanceReading& reading, bool readable) {
   if (!readable) return "⚖ 正在观察生态趋势…";
-  if (!reading.warning) return "⚖ 生态平衡";
+  std::string gone;
+  for (CreatureType t : kAllCreatureTypes)
+    if (OfSpecies(reading.extinct, t)) {
+      if (!gone.empty()) gone += "、";
+      gone += Species(t).displayName;
+    }
+  if (!gone.empty()) gone += "生物已灭绝";
+  if (!reading.warning) return gone.empty() ? "⚖ 生态平衡" : "⚠ " + gone;
   const SpeciesTraits& s = Species(reading.warning->species);
-  return fmt::format("⚠ {0}生物 约 {1} 后灭绝", s.displayName,
-                     DurationText(reading.warning->secondsLeft));
+  std::string text = fmt::format("⚠ {0}生物 约 {1} 后灭绝", s.displayName,
+                                 DurationText(reading.warning->secondsLeft));
+  return gone.empty() ? text : text + "；" + gone;
 }
 
 std::string EcosystemViews::StoryLineText(const StoryLine& line) {
@@ -165,6 +175,7 @@ void EcosystemViews::BuildButtonAndGauge(GameObject& root) {
       });
   // A reading, not a control: presses go through it to the world.
   GameObject* gauge = UI::CreateObject("BalanceGauge", &root);
+  gauge_ = gauge;
   UI::SetAnchored(gauge, {1, 0}, {-215, 150}, kGaugeSize);
   UI::AddImage(gauge, kDarkBox)->raycastTarget = false;
   GameObject* fill = UI::CreateObject("GaugeFill", gauge);
@@ -228,7 +239,9 @@ void EcosystemViews::BuildPanel(GameObject& root) {
   seedText_ = Label(bar, "SeedText", {0, 0.5f}, {230, 0}, {420, 40}, "", 20, UIColors::Title,
                     TextAnchor::MiddleLeft);
 
-  UI::CreateCloseButton(content)->onClick.AddListener(close);
+  Button* closeButton = UI::CreateCloseButton(content);
+  closeButton->onClick.AddListener(close);
+  ModalPanel::Mark(panel, closeButton);
 
   for (int i = 0; i < kTabCount; ++i) {
     Button* b = UI::CreateButton(content, kTabs[i].name, kTabs[i].label, {0.5f, 1},
@@ -261,15 +274,20 @@ void EcosystemViews::BuildHistoryPage(GameObject& body) {
     GameObject* swatch = UI::CreateObject("Swatch", entry);
     UI::SetAnchored(swatch, {0, 0.5f}, {12, 0}, {20, 20});
     UI::AddImage(swatch, HistoryChart::SeriesColors()[i]);
+    if (i < kAllCreatureTypes.size())
+      legendMarks_[i] = ColorVisionAid::AddSwatchMark(swatch, kAllCreatureTypes[i]);
     legend_[i] = Label(entry, "Value", {0, 0.5f}, {140, 0}, {210, 36}, kLegendLabels[i], 20,
                        UIColors::BodyText, TextAnchor::MiddleLeft);
   }
 
   GameObject* chart = UI::CreateObject("Chart", page);
   UI::SetStretched(chart, 70, 10, 105, 50);
-  UI::AddOutline(chart, {0.7f, 0.7f, 0.7f, 1}, {1, 1});
   chart_ = Texture2D::Create(kChartWidth, kChartHeight);
-  UI::AddImage(chart, Color::white());
+  // The plot's own frame: the axis labels beside it belong to the page.
+  GameObject* plot = UI::CreateObject("Plot", chart);
+  UI::SetStretched(plot);
+  UI::AddImage(plot, Color::white());
+  UI::AddOutline(plot, {0.7f, 0.7f, 0.7f, 1}, {1, 1});
   for (int i = 0; i < kChartTiles; ++i) {
     const int x0 = kChartWidth * i / kChartTiles, x1 = kChartWidth * (i + 1) / kChartTiles;
     GameObject* tile = UI::CreateObject(fmt::format("Tile{0}", i), chart);
@@ -415,6 +433,12 @@ void EcosystemViews::Update() {
   if (!rec) return;
   CreatureSelector* selector = CreatureSelector::Instance();
   rec->Follow(selector ? selector->selectedCreature.Get() : nullptr);
+  // Under the game-over cover the gauge has nothing left to foretell.
+  const GameOverScreenSource* over = Service<GameOverScreenSource>::Get();
+  if (GameObject* gauge = gauge_.Get()) {
+    const bool show = !(over && over->IsGameOverShowing());
+    if (gauge->activeSelf() != show) gauge->SetActive(show);
+  }
   RefreshGauge(*rec);
   RefreshCard(*rec);
   if (isOpen()) RefreshPanel(*rec);
@@ -430,14 +454,17 @@ void EcosystemViews::RefreshGauge(const EcosystemRecorder& rec) {
   gaugeReadable_ = readable;
   if (Text* t = gaugeText_.Get()) {
     SetIfChanged(t, GaugeText(r, readable));
-    const Color color = !readable ? kWatching : r.warning ? Color::white() : kCalm;
-    const FontStyle style = readable && r.warning ? FontStyle::Bold : FontStyle::Normal;
+    const bool alarm = r.warning || r.anyExtinct();
+    const Color color = !readable ? kWatching : alarm ? Color::white() : kCalm;
+    const FontStyle style = readable && alarm ? FontStyle::Bold : FontStyle::Normal;
     if (!(t->color == color)) t->color = color;
     if (t->fontStyle != style) t->fontStyle = style;
   }
   if (RectTransform* fill = gaugeFill_.Get()) {
     float share = 0;
-    if (readable && r.warning)
+    if (readable && r.anyExtinct())
+      share = 1;
+    else if (readable && r.warning)
       share = 1 - std::clamp(r.warning->secondsLeft / BalanceGauge::kWarnWithin, 0.0f, 1.0f);
     const float width = std::round(share * kGaugeSize.x);
     if (fill->sizeDelta.x != width) fill->sizeDelta = {width, 0};
@@ -489,6 +516,8 @@ void EcosystemViews::RefreshPanel(const EcosystemRecorder& rec) {
 }
 
 void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
+  for (size_t i = 0; i < kAllCreatureTypes.size(); ++i)
+    ColorVisionAid::ShowMark(legendMarks_[i].Get(), kAllCreatureTypes[i]);
   const PopulationCounts now = EcosystemRecorder::CountsNow();
   if (!legendShown_ || now.creatures != legendCounts_.creatures || now.fruit != legendCounts_.fruit ||
       now.eggs != legendCounts_.eggs) {
@@ -502,10 +531,14 @@ void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
   const PopulationHistory& h = rec.history();
   const PopulationSample* last = h.latest();
   const float end = last ? last->time + last->span : rec.worldTime();
-  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_)) return;
+  const bool speciesMarks = ColorVisionAid::Enabled();
+  if (!chart_ || (end == chartTime_ && h.marks().size() == chartMarks_ &&
+                  speciesMarks == chartSpeciesMarks_))
+    return;
   chartTime_ = end;
   chartMarks_ = h.marks().size();
-  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end);
+  chartSpeciesMarks_ = speciesMarks;
+  const HistoryChart::Scale scale = HistoryChart::Paint(*chart_, h, end, speciesMarks);
   SetIfChanged(axisTop_.Get(), fmt::format("{0}", scale.ceiling));
   SetIfChanged(axisMid_.Get(), fmt::format("{0}", scale.ceiling / 2));
   SetIfChanged(timeStart_.Get(), EcosystemRecorder::ClockText(scale.startTime));
@@ -548,12 +581,18 @@ void EcosystemViews::RefreshDeaths(const EcosystemRecorder& rec) {
 
 void EcosystemViews::RefreshStory(const EcosystemRecorder& rec) {
   const LifeStory& story = rec.story();
-  if (story.version == storyVersion_) return;
+  // The recorder follows the selected creature: no selection, nobody followed.
+  const CreatureSelector* selector = CreatureSelector::Instance();
+  const bool following = selector && selector->selectedCreature.Get();
+  if (story.version == storyVersion_ && following == storyFollowing_) return;
   storyVersion_ = story.version;
+  storyFollowing_ = following;
   std::string subject = "还没有跟随过生物：点一下任意一只生物，镜头会跟随它，这里会记下它的一生。";
   if (story.subject != 0)
     subject = story.ended ? fmt::format("{0} 的一生已经结束", story.subjectName)
-                          : fmt::format("正在跟随：{0}", story.subjectName);
+              : following ? fmt::format("正在跟随：{0}", story.subjectName)
+                          : fmt::format("上次跟随：{0}（现在没有跟随生物，点一下生物再跟随）",
+                                        story.subjectName);
   SetIfChanged(storySubject_.Get(), subject);
   std::string text;
   for (const StoryLine& l : story.lines()) {

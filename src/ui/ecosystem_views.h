@@ -101,6 +101,7 @@ class EcosystemViews : public Component {
   Ref<RectTransform> gaugeFill_;
   Ref<Text> cardTitle_, cardText_;
   Ref<Text> legend_[5];
+  Ref<Image> legendMarks_[3];  // the colour-vision marks on the species' swatches
   Ref<Text> axisTop_, axisMid_, timeStart_, timeMid_, timeEnd_, recentMarks_;
   Ref<Text> wholeCaption_, recentCaption_;
   // The deaths tables: [whole world, recent][red, green, yellow, total][cause column].
@@ -119,7 +120,10 @@ class EcosystemViews : public Component {
   float shownRecentMinutes_ = -1;
   float chartTime_ = -1;
   size_t chartMarks_ = 0;
+  bool chartSpeciesMarks_ = false;
   uint64_t cardVersion_ = ~0ull, storyVersion_ = ~0ull;
+  bool storyFollowing_ = false;
+  Ref<GameObject> gauge_;
   uint64_t cardSubject_ = 0;
   double cardEndedAt_ = -1;  // unscaled clock when the card's creature died
 };

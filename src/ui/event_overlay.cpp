@@ -128,7 +128,10 @@ void EventOverlay::UpdateStatusBar(const GameEventSystem& events) {
   if (Text* t = eventNameText.Get()) {
     if (t->text != e->name) t->text = e->name;
     const Color c = StatusTextColor(e->type);
-    if (!(t->color == c)) t->color = c;
+    if (!(t->color == c)) {
+      t->color = c;
+      UI::KeepLegibleOnItsBox(t);  // each event has its own colour
+    }
   }
   if (RectTransform* fill = eventTimeFill.Get()) {
     const float share = e->duration > 0 ? events.GetEventTimeRemaining() / e->duration : 0;

@@ -14,13 +14,17 @@
 // registry ends the game at every further unregistration) builds nothing.
 #pragma once
 
+#include <string>
+
 #include "platform/component.h"
 #include "platform/object.h"
 #include "simulation/simulation_services.h"
+#include "worlds/save_data.h"
 
 namespace vd {
 
 class GameObject;
+class Text;
 
 class GameOverScreen : public Component, public GameOverScreenSource {
  public:
@@ -31,6 +35,8 @@ class GameOverScreen : public Component, public GameOverScreenSource {
   void Awake() override;
   void OnDestroy() override;
   void ShowGameOver() override { Show(); }
+  bool IsGameOverShowing() const override { return IsShowing(); }
+  void LateUpdate() override;
 
   // Builds the screen and returns the canvas object it lies on (the one that
   // already shows it, when it is up).
@@ -38,7 +44,13 @@ class GameOverScreen : public Component, public GameOverScreenSource {
   // True while this component's screen is up.
   bool IsShowing() const;
 
+  // The line under the texts: the world's play time, its peak population
+  // and the commonest cause of death over its whole life.
+  static std::string RunSummary(float playSeconds, int peak,
+                                const PerSpecies<SpeciesLedger>& ledgers);
+
  private:
+  Ref<Text> summary_;  // written once the last death has been counted
   // The screen's text object; alive exactly while the screen is up.
   Ref<GameObject> text_;
 };

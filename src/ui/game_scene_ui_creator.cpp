@@ -9,6 +9,7 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/image.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/toggle.h"
 #include "simulation/game_settings.h"
 #include "simulation/simulation_context.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/game_scene.h"
 #include "ui/main_panels.h"
 #include "ui/save_failure_notice.h"
@@ -119,7 +121,8 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   GameObject* start = UI::CreateObject("StartPanel", canvas_.Get());
   UI::SetStretched(start);
 
-  GameObject* title = Box(start, "WorldSelectionTitle", {0.5f, 0.85f}, {0, 0}, {400, 60});
+  // 64 high, not 60: a line of this font at 42 is about 61.
+  GameObject* title = Box(start, "WorldSelectionTitle", {0.5f, 0.85f}, {0, 0}, {400, 64});
   AddText(title, "🌍 选择世界", 42, {0.15f, 0.15f, 0.15f, 1}, TextAnchor::MiddleCenter,
           FontStyle::Bold);
   UI::AddShadow(title, {0, 0, 0, 0.15f}, {2, -2});
@@ -135,7 +138,10 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
   worldNameText = nameText;
   UI::AddShadow(name, {0, 0, 0, 0.08f}, {1, -1});
   GameObject* info = UI::CreateObject("WorldInfo", card);
-  UI::SetStretched(info, 50, 50, 0, 80, {0, 0.2f}, {1, 0.8f});
+  // Its top at the top of its anchors (0 where the layout says 80): with 80
+  // off, the six lines (about 200 high) had 160 and the last two were cut;
+  // the name above ends 70 below the card's top, the lines start at 80.
+  UI::SetStretched(info, 50, 50, 0, 0, {0, 0.2f}, {1, 0.8f});
   Text* infoText = AddText(info, "", 20, {0.45f, 0.45f, 0.45f, 1}, TextAnchor::UpperCenter);
   // Lines 1.2 apart: a line of this font is about 1.45 of its size high,
   // where the classic "Arial" the card was drawn for is 1.15, so 1.2 gives
@@ -168,7 +174,9 @@ void GameSceneUICreator::CreateStartPanel(GameScene& scene) {
     clear->gap = kArrowCardGap;
     clear->side = a.direction;
     const int direction = a.direction;
-    go->AddComponent<Button>()->onClick.AddListener([this, direction] { SwitchWorld(direction); });
+    Button* arrow = go->AddComponent<Button>();
+    arrow->onClick.AddListener([this, direction] { SwitchWorld(direction); });
+    (direction < 0 ? leftArrow_ : rightArrow_) = arrow;
   }
 
   Button* enter = UI::CreateMenuButton(start, "进入世界", {0.5f, 0.25f}, {0, 0}, {250, 60},
@@ -327,27 +335,16 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
   auto close = [sceneRef] {
     if (GameScene* s = sceneRef.Get()) s->CloseSettingPanel();
   };
-  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 650},
+  // 110 taller than the first rows and the slider need, below them, for
+  // the colour-vision row: they keep their places from the top.
+  auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), "SettingPanel", "设置", {900, 760},
                                                 close);
   GameObject* area = UI::CreateObject("SettingsArea", p.content);
-  UI::SetStretched(area, 40, 40, 40, 100);
+  UI::SetStretched(area, 40, 40, 150, 100);
   AudioManager* audio = AudioManager::Instance();
 
   auto option = [area](const char* name, float y, bool on) {
-    GameObject* row = Box(area, std::string(name) + "Option", {0.5f, 0.5f}, {0, y}, {600, 80});
-    GameObject* label = Box(row, "Name", {0, 0.5f}, {120, 0}, {200, 60});
-    AddText(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
-    GameObject* tg = Box(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50});
-    GameObject* bg = UI::CreateObject("Background", tg);
-    UI::SetStretched(bg);
-    Image* bgImage = UI::AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
-    GameObject* check = Box(bg, "Checkmark", {0.5f, 0.5f}, {0, 0}, {40, 40});
-    Image* checkImage = UI::AddImage(check, {0, 1, 0, 1});
-    auto* toggle = tg->AddComponent<Toggle>();
-    toggle->targetGraphic = bgImage;
-    toggle->graphic = checkImage;
-    toggle->SetIsOnWithoutNotify(on);
-    return toggle;
+    return UI::CreateOptionRow(area, name, {0, y}, on);
   };
   option("背景音乐", 100, audio ? audio->isMusicEnabled : true)
       ->onValueChanged.AddListener([](bool on) {
@@ -359,34 +356,22 @@ void GameSceneUICreator::CreateSettingPanel(GameScene& scene) {
       a->SetSoundEffectVolume(on ? a->soundEffectVolume : 0);
   });
   option("通知", -100, true);
+  option(ColorVisionAid::kRowName, -320, ColorVisionAid::Enabled())
+      ->onValueChanged.AddListener([](bool on) { ColorVisionAid::SetEnabled(on); });
 
   GameObject* row = Box(area, "音量调节Slider", {0.5f, 0.5f}, {0, -250}, {600, 80});
   GameObject* label = Box(row, "Label", {0, 0.5f}, {120, 0}, {200, 60});
   AddText(label, "音量调节", 24, UIColors::BodyText, TextAnchor::MiddleLeft);
   GameObject* sgo = Box(row, "Slider", {0.3f, 0.5f}, {150, 0}, {300, 30});
-  GameObject* bg = UI::CreateObject("Background", sgo);
-  UI::SetStretched(bg, 5, 5, 5, 5);
-  UI::AddImage(bg, {0.3f, 0.3f, 0.3f, 1});
-  GameObject* fillArea = UI::CreateObject("Fill Area", sgo);
-  UI::SetStretched(fillArea, 5, 5, 5, 5);
-  GameObject* fill = UI::CreateObject("Fill", fillArea);
-  UI::SetStretched(fill);
-  UI::AddImage(fill, {0.2f, 0.7f, 0.2f, 1});
-  GameObject* slideArea = UI::CreateObject("Handle Slide Area", sgo);
-  UI::SetStretched(slideArea, 15, 15, 0, 0);
-  GameObject* handle = UI::CreateObject("Handle", slideArea);
-  RectTransform* handleRect = UI::SetStretched(handle);
-  handleRect->sizeDelta = {30, 0};
-  Image* handleImage = UI::AddImage(handle, Color::white());
-  UI::AddOutline(handle, {0.2f, 0.2f, 0.2f, 0.5f}, {1, 1});
-  auto* slider = sgo->AddComponent<Slider>();
-  slider->targetGraphic = handleImage;
-  slider->fillRect = RectTransform::Of(fill);
-  slider->handleRect = handleRect;
-  slider->direction = Slider::Direction::LeftToRight;
-  slider->SetMinValue(0);
-  slider->SetMaxValue(1);
-  slider->SetValueWithoutNotify(audio ? audio->backgroundMusicVolume : 0.5f);
+  UIControls::SliderLook look;
+  look.background = {0.3f, 0.3f, 0.3f, 1};
+  look.fill = UIColors::ConfirmButton;
+  look.handleSize = {30, 0};
+  look.backgroundInsets = look.fillInsets = {5, 5, 5, 5};
+  look.handleAreaInsets = {15, 15, 0, 0};
+  look.handleOutline = UIControls::Effect{{0.2f, 0.2f, 0.2f, 0.5f}, {1, 1}};
+  Slider* slider = UIControls::BuildSlider(
+      sgo, look, {0, 1, audio ? audio->backgroundMusicVolume : 0.5f, false});
 
   MainScreenLayout::AddCloseButton(p.content, close);
   auto* panel = p.root->AddComponent<SettingPanel>();
@@ -405,6 +390,13 @@ Routine GameSceneUICreator::RefreshWorldListAfterFirstFrame() {
   RefreshWorldList();
 }
 
+void GameSceneUICreator::OnMainScreensShown() {
+  WorldManager* manager = WorldManager::Instance();
+  if (const WorldSaveData* left = manager ? manager->GetCurrentWorld() : nullptr)
+    shownWorldId_ = left->worldId;
+  RefreshWorldList();
+}
+
 void GameSceneUICreator::RefreshWorldList() {
   Text* name = worldNameText.Get();
   Text* info = worldInfoText.Get();
@@ -417,6 +409,9 @@ void GameSceneUICreator::RefreshWorldList() {
     Log::Warning("GameSceneUICreator: WorldManager.Instance is null, using empty world list");
   refreshed_ = true;
   const std::vector<WorldSaveData>& worlds = availableWorlds();
+  // With one world or none the arrows have nowhere to go: they look it.
+  for (Button* arrow : {leftArrow_.Get(), rightArrow_.Get()})
+    if (arrow) UIControls::DrawRefused(*arrow, worlds.size() <= 1);
   if (!worlds.empty()) {
     // Stay on the world the card showed while it is still in the list.
     for (size_t i = 0; !shownWorldId_.empty() && i < worlds.size(); ++i)

@@ -36,6 +36,7 @@
 
 namespace vd {
 
+class Button;
 class GameObject;
 class GameScene;
 class Image;
@@ -73,7 +74,9 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void Awake() override;
 
   void CreateAllUI(GameScene& scene) override;
-  void OnMainScreensShown() override { RefreshWorldList(); }
+  // Back from a world: the card shows the world just played, whether it was
+  // entered from the card, the world list or a new world's dialog.
+  void OnMainScreensShown() override;
 
   // The world list the card reads: the world manager's own list once the
   // card has been refreshed, else an empty one.
@@ -86,6 +89,8 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchWorld(int direction);
   void EnterSelectedWorld();
   static std::string FormatPlayTime(float seconds);
+  // The record panel's text for these figures.
+  static std::string RecordText(const PlayerRecords& records);
   // A typed seed: empty text is none (the world draws one); a whole number
   // from 0 to 2^64 - 1, spaces around it allowed, is that seed; anything
   // else is refused (false).
@@ -100,6 +105,7 @@ class GameSceneUICreator : public Component, public MainSceneScreens {
   void SwitchCategoryCard(int direction);
 
  private:
+  Ref<Button> leftArrow_, rightArrow_;
   void CreateCanvas();
   void CreateStartPanel(GameScene& scene);
   void CreateWorldPanel(GameScene& scene);

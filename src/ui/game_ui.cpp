@@ -16,7 +16,9 @@
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
@@ -29,6 +31,8 @@
 #include "simulation/time_speed_controller.h"
 #include "simulation/world_camera.h"
 #include "ui/attribute_panel.h"
+#include "platform/ui/toggle.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/ecosystem_views.h"
 #include "ui/skill_tree_ugui.h"
 #include "ui/world_shop_manager.h"
@@ -70,27 +74,11 @@ void SetTextIfChanged(Text* text, const std::string& value) {
 Slider* CreateVolumeSlider(GameObject* parent, const char* name, Vector2 position, float value) {
   GameObject* go = UI::CreateObject(name, parent);
   UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 40});
-  GameObject* bg = UI::CreateObject("Background", go);
-  UI::SetStretched(bg);
-  UI::AddImage(bg, kSliderBackground);
-  GameObject* fillArea = UI::CreateObject("Fill Area", go);
-  UI::SetStretched(fillArea, 5, 5, 5, 5);
-  GameObject* fill = UI::CreateObject("Fill", fillArea);
-  UI::SetStretched(fill);
-  UI::AddImage(fill, kSliderFill);
-  GameObject* area = UI::CreateObject("Handle Slide Area", go);
-  UI::SetStretched(area, 5, 5, 5, 5);
-  GameObject* handle = UI::CreateObject("Handle", area);
-  RectTransform* hrt = UI::SetStretched(handle);
-  hrt->sizeDelta = {20, 0};  // 20 wide, the slide area's 30 tall
-  Image* handleImage = UI::AddImage(handle, Color::white());
-  auto* s = go->AddComponent<Slider>();
-  s->targetGraphic = handleImage;
-  s->fillRect = RectTransform::Of(fill);
-  s->handleRect = hrt;
-  s->direction = Slider::Direction::LeftToRight;
-  s->SetValueWithoutNotify(value);
-  return s;
+  UIControls::SliderLook look;
+  look.background = kSliderBackground;
+  look.fill = kSliderFill;
+  look.handleSize = {20, 0};  // 20 wide, the slide area's 30 tall
+  return UIControls::BuildSlider(go, look, {0, 1, value, false});
 }
 
 std::string MusicLabel(float v) {
@@ -116,6 +104,7 @@ void GameUI::OnDestroy() {
   // However the HUD goes (a cancelled start-world dialog takes it without an
   // exit), its canvas and the speed controller made with it go too.
   if (Canvas* canvas = mainCanvas.Get()) Destroy(canvas->gameObject());
+  if (GameObject* marks = speciesMarks.Get()) Destroy(marks);
   if (TimeSpeedController* speed = TimeSpeedController::Instance()) Destroy(speed->gameObject());
 }
 
@@ -123,6 +112,9 @@ void GameUI::Start() {
   Canvas* canvas = UI::CreateCanvas(kCanvasName, 100, 0);
   mainCanvas = canvas;
   UI::EnsureEventSystem();
+  GameObject* marks = GameObject::Create("SpeciesMarks");
+  marks->AddComponent<SpeciesMarkLayer>();
+  speciesMarks = marks;
   CreateDetailsPanel();
   CreateSettingsPanel();
   CreateButton("ExitButton", "退出世界", {1, 1}, {-100, -50}, {150, 60}, {0.8f, 0.2f, 0.2f, 1})
@@ -177,7 +169,9 @@ void GameUI::CreateDetailsPanel() {
   text->lineSpacing = 1.3f;
   detailsText = text;
 
-  UI::CreateCloseButton(content)->onClick.AddListener(hide);
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener(hide);
+  ModalPanel::Mark(panel, close);
   panel->SetActive(false);
 }
 
@@ -190,7 +184,9 @@ void GameUI::CreateSettingsPanel() {
   Ref<GameUI> self(this);
 
   GameObject* content = UI::CreateObject("ContentPanel", panel);
-  UI::SetAnchored(content, {0.5f, 0.5f}, {0, 0}, {800, 600});
+  // Taller than the two sliders and the buttons need, for the colour-vision
+  // row between them.
+  UI::SetAnchored(content, {0.5f, 0.5f}, {0, 0}, {800, 700});
   UI::AddImage(content, {0.85f, 0.85f, 0.85f, 1});
 
   GameObject* titleBg = UI::CreateObject("TitleBG", content);
@@ -206,7 +202,8 @@ void GameUI::CreateSettingsPanel() {
 
   auto label = [&](const char* name, Vector2 position, const std::string& text) {
     GameObject* go = UI::CreateObject(name, content);
-    UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 40});
+    // 44 high, not 40: a line of this font at 28 is about 41.
+    UI::SetAnchored(go, {0.5f, 0.5f}, position, {400, 44});
     return UI::CreateSafeTextComponent(go, text, 28, UIColors::BodyText);
   };
   Ref<Text> musicLabel(label("BGMusicLabel", {0, 100}, MusicLabel(music)));
@@ -222,6 +219,9 @@ void GameUI::CreateSettingsPanel() {
     SetTextIfChanged(soundLabel.Get(), SoundLabel(v));
   });
 
+  UI::CreateOptionRow(content, ColorVisionAid::kRowName, {0, -180}, ColorVisionAid::Enabled())
+      ->onValueChanged.AddListener([](bool on) { ColorVisionAid::SetEnabled(on); });
+
   GameObject* buttons = UI::CreateObject("ButtonContainer", content);
   UI::SetAnchored(buttons, {0.5f, 0}, {0, 80}, {600, 100});
   UI::CreateButton(buttons, "BackButton", "返回游戏", {0, 0.5f}, {100, 0}, {180, 60},
@@ -235,9 +235,11 @@ void GameUI::CreateSettingsPanel() {
         if (GameUI* ui = self.Get()) ui->ExitWorld();
       });
 
-  UI::CreateCloseButton(content)->onClick.AddListener([self] {
+  Button* close = UI::CreateCloseButton(content);
+  close->onClick.AddListener([self] {
     if (GameUI* ui = self.Get()) ui->HideSettingPanel();
   });
+  ModalPanel::Mark(panel, close);
   panel->SetActive(false);
 }
 
@@ -299,6 +301,15 @@ void GameUI::CreateTimeSpeedButton(GameObject* canvas) {
   if (TimeSpeedController* live = TimeSpeedController::Instance()) controller = live;
   controller->SetSpeedButton(button, label);
   Log::Info("时间流速控制按钮创建成功");
+
+  // More than the button's label says the world stands still: a small mark
+  // just above it, clear of the world's middle, that takes no presses.
+  GameObject* mark = UI::CreateObject("PausedMark", go);
+  UI::SetAnchored(mark, {0.5f, 1}, {0, 26}, {120, 36});
+  UI::AddImage(mark, {0.1f, 0.1f, 0.1f, 0.85f})->raycastTarget = false;
+  UI::CreateLabel(mark, "Text", "已暂停", 20, Color::white())->raycastTarget = false;
+  mark->SetActive(false);
+  pausedMark = mark;
 }
 
 void GameUI::CreateDnaDisplay() {
@@ -340,6 +351,11 @@ void GameUI::OpenSkillTree() {
 // ---------------------------------------------------------------- refresh
 
 void GameUI::Update() {
+  if (GameObject* mark = pausedMark.Get()) {
+    const TimeSpeedController* speed = TimeSpeedController::Instance();
+    const bool paused = speed && speed->IsPaused();
+    if (mark->activeSelf() != paused) mark->SetActive(paused);
+  }
   GameObject* panel = detailsPanel.Get();
   if (!panel || !panel->activeSelf()) return;
   CreatureManager* registry = CreatureManager::Instance();

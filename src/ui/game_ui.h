@@ -38,10 +38,12 @@ class GameUI : public Component, public WorldExitSource {
  public:
   static constexpr const char* kCanvasName = HudCanvas::kName;
 
+  Ref<GameObject> speciesMarks;  // the colour-vision marks of this visit
   Ref<Canvas> mainCanvas;
   Ref<GameObject> detailsPanel;
   Ref<Text> detailsText;
   Ref<GameObject> settingPanel;
+  Ref<GameObject> pausedMark;  // "已暂停" above the speed button while paused
 
   // The volume label's percentage: value x 100, halves to even.
   static int VolumePercent(float value);

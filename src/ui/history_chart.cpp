@@ -36,6 +36,21 @@ void Line(Texture2D& t, int x0, int y0, int x1, int y1, Color32 c) {
   }
 }
 
+// The colour-vision mark of series `i` (red: a triangle, yellow: a ring)
+// centred on (cx, cy), 11 pixels across, in the marks' dark grey.
+void Stamp(Texture2D& t, size_t i, int cx, int cy) {
+  const Color32 dark = Color32::From(Color{0.08f, 0.08f, 0.08f, 1});
+  for (int dy = -5; dy <= 5; ++dy)
+    for (int dx = -5; dx <= 5; ++dx) {
+      bool in = false;
+      if (i == 0)  // point up: as wide as the rows below it are far from the top
+        in = dy <= 4 && std::abs(dx) * 2 <= 4 - dy + 1;
+      else
+        in = dx * dx + dy * dy <= 25 && dx * dx + dy * dy >= 9;
+      if (in) Plot(t, cx + dx, cy + dy, dark);
+    }
+}
+
 }  // namespace
 
 const std::array<Color, HistoryChart::kSeries>& HistoryChart::SeriesColors() {
@@ -92,7 +107,7 @@ int HistoryChart::Row(const Scale& scale, float count, int height) {
 }
 
 HistoryChart::Scale HistoryChart::Paint(Texture2D& t, const PopulationHistory& history,
-                                        float endTime) {
+                                        float endTime, bool speciesMarks) {
   Scale scale;
   scale.startTime = history.startTime();
   scale.endTime = std::max(endTime, scale.startTime + 1);
@@ -129,6 +144,21 @@ HistoryChart::Scale HistoryChart::Paint(Texture2D& t, const PopulationHistory& h
       px = x;
       py = y;
     });
+  }
+  if (speciesMarks) {
+    for (size_t i : {size_t{0}, size_t{2}}) {  // red and yellow; green has none
+      int last = -kMarkSpacing, x = 0, y = 0;
+      bool any = false;
+      history.ForEachSample([&](const PopulationSample& s) {
+        x = Column(scale, s.time + s.span / 2, w);
+        y = Row(scale, Value(s, i), h);
+        any = true;
+        if (x - last < kMarkSpacing) return;
+        Stamp(t, i, x, y);
+        last = x;
+      });
+      if (any && x != last) Stamp(t, i, x, y);  // the line's end always carries one
+    }
   }
   t.Apply();
   return scale;

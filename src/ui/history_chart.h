@@ -38,8 +38,13 @@ class HistoryChart {
   static float Value(const PopulationSample& s, size_t i);
   // The smallest of 5, 10, 20, 25, 50 times a power of ten that is at least `max`.
   static float Ceiling(float max);
-  // Paints the whole texture; returns the scale it used.
-  static Scale Paint(Texture2D& texture, const PopulationHistory& history, float endTime);
+  // Paints the whole texture; returns the scale it used. With
+  // `speciesMarks` (the colour-vision setting) the red line also carries
+  // small triangles and the yellow one rings, every kMarkSpacing pixels and
+  // at its end.
+  static Scale Paint(Texture2D& texture, const PopulationHistory& history, float endTime,
+                     bool speciesMarks = false);
+  static constexpr int kMarkSpacing = 60;
   // The pixel column of a time and the row of a count under `scale`.
   static int Column(const Scale& scale, float time, int width);
   static int Row(const Scale& scale, float count, int height);

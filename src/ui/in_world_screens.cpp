@@ -1,6 +1,8 @@
 #include "ui/in_world_screens.h"
 
-#include "interaction/camera_rig.h"
+#include "interaction/creature_selector.h"
+#include "interaction/interaction_manager.h"
+#include "interaction/mobile_input_handler.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
@@ -8,6 +10,7 @@
 #include "progression/game_event_system.h"
 #include "progression/mission_system.h"
 #include "progression/population_skill_manager.h"
+#include "simulation/creature_manager.h"
 #include "ui/event_overlay.h"
 #include "ui/game_ui.h"
 #include "ui/mission_panel.h"
@@ -48,28 +51,52 @@ void InWorldScreens::Show(StartCallback onStart, std::function<void()> onCancel)
   dialog->OnCancel = std::move(onCancel);
 }
 
+namespace {
+
+// A manager of a world visit: whether one lives, how to make it on an
+// object named after it, and what the log says when it is made.
+struct InWorldManager {
+  const char* name;
+  bool (*exists)();
+  void (*make)(GameObject& go);
+  const char* madeLine = nullptr;
+};
+
+template <typename M>
+bool Lives() {
+  return M::Instance() != nullptr;
+}
+
+template <typename M, typename... Beside>
+void Make(GameObject& go) {
+  go.AddComponent<M>();
+  (go.AddComponent<Beside>(), ...);
+}
+
+// In the order a world start makes them. The mission system and the event
+// system each have their screen beside them on the same object, so the
+// screen sees the system's state of the same frame and goes with it.
+constexpr InWorldManager kInWorldManagers[] = {
+    {"CreatureManager", Lives<CreatureManager>, Make<CreatureManager>},
+    {"InteractionManager", Lives<InteractionManager>, Make<InteractionManager>},
+    {"CreatureSelector", Lives<CreatureSelector>, Make<CreatureSelector>, "CreatureSelector已初始化"},
+    {"MissionSystem", Lives<MissionSystem>, Make<MissionSystem, MissionPanel>},
+    {"GameEventSystem", Lives<GameEventSystem>, Make<GameEventSystem, EventOverlay>},
+    {"MobileInputHandler", Lives<MobileInputHandler>, Make<MobileInputHandler>},
+    {"MessageDisplay", Lives<MessageDisplay>, Make<MessageDisplay>},
+    {"TutorialManager", Lives<TutorialManager>, Make<TutorialManager>},
+    {"WorldShopManager", Lives<WorldShopManager>, Make<WorldShopManager>},
+    {"PopulationSkillManager", Lives<PopulationSkillManager>, Make<PopulationSkillManager>,
+     "PopulationSkillManager已初始化"},
+};
+
+}  // namespace
+
 void InWorldScreens::CreateMissingManagers() {
-  CameraRig::CreateMissingManagers();
-  // Each with its screen beside it on the same object, so the screen sees
-  // the system's state of the same frame and goes with it.
-  if (!MissionSystem::Instance()) {
-    GameObject* go = GameObject::Create("MissionSystem");
-    go->AddComponent<MissionSystem>();
-    go->AddComponent<MissionPanel>();
-  }
-  if (!GameEventSystem::Instance()) {
-    GameObject* go = GameObject::Create("GameEventSystem");
-    go->AddComponent<GameEventSystem>();
-    go->AddComponent<EventOverlay>();
-  }
-  if (!MessageDisplay::Instance()) GameObject::Create("MessageDisplay")->AddComponent<MessageDisplay>();
-  if (!TutorialManager::Instance())
-    GameObject::Create("TutorialManager")->AddComponent<TutorialManager>();
-  if (!WorldShopManager::Instance())
-    GameObject::Create("WorldShopManager")->AddComponent<WorldShopManager>();
-  if (!PopulationSkillManager::Instance()) {
-    GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
-    Log::Info("PopulationSkillManager已初始化");
+  for (const InWorldManager& m : kInWorldManagers) {
+    if (m.exists()) continue;
+    m.make(*GameObject::Create(m.name));
+    if (m.madeLine) Log::Info("{0}", m.madeLine);
   }
 }
 

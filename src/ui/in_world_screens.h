@@ -4,10 +4,11 @@
 // It answers the world lifecycle's questions: the HUD (a new "GameUI" with
 // its GameUI component), the start-world dialog of a new world (a new
 // "WorldSettingsPanel" carrying the lifecycle's two callbacks) and the
-// in-world managers this layer owns (the toast display "MessageDisplay",
-// the missions "MissionSystem" with their panel, the random events
-// "GameEventSystem" with their banner and status bar and the first-visit
-// guide "TutorialManager", each made when missing). A run nobody sits at
+// in-world managers, each made when missing, from one list in the order a
+// world start makes them: the creature registry, the info panel, the
+// creature selector, the missions (with their panel), the random events
+// (with their banner and status bar), the touch gestures, the toasts, the
+// first-visit guide, the world shop and the population skills. A run nobody sits at
 // (start numbers on the command line) is not asked for the dialog: the
 // world manager starts it at once.
 // It also keeps the DNA manager ("DNAManager", made on the first restore and

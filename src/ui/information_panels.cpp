@@ -1,6 +1,7 @@
-// The main scene's panels of fixed information: the record, ranking, help and
-// update-log texts, and the random-events panel with its three cards. Nothing
-// here is ever updated from game data.
+// The main scene's information panels: the record panel (the player's own
+// figures, read from the account each time it opens), the fixed ranking,
+// help and update-log texts, and the random-events panel with its three
+// cards.
 #include <fmt/format.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "ui/game_scene_ui_creator.h"
 #include "ui_common/main_screen_layout.h"
 #include "ui_common/ui_common.h"
+#include "worlds/save_manager.h"
 
 namespace vd {
 
@@ -20,17 +22,33 @@ using MainScreenLayout::AddText;
 
 namespace {
 
-constexpr const char* kRecordText =
+// The record panel's text with the player's figures in place of its
+// zeros: a fresh account reads exactly the fixed text.
+constexpr const char* kRecordFormat =
     "<color=#2A5490><size=24><b>个人游戏记录</b></size></color>\n\n<color=#2A5490><size=20><b>"
-    "生物培育成就</b></size></color>\n最高生物数量：<color=#FF6B6B><b>0 "
-    "只</b></color>\n最长存活时间：<color=#4ECDC4><b>0 秒</b></color>\n成功繁殖次数：<color="
-    "#45B7D1><b>0 次</b></color>\n\n<color=#2A5490><size=20><b>游戏统计</b></size></"
-    "color>\n总游戏时长：<color=#96CEB4><b>0 小时</b></color>\n创建世界数量：<color=#FFEAA7><b>0 "
-    "个</b></color>\n完成任务数量：<color=#DDA0DD><b>0 个</b></color>\n\n<color=#2A5490><size="
-    "20><b>资源收集</b></size></color>\n获得DNA总量：<color=#98D8C8><b>0 "
-    "点</b></color>\n获得钻石总量：<color=#F7DC6F><b>0 个</b></color>\n观看广告次数：<color="
-    "#BB8FCE><b>0 次</b></color>\n\n<color=#666666><size=16>数据统计将在游戏过程中自动更新</"
+    "生物培育成就</b></size></color>\n最高生物数量：<color=#FF6B6B><b>{0} "
+    "只</b></color>\n最长存活时间：<color=#4ECDC4><b>{1} 秒</b></color>\n成功繁殖次数：<color="
+    "#45B7D1><b>{2} 次</b></color>\n\n<color=#2A5490><size=20><b>游戏统计</b></size></"
+    "color>\n总游戏时长：<color=#96CEB4><b>{3} 小时</b></color>\n创建世界数量：<color=#FFEAA7><b>{4} "
+    "个</b></color>\n完成任务数量：<color=#DDA0DD><b>{5} 个</b></color>\n\n<color=#2A5490><size="
+    "20><b>资源收集</b></size></color>\n获得DNA总量：<color=#98D8C8><b>{6} "
+    "点</b></color>\n获得钻石总量：<color=#F7DC6F><b>{7} 个</b></color>\n观看广告次数：<color="
+    "#BB8FCE><b>{8} 次</b></color>\n\n<color=#666666><size=16>数据统计将在游戏过程中自动更新</"
     "size></color>";
+
+// Rewrites the record panel's text from the account's records each time the
+// panel opens.
+class RecordFigures : public Component {
+ public:
+  Ref<Text> text;
+  void OnEnable() override {
+    Text* t = text.Get();
+    if (!t) return;
+    const PlayerRecords* r = SaveManager::Records();
+    std::string shown = GameSceneUICreator::RecordText(r ? *r : PlayerRecords{});
+    if (t->text != shown) t->text = std::move(shown);
+  }
+};
 
 constexpr const char* kRankingText =
     "<color=#2A5490><size=24><b>最高同时存活生物数量</b></size></color>\n\n<color=#FFD700><size="
@@ -141,6 +159,15 @@ GameObject* Container(GameObject* card, const char* name) {
 
 }  // namespace
 
+std::string GameSceneUICreator::RecordText(const PlayerRecords& r) {
+  const std::string hours =
+      r.totalPlayTime > 0 ? fmt::format("{0:.1f}", r.totalPlayTime / 3600) : std::string("0");
+  return fmt::format(fmt::runtime(kRecordFormat), r.maxCreaturesAlive,
+                     static_cast<int64_t>(r.longestWorldPlayTime), r.eggsHatched, hours,
+                     r.worldsCreated, r.missionsCompleted, static_cast<int64_t>(r.dnaEarned),
+                     r.diamondsEarned, r.adsWatched);
+}
+
 void GameSceneUICreator::CreateInfoPanels(GameScene& scene) {
   Ref<GameScene> sceneRef(&scene);
   struct Info {
@@ -151,7 +178,7 @@ void GameSceneUICreator::CreateInfoPanels(GameScene& scene) {
     void (GameScene::*close)();
   };
   const Info infos[] = {
-      {"RecordPanel", "游戏记录", "RecordArea", kRecordText, &GameScene::CloseRecordPanel},
+      {"RecordPanel", "游戏记录", "RecordArea", nullptr, &GameScene::CloseRecordPanel},
       {"RankingPanel", "全球排行榜", "RankingArea", kRankingText, &GameScene::CloseRankingPanel},
       {"HelpPanel", "游戏说明", "TextArea", kHelpText, &GameScene::CloseHelpPanel},
       {"UpdateLogPanel", "游戏更新日志", "TextArea", kUpdateLogText,
@@ -164,7 +191,9 @@ void GameSceneUICreator::CreateInfoPanels(GameScene& scene) {
     };
     auto p = MainScreenLayout::CreateOverlayPanel(canvas_.Get(), info.panel, info.title, {900, 650},
                                                   close);
-    MainScreenLayout::CreateScrollingText(p.content, info.body, info.text, 40, 40, 40, 100);
+    Text* body = MainScreenLayout::CreateScrollingText(
+        p.content, info.body, info.text ? std::string(info.text) : RecordText({}), 40, 40, 40, 100);
+    if (info.text == nullptr) p.root->AddComponent<RecordFigures>()->text = body;
     MainScreenLayout::AddCloseButton(p.content, close);
     panels[info.panel] = p.root;
   }

@@ -87,11 +87,17 @@ std::string WorldPanel::FormatTime(float seconds) {
   return fmt::format("{0}秒", total);
 }
 
+namespace {
+// 160, not 120: the four lines at their font's height (41 + 29 + 26 + 26) and
+// the spacing (3 x 5) need 137 inside the row's padding of 10 and 10.
+constexpr float kRowHeight = 160;
+}  // namespace
+
 void WorldPanel::CreateWorldItem(const WorldSaveData& world) {
   GameObject* row = UI::CreateObject("WorldItem_" + world.worldId, worldListContent.Get());
-  RectTransform::Of(row)->sizeDelta = {0, 120};
+  RectTransform::Of(row)->sizeDelta = {0, kRowHeight};
   auto* size = row->AddComponent<LayoutElement>();
-  size->minHeightValue = size->preferredHeightValue = 120;
+  size->minHeightValue = size->preferredHeightValue = kRowHeight;
   UI::AddImage(row, {0.85f, 0.85f, 0.85f, 1});
   auto* h = row->AddComponent<HorizontalLayoutGroup>();
   h->padding = {20, 20, 10, 10};
@@ -143,7 +149,12 @@ void WorldPanel::CreateWorldItem(const WorldSaveData& world) {
   bool first = true;
   for (const Line& line : lines) {
     Text* t = RowText(info, "Text", line.text, line.size, line.color, TextAnchor::MiddleLeft);
-    RectTransform::Of(t->gameObject())->sizeDelta = {0, static_cast<float>(line.size + 4)};
+    // As high as the font's line: "size + 4" is a thinner font's, and this
+    // one's lines (about 1.45 of the size) were cut at the top and bottom.
+    const HorizontalWrapMode wrap = t->horizontalOverflow;
+    t->horizontalOverflow = HorizontalWrapMode::Overflow;  // one line's height
+    RectTransform::Of(t->gameObject())->sizeDelta = {0, std::ceil(t->preferredHeight())};
+    t->horizontalOverflow = wrap;
     if (first) t->supportRichText = false;  // the name is shown as written
     first = false;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "interaction/interaction_manager.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -38,6 +39,7 @@ Text* PanelText(GameObject* go, std::string_view s, int size, Color color, TextA
   t->color = color;
   t->alignment = alignment;
   t->fontStyle = style;
+  UI::KeepLegibleOnItsBox(t);
   return t;
 }
 
@@ -118,7 +120,10 @@ void MissionPanel::CreateMissionPanel() {
   collapseButton = button;
 
   GameObject* list = UI::CreateObject("MissionList", panel);
-  UI::SetStretched(list, 15, 15, 25, 75);
+  // 5 at the bottom, not 25: four cards of 70 with their spacing and padding
+  // (4 x 70 + 3 x 8 + 16 = 320) overflow a list of 300, and the last card
+  // lost its bottom edge; the list now ends 5 above the panel's edge.
+  UI::SetStretched(list, 15, 15, 5, 75);
   auto* layout = list->AddComponent<VerticalLayoutGroup>();
   layout->spacing = 8;
   layout->padding = {12, 12, 8, 8};
@@ -254,8 +259,10 @@ void MissionPanel::Update() {
   if (!missions) return;
   if (missions->completedMissions.size() > completionsListed_) {
     completionsListed_ = missions->completedMissions.size();
+    completedAt_.resize(completionsListed_, Time::timeAsDouble());
     RefreshMissionDisplay();
   }
+
   // The guide's card sits where the pop-ups do: they wait until it is gone,
   // and one already up when the card comes goes back to wait with them.
   const TutorialManager* guide = TutorialManager::Instance();
@@ -267,6 +274,13 @@ void MissionPanel::Update() {
       }
     }
     popupsUp_.clear();
+  } else if (InfoPanelInTheWay()) {
+    // A creature's info panel where the pop-up would stand: the pop-up waits
+    // for it to close, or gives up once its own three seconds are over.
+    const double now = Time::timeAsDouble();
+    while (completionsShown_ < completedAt_.size() &&
+           now - completedAt_[completionsShown_] >= kPopupSeconds)
+      ++completionsShown_;
   } else {
     while (completionsShown_ < missions->completedMissions.size()) {
       const size_t index = completionsShown_++;
@@ -287,11 +301,29 @@ void MissionPanel::Update() {
   }
 }
 
+namespace {
+constexpr Vector2 kPopupAnchor{0.5f, 0.7f};
+constexpr Vector2 kPopupSize{500, 120};
+}  // namespace
+
+bool MissionPanel::InfoPanelInTheWay() const {
+  const InteractionManager* im = InteractionManager::Instance();
+  GameObject* panel = im ? im->infoPanel.Get() : nullptr;
+  GameObject* canvas = HudCanvas::Find();
+  if (!panel || !panel->activeInHierarchy() || !canvas) return false;
+  const Vector2 c = RectTransform::Of(canvas)->size();
+  const Rect popup{c.x * kPopupAnchor.x - kPopupSize.x / 2, c.y * kPopupAnchor.y - kPopupSize.y / 2,
+                   kPopupSize.x, kPopupSize.y};
+  const Rect info = RectTransform::Of(panel)->canvasRect();
+  return popup.xMin() < info.xMax() && info.xMin() < popup.xMax() && popup.yMin() < info.yMax() &&
+         info.yMin() < popup.yMax();
+}
+
 GameObject* MissionPanel::ShowCompletionPopup(const MissionSystem::Mission& m) {
   GameObject* canvas = HudCanvas::Find();
   if (!canvas) return nullptr;
   GameObject* popup = UI::CreateObject("MissionComplete", canvas);
-  UI::SetAnchored(popup, {0.5f, 0.7f}, {0, 0}, {500, 120});
+  UI::SetAnchored(popup, kPopupAnchor, {0, 0}, kPopupSize);
   // It only tells: for its three seconds, presses go through it to the
   // panel or button it lies over (the world shop's first button, on a
   // screen wider than 16:9).

@@ -71,11 +71,13 @@ class MissionPanel : public Component {
   void CreateMissionItem(const MissionSystem::Mission& m);
   static void ShowProgress(const Item& item, const MissionSystem::Mission& m);
   Routine RemoveLater(Ref<GameObject> go, float seconds);
+  bool InfoPanelInTheWay() const;
 
   std::vector<Item> items_;
   Ref<Text> collapseLabel_;
   size_t completionsShown_ = 0;   // completions given their pop-up
   size_t completionsListed_ = 0;  // completions the list has been refreshed for
+  std::vector<double> completedAt_;  // game time each completion was first seen
   // The pop-ups on screen, with the completion each tells.
   std::vector<std::pair<Ref<GameObject>, size_t>> popupsUp_;
   uint64_t announcementsShown_ = 0;

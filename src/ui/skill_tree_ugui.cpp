@@ -11,7 +11,9 @@
 
 #include "platform/game_object.h"
 #include "platform/log.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -172,12 +174,15 @@ void SkillTreeUGUI::BuildUI() {
   upgradeButton = buyButton;
   upgradeLabel_ = UI::CreateLabel(buy, "Text", "解锁", 20, Color::white(), TextAnchor::MiddleCenter,
                                   FontStyle::Bold);
+  buyButton->colors.disabledColor = UIControls::kDisabledTint;
   buyButton->SetInteractable(false);  // nothing to buy until a skill is selected
 
   GameObject* close = UI::CreateObject("CloseButton", content);
   UI::SetAnchored(close, {1, 1}, {-kCloseSize / 2, -kCloseSize / 2}, {kCloseSize, kCloseSize});
   UI::AddImage(close, kClose);
-  close->AddComponent<Button>()->onClick.AddListener([self = Ref<SkillTreeUGUI>(this)] {
+  Button* closeButton = close->AddComponent<Button>();
+  ModalPanel::Mark(panel, closeButton);
+  closeButton->onClick.AddListener([self = Ref<SkillTreeUGUI>(this)] {
     if (SkillTreeUGUI* s = self.Get()) s->TogglePanel();
   });
   UI::CreateLabel(close, "Text", "×", 36, Color::white(), TextAnchor::MiddleCenter,

@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -26,9 +27,10 @@ using MainScreenLayout::Box;
 
 namespace {
 
-// Four size choices reach 215 below the centre: the dialog is 600 tall and
-// its buttons sit under the last choice rather than across it.
-constexpr Vector2 kDialogSize{700, 600};
+// Four size choices reach 215 below the centre: the dialog is 660 tall and
+// its buttons sit under the last choice rather than across it, with room
+// under them for the line that says why a world was not made.
+constexpr Vector2 kDialogSize{700, 660};
 constexpr Vector2 kLeftButton{-100, -245}, kRightButton{100, -245};
 constexpr Vector2 kStepButtonSize{120, 50};
 constexpr Color kNextColor{0.2f, 0.7f, 0.2f, 1}, kBackColor{0.5f, 0.5f, 0.5f, 1};
@@ -67,6 +69,13 @@ bool NoWorldsYet() {
 
 Button* StepButton(GameObject* content, const char* label, Vector2 position, Color color) {
   return UI::CreateMenuButton(content, label, {0.5f, 0.5f}, position, kStepButtonSize, color);
+}
+
+// The step's way back ("取消", "上一步") is what the back key presses.
+Button* BackControl(Button* button) {
+  if (Transform* dialog = button->transform().parent()->parent())
+    ModalPanel::Mark(dialog->gameObject(), button);
+  return button;
 }
 
 // A choice of step 2 or 3: a light bar with a title, a description and a
@@ -185,7 +194,7 @@ void GameSceneUICreator::ShowWorldNameStep(GameObject* host) {
         pendingWorldSeed = seed;
         ShowGameModeStep(hostRef.Get());
       });
-  StepButton(content, "取消", kLeftButton, UIColors::CancelButton)->onClick.AddListener([this] {
+  BackControl(StepButton(content, "取消", kLeftButton, UIColors::CancelButton))->onClick.AddListener([this] {
     if (GameObject* dialog = currentWorldCreationDialog.Get()) {
       dialog->SetActive(false);
       Destroy(dialog);
@@ -215,7 +224,7 @@ void GameSceneUICreator::ShowGameModeStep(GameObject* host) {
   Mark(*indicators, 0);
 
   Ref<GameObject> hostRef(host);
-  StepButton(content, "上一步", kLeftButton, kBackColor)->onClick.AddListener([this, hostRef] {
+  BackControl(StepButton(content, "上一步", kLeftButton, kBackColor))->onClick.AddListener([this, hostRef] {
     ShowWorldNameStep(hostRef.Get());
   });
   StepButton(content, "下一步", kRightButton, kNextColor)->onClick.AddListener([this, hostRef] {
@@ -247,11 +256,11 @@ void GameSceneUICreator::ShowWorldSizeStep(GameObject* host) {
 
   // Why "创建世界" did nothing, in the dialog itself: under the size list,
   // empty until a world could not be paid for.
-  GameObject* message = Box(content, "FundsMessage", {0.5f, 0}, {0, 12}, {660, 24});
+  GameObject* message = Box(content, "FundsMessage", {0.5f, 0}, {0, 28}, {660, 32});
   fundsMessage_ = AddText(message, "", 18, {0.8f, 0.2f, 0.2f, 1});
 
   Ref<GameObject> hostRef(host);
-  StepButton(content, "上一步", kLeftButton, kBackColor)->onClick.AddListener([this, hostRef] {
+  BackControl(StepButton(content, "上一步", kLeftButton, kBackColor))->onClick.AddListener([this, hostRef] {
     ShowGameModeStep(hostRef.Get());
   });
   StepButton(content, "创建世界", kRightButton, kNextColor)->onClick.AddListener([this] {
@@ -267,7 +276,10 @@ void GameSceneUICreator::CreateWorldFromDialog() {
   std::optional<std::string> id =
       worlds->CreateWorld(pendingWorldName, size, pendingGameMode, pendingWorldSeed);
   if (!id) {
-    if (Text* message = fundsMessage_.Get()) {
+    Text* message = fundsMessage_.Get();
+    if (message && WorldRegistry::Full(worlds->GetAllWorlds().size())) {
+      message->text = WorldRegistry::FullText();
+    } else if (message) {
       auto price = WorldRegistry::PriceOf(size, worlds->GetAllWorlds().empty());
       SaveManager* account = SaveManager::Instance();
       message->text = fmt::format("钻石不足！需要 {0} 个钻石，当前只有 {1} 个",

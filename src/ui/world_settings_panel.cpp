@@ -7,7 +7,9 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
@@ -74,17 +76,15 @@ void WorldSettingsPanel::Start() {
   UI::SetAnchored(buttons, {0.5f, 0}, {0, 40}, {400, 60});
   Ref<WorldSettingsPanel> self(this);
   auto button = [&](const char* label, float x, Color color) {
-    Button* b = UI::CreateButton(buttons, std::string(label) + "Button", label, {0.5f, 0.5f},
-                                 {x, 0}, {150, 50}, color);
-    if (Transform* t = b->gameObject()->transform().Find("Text"))
-      if (auto* text = t->gameObject()->GetComponent<Text>()) text->fontStyle = FontStyle::Bold;
-    return b;
+    return UI::CreateButton(buttons, std::string(label) + "Button", label, {0.5f, 0.5f}, {x, 0},
+                            {150, 50}, color, 20, FontStyle::Bold);
   };
   startButton = button("开始游戏", -100, UIColors::ConfirmButton);
   startButton.Get()->onClick.AddListener([self] {
     if (WorldSettingsPanel* p = self.Get()) p->OnStartButtonClicked();
   });
   cancelButton = button("取消", 100, UIColors::CancelButton);
+  ModalPanel::Mark(panel, cancelButton.Get());
   cancelButton.Get()->onClick.AddListener([self] {
     if (WorldSettingsPanel* p = self.Get()) p->OnCancelButtonClicked();
   });
@@ -114,31 +114,15 @@ WorldSettingsPanel::Row WorldSettingsPanel::CreateSliderRow(GameObject* containe
 
   GameObject* go = UI::CreateObject("Slider", row);
   UI::SetAnchored(go, {0.5f, 0.5f}, {0, 0}, {250, 30});
-  GameObject* bg = UI::CreateObject("Background", go);
-  UI::SetStretched(bg, 5, 5, 0, 0, {0, 0.25f}, {1, 0.75f});
-  UI::AddImage(bg, {0.8f, 0.8f, 0.8f, 1});
-  GameObject* fillArea = UI::CreateObject("Fill Area", go);
-  UI::SetStretched(fillArea, 5, 5, 0, 0, {0, 0.25f}, {1, 0.75f});
-  GameObject* fill = UI::CreateObject("Fill", fillArea);
-  UI::SetStretched(fill);
-  UI::AddImage(fill, theme);
-  GameObject* area = UI::CreateObject("Handle Slide Area", go);
-  UI::SetStretched(area, 5, 5, 0, 0);
-  GameObject* handle = UI::CreateObject("Handle", area);
-  RectTransform* hrt = UI::SetStretched(handle);
-  hrt->sizeDelta = {20, -10};  // 20 x 20 in the 30 tall slide area
-  Image* handleImage = UI::AddImage(handle, Color::white());
-  UI::AddShadow(handle, {0, 0, 0, 0.3f}, {1, -1});
-
-  auto* s = go->AddComponent<Slider>();
-  s->targetGraphic = handleImage;
-  s->fillRect = RectTransform::Of(fill);
-  s->handleRect = hrt;
-  s->direction = Slider::Direction::LeftToRight;
-  s->wholeNumbers = true;
-  s->SetMinValue(0);
-  s->SetMaxValue(static_cast<float>(maximum));
-  s->SetValueWithoutNotify(static_cast<float>(initial));
+  UIControls::SliderLook look;
+  look.fill = theme;
+  look.handleSize = {20, 20};
+  look.bandMin = 0.25f;
+  look.bandMax = 0.75f;
+  look.backgroundInsets = look.fillInsets = look.handleAreaInsets = {5, 5, 0, 0};
+  look.handleShadow = UIControls::Effect{{0, 0, 0, 0.3f}, {1, -1}};
+  Slider* s = UIControls::BuildSlider(
+      go, look, {0, static_cast<float>(maximum), static_cast<float>(initial), true});
   Ref<Text> valueRef(value);
   s->onValueChanged.AddListener([valueRef](float v) {
     Text* t = valueRef.Get();

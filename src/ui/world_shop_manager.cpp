@@ -1,5 +1,5 @@
 // WorldShopManager: the shop and allocation panels, the four rewards and the
-// breeding boost.
+// breeding boost's sale.
 #include "ui/world_shop_manager.h"
 
 #include <fmt/format.h>
@@ -15,7 +15,9 @@
 #include "platform/sprite_renderer.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -131,10 +133,6 @@ void WorldShopManager::OnDestroy() {
   if (GameObject* p = creatureAllocationPanel.Get()) Destroy(p);
 }
 
-bool WorldShopManager::IsBreedingBoostActive() const {
-  return isBreedingBoostActive && Time::timeAsDouble() < boostEndTime;
-}
-
 // ---------------------------------------------------------------- the shop
 
 void WorldShopManager::ToggleShopPanel() {
@@ -175,14 +173,13 @@ void WorldShopManager::CreateShopPanel() {
     UI::SetAnchored(description, {0.5f, 0.5f}, {0, 0}, {200, 40});
     UI::CreateSafeTextComponent(description, info.description, 16, kItemDescription);
     Button* buy = UI::CreateButton(item, "WatchAdButton", "观看广告", {1, 0.5f}, {-80, 0},
-                                   {120, 50}, info.buttonColor);
-    if (Text* label = buy->gameObject()->GetComponentInChildren<Text>(true)) label->fontSize = 16;
+                                   {120, 50}, info.buttonColor, 16);
     const Item which = info.item;
     buy->onClick.AddListener([self, which] {
       if (WorldShopManager* shop = self.Get()) shop->BuyItem(which);
     });
   }
-  UI::CreateCloseButton(box)->onClick.AddListener(close);
+  ModalPanel::Mark(root, UI::CreateCloseButton(box))->closeControl.Get()->onClick.AddListener(close);
   root->SetActive(false);
 }
 
@@ -229,8 +226,7 @@ void WorldShopManager::OnAdResult(Item item, bool rewarded) {
         ToastFailure("DNA奖励暂时无法发放");
         return;
       }
-      dna->currentDNA = SaturatingAdd(dna->currentDNA, kDnaReward);
-      dna->UpdateDNAUI();
+      dna->AddDNA(static_cast<float>(kDnaReward));
       if (WorldManager* worlds = WorldManager::Instance()) worlds->SaveCurrentWorld();
       Log::Info("DNA奖励已发放: +{0}，当前总数: {1:.1f}", kDnaReward, dna->currentDNA);
       // The world's own DNA, which the player spends here, not the account's.
@@ -294,16 +290,7 @@ void WorldShopManager::StartBreedingBoost(float duration) {
   StartCoroutine(BreedingBoostEffect(duration));
 }
 
-Routine WorldShopManager::BreedingBoostEffect(float duration) {
-  isBreedingBoostActive = true;
-  boostEndTime = Time::timeAsDouble() + duration;
-  Log::Info("繁殖加速效果已激活，持续{0}分钟", BoostMinutes(duration));
-  co_await WaitSeconds(duration);
-  // The first boost to run out ends the boost, even if a later purchase
-  // would have lasted longer.
-  isBreedingBoostActive = false;
-  Toast("繁殖加速效果已结束");
-}
+void WorldShopManager::OnBreedingBoostEnded() { Toast("繁殖加速效果已结束"); }
 
 // ---------------------------------------------------------------- allocation
 
@@ -425,29 +412,14 @@ void WorldShopManager::CreateAllocationPanel() {
 
     GameObject* sliderGo = UI::CreateObject("Slider", row);
     UI::SetAnchored(sliderGo, {0.5f, 0.5f}, {50, 0}, {300, 30});
-    GameObject* bg = UI::CreateObject("Background", sliderGo);
-    UI::SetStretched(bg);
-    UI::AddImage(bg, kSliderBackground);
-    GameObject* fillArea = UI::CreateObject("Fill Area", sliderGo);
-    UI::SetStretched(fillArea, 10, 10, 0, 0);
-    GameObject* fill = UI::CreateObject("Fill", fillArea);
-    UI::SetStretched(fill);
-    UI::AddImage(fill, r.color);
-    GameObject* area = UI::CreateObject("Handle Slide Area", sliderGo);
-    UI::SetStretched(area, 10, 10, 0, 0);
-    GameObject* handle = UI::CreateObject("Handle", area);
-    RectTransform* hrt = UI::SetStretched(handle);
-    hrt->sizeDelta = {20, -10};  // 20 x 20 in the 30 tall slider
-    Image* handleImage = UI::AddImage(handle, kSliderHandle);
-    auto* slider = sliderGo->AddComponent<Slider>();
-    slider->targetGraphic = handleImage;
-    slider->fillRect = RectTransform::Of(fill);
-    slider->handleRect = hrt;
-    slider->direction = Slider::Direction::LeftToRight;
-    slider->wholeNumbers = true;
-    slider->SetMinValue(0);
-    slider->SetMaxValue(static_cast<float>(kCreatureReward));
-    slider->SetValueWithoutNotify(0);
+    UIControls::SliderLook look;
+    look.background = kSliderBackground;
+    look.fill = r.color;
+    look.handle = kSliderHandle;
+    look.handleSize = {20, 20};
+    look.fillInsets = look.handleAreaInsets = {10, 10, 0, 0};
+    Slider* slider = UIControls::BuildSlider(
+        sliderGo, look, {0, static_cast<float>(kCreatureReward), 0, true});
     slider->onValueChanged.AddListener([self, i](float v) {
       if (WorldShopManager* shop = self.Get()) shop->OnSliderChanged(i, v);
     });
@@ -460,13 +432,11 @@ void WorldShopManager::CreateAllocationPanel() {
   }
 
   Button* confirm = UI::CreateButton(box, "ConfirmButton", "确认生成", {0.5f, 0}, {-120, 80},
-                                     {200, 60}, {0.3f, 0.8f, 0.3f, 1});
-  if (Text* label = confirm->gameObject()->GetComponentInChildren<Text>(true))
-    label->fontStyle = FontStyle::Bold;
+                                     {200, 60}, {0.3f, 0.8f, 0.3f, 1}, 20, FontStyle::Bold);
   confirm->onClick.AddListener([self] {
     if (WorldShopManager* shop = self.Get()) shop->OnConfirmAllocation();
   });
-  UI::CreateCloseButton(box)->onClick.AddListener(hide);
+  ModalPanel::Mark(root, UI::CreateCloseButton(box))->closeControl.Get()->onClick.AddListener(hide);
   root->SetActive(false);
 }
 

@@ -9,7 +9,8 @@
 //             in it), written with the world at once
 //   食物包    50 "BonusFruit" pieces, tagged "Fruit", scattered at least one
 //             unit inside the world's edge
-//   繁殖加速  creatures breed twice as readily for 1800 s of game time
+//   繁殖加速  creatures breed twice as readily for 1800 s of game time (the
+//             boost's own rules are BreedingBoost's)
 // Each item's reward is granted once, only for a completed video, only while
 // this shop (so this world visit) still exists: a callback that arrives after
 // the player left reaches nobody. A video that is skipped, fails or never
@@ -28,7 +29,7 @@
 #include "platform/routine.h"
 #include "platform/singleton.h"
 #include "platform/ui/ui_types.h"
-#include "simulation/simulation_services.h"
+#include "simulation/breeding_boost.h"
 
 namespace vd {
 
@@ -36,7 +37,7 @@ class GameObject;
 class Slider;
 class Text;
 
-class WorldShopManager : public Manager<WorldShopManager, true>, public BreedingBoostSource {
+class WorldShopManager : public Manager<WorldShopManager, true>, public BreedingBoost {
  public:
   static constexpr int kCreatureReward = 50;
   static constexpr int kDnaReward = 1000;
@@ -65,11 +66,8 @@ class WorldShopManager : public Manager<WorldShopManager, true>, public Breeding
   int redCount = 0, greenCount = 0, yellowCount = 0;
   Ref<Text> redCountText, greenCountText, yellowCountText, totalCountText;
   Ref<Slider> redSlider, greenSlider, yellowSlider;
-  bool isBreedingBoostActive = false;
-  double boostEndTime = 0;
 
   void ToggleShopPanel();
-  bool IsBreedingBoostActive() const override;
 
   // An item's "观看广告" button.
   void BuyItem(Item item);
@@ -94,7 +92,7 @@ class WorldShopManager : public Manager<WorldShopManager, true>, public Breeding
   void CreateShopPanel();
   void CreateAllocationPanel();
   void RefreshAllocationLabels();
-  Routine BreedingBoostEffect(float duration);
+  void OnBreedingBoostEnded() override;
   // The item's mark on the world's history ("食物包", "生物奖励 红3 绿40 黄7").
   static void MarkPurchase(Item item, const std::string& detail);
   int& CountOf(int speciesIndex);

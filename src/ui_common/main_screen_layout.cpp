@@ -5,12 +5,30 @@
 #include "platform/ui/content_size_fitter.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mask.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
 #include "ui_common/ui_common.h"
 
+namespace vd {
+
+void ScrollHint::LateUpdate() {
+  ScrollRect* s = scroll.Get();
+  GameObject* h = hint.Get();
+  if (!s || !h || !s->content || !s->viewport) return;
+  const bool more = s->content->rect().height > s->viewport->rect().height + 1 &&
+                    s->verticalNormalizedPosition() > 0.01f;
+  if (h->activeSelf() != more) h->SetActive(more);
+}
+
+}  // namespace vd
+
 namespace vd::MainScreenLayout {
+
+namespace {
+constexpr Color kHintColour{0.4f, 0.4f, 0.4f, 1};
+}  // namespace
 
 GameObject* Box(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
                 Vector2 size) {
@@ -55,6 +73,8 @@ Button* AddCloseButton(GameObject* content, const std::function<void()>& close,
   auto* b = go->AddComponent<Button>();
   b->onClick.AddListener(close);
   UI::CreateLabel(go, std::move(labelName), "×", 36, Color::white());
+  // The panel's root, whose surround covers the screen; back presses this.
+  if (Transform* root = content->transform().parent()) ModalPanel::Mark(root->gameObject(), b);
   return b;
 }
 
@@ -84,6 +104,16 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
   scroll->horizontal = false;
   scroll->vertical = true;
   scroll->movementType = ScrollRect::MovementType::Clamped;
+
+  // A text longer than its area says so, under it, until it is read to
+  // the end.
+  GameObject* hint = UI::CreateObject("ScrollHint", parent);
+  UI::SetAnchored(hint, {0.5f, 0}, {0, bottom / 2}, {600, std::max(bottom - 6, 20.0f)});
+  UI::CreateSafeTextComponent(hint, "▼ 向下滑动查看更多", 16, kHintColour)->raycastTarget = false;
+  auto* watch = area->AddComponent<ScrollHint>();
+  watch->scroll = scroll;
+  watch->hint = hint;
+  hint->SetActive(false);
   return t;
 }
 

@@ -17,6 +17,7 @@ namespace vd {
 
 class Button;
 class GameObject;
+class ScrollRect;
 class Text;
 
 namespace MainScreenLayout {
@@ -53,6 +54,14 @@ Text* CreateScrollingText(GameObject* parent, std::string name, std::string_view
                           float right, float bottom, float top);
 
 }  // namespace MainScreenLayout
+
+// Shows `hint` while the scrolled text has more below what is on show.
+class ScrollHint : public Component {
+ public:
+  Ref<ScrollRect> scroll;
+  Ref<GameObject> hint;
+  void LateUpdate() override;
+};
 
 // Keeps its box on the `side` of another box `other` on the same canvas with
 // at least `gap` between them: along x (`vertical` false) -1 is left and +1

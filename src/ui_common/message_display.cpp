@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/modal_panel.h"
 #include "platform/ui/text.h"
 #include "simulation/simulation_context.h"
 #include "ui_common/main_screen_layout.h"
@@ -59,6 +60,7 @@ void MessageDisplay::Start() {
   GameObject* canvas = HudCanvas::Find();
   if (!canvas) return;  // no HUD: every toast is dropped
   GameObject* column = UI::CreateObject("MessageContainer", canvas);
+  column->AddComponent<StaysOnTop>();  // a toast answers what is done in a panel
   RectTransform* rt = RectTransform::Of(column);
   rt->anchorMin = {0.5f, 0.2f};
   rt->anchorMax = {0.5f, 0.4f};

@@ -1,12 +1,16 @@
 #include "ui_common/ui_common.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/content_size_fitter.h"
+#include "platform/ui/control_builder.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic_raycaster.h"
 #include "platform/ui/image.h"
@@ -16,6 +20,7 @@
 #include "platform/ui/shadow.h"
 #include "platform/ui/standalone_input_module.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "simulation/simulation_context.h"
 
 namespace vd::UI {
@@ -136,6 +141,53 @@ std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size) {
   return font;
 }
 
+namespace {
+// What is drawn under a point, bottom first: every image of the canvas drawn
+// before an element, blended over a base colour.
+struct Under {
+  Vector2 at;  // canvas units
+  Color colour;
+  void Over(GameObject* go) {
+    auto* image = go->GetComponent<Image>();
+    if (!image || !image->enabled() || !go->activeSelf() || image->color.a <= 0.05f) return;
+    const Rect r = RectTransform::Of(go)->canvasRect();
+    if (at.x < r.xMin() || at.x > r.xMax() || at.y < r.yMin() || at.y > r.yMax()) return;
+    const Color& l = image->color;
+    colour = {colour.r + (l.r - colour.r) * l.a, colour.g + (l.g - colour.g) * l.a,
+              colour.b + (l.b - colour.b) * l.a, 1};
+  }
+  void OverAll(GameObject* go) {  // a branch drawn before: it and its children
+    if (!go->activeSelf()) return;
+    Over(go);
+    for (Transform* c : go->transform().children()) OverAll(c->gameObject());
+  }
+};
+
+// The colour behind `go`'s centre on its canvas, over `base` where nothing
+// opaque is drawn.
+Color ColourBehind(GameObject* go, Color base) {
+  std::vector<Transform*> chain;  // the canvas's child first, `go` last
+  for (Transform* t = &go->transform(); t && t->parent(); t = t->parent()) chain.push_back(t);
+  std::reverse(chain.begin(), chain.end());
+  Under u{RectTransform::Of(go)->canvasRect().center(), base};
+  for (size_t i = 0; i < chain.size(); ++i) {
+    for (Transform* sibling : chain[i]->parent()->children()) {
+      if (sibling == chain[i]) break;
+      u.OverAll(sibling->gameObject());
+    }
+    if (i + 1 < chain.size()) u.Over(chain[i]->gameObject());
+  }
+  return u.colour;
+}
+}  // namespace
+
+void KeepLegibleOnItsBox(Text* text) {
+  if (!text) return;
+  // Whatever lies under the canvas, a light or a dark world: both must do.
+  for (Color base : {Color{1, 1, 1, 1}, Color{0, 0, 0, 1}})
+    UIControls::KeepLegible(*text, ColourBehind(text->gameObject(), base));
+}
+
 Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fontSize,
                               std::optional<Color> color, TextAnchor alignment,
                               FontStyle fontStyle) {
@@ -151,6 +203,9 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
     t->color = color.value_or(Color{0, 0, 0, 1});
     t->alignment = alignment;
     t->fontStyle = fontStyle;
+    // Where the colours a screen gives fall short of the box behind, an
+    // edge keeps them readable.
+    KeepLegibleOnItsBox(t);
     return t;
   } catch (const std::exception& e) {
     Log::Error("CreateSafeTextComponent error: {0}", e.what());
@@ -172,42 +227,57 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
   return CreateSafeTextComponent(go, text, fontSize, color, alignment, fontStyle);
 }
 
+Toggle* CreateOptionRow(GameObject* area, std::string_view name, Vector2 position, bool on) {
+  GameObject* row = CreateObject(std::string(name) + "Option", area);
+  SetAnchored(row, {0.5f, 0.5f}, position, {600, 80});
+  GameObject* label = CreateObject("Name", row);
+  SetAnchored(label, {0, 0.5f}, {120, 0}, {200, 60});
+  CreateSafeTextComponent(label, name, 28, UIColors::BodyText, TextAnchor::MiddleLeft);
+  return CreateSettingsToggle(row, "Toggle", {1, 0.5f}, {-80, 0}, {100, 50}, on);
+}
+
 Button* CreateCloseButton(GameObject* box) {
   GameObject* go = CreateObject("CloseButton", box);
   SetAnchored(go, {1, 1}, {-30, -30}, {60, 60});
-  AddImage(go, UIColors::CloseButton);
-  auto* b = go->AddComponent<Button>();
-  CreateLabel(go, "Text", "×", 36, Color::white());
-  return b;
+  UIControls::ButtonLook look;
+  look.color = UIColors::CloseButton;
+  look.label.fontSize = 36;
+  return UIControls::BuildButton(go, look, "×", GetSafeFont("Arial", 36));
 }
 
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
-                     Vector2 position, Vector2 size, Color color) {
+                     Vector2 position, Vector2 size, Color color, int fontSize, FontStyle style) {
   GameObject* go = CreateObject(std::move(name), parent);
   SetAnchored(go, anchor, position, size);
-  AddImage(go, color);
-  auto* b = go->AddComponent<Button>();
-  CreateLabel(go, "Text", label, 20, Color::white());
-  return b;
+  UIControls::ButtonLook look;
+  look.color = color;
+  look.label.fontSize = fontSize;
+  look.label.fontStyle = style;
+  return UIControls::BuildButton(go, look, label, GetSafeFont("Arial", fontSize));
 }
 
 Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
                          Vector2 position, Vector2 size, Color color) {
   GameObject* go = CreateObject(std::string(label) + "Button", parent);
   SetAnchored(go, anchor, position, size);
-  AddImage(go, color);
-  AddShadow(go, {0, 0, 0, 0.15f}, {3, -3});
-  AddOutline(go, {1, 1, 1, 0.3f}, {1, 1});
-  auto* b = go->AddComponent<Button>();
-  b->colors.highlightedColor = color * 1.2f;
-  b->colors.pressedColor = color * 0.8f;
-  b->colors.disabledColor = {0.6f, 0.6f, 0.6f, 1};
-  b->colors.colorMultiplier = 1;
-  b->colors.fadeDuration = 0.1f;
-  Text* text = CreateLabel(go, "Text", label, 24, Color::white(), TextAnchor::MiddleCenter,
-                           FontStyle::Bold, 10, 5);
-  if (text) AddShadow(text->gameObject(), {0, 0, 0, 0.25f}, {1, -1});
-  return b;
+  UIControls::ButtonLook look;
+  look.color = color;
+  look.shadow = UIControls::Effect{{0, 0, 0, 0.15f}, {3, -3}};
+  look.outline = UIControls::Effect{{1, 1, 1, 0.3f}, {1, 1}};
+  look.tintByColor = true;
+  look.label = {24,
+                Color::white(),
+                FontStyle::Bold,
+                {10, 10, 5, 5},
+                UIControls::Effect{{0, 0, 0, 0.25f}, {1, -1}}};
+  return UIControls::BuildButton(go, look, label, GetSafeFont("Arial", 24));
+}
+
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
+                             Vector2 size, bool on) {
+  GameObject* go = CreateObject(std::move(name), parent);
+  SetAnchored(go, anchor, position, size);
+  return UIControls::BuildToggle(go, UIControls::ToggleLook{}, on);
 }
 
 VerticalScrollList AddVerticalScrollList(GameObject* area) {

@@ -21,10 +21,12 @@
 namespace vd {
 
 class Button;
+class Toggle;
 class Canvas;
 class Image;
 class ScrollRect;
 class Text;
+class Toggle;
 class VerticalLayoutGroup;
 
 namespace UIColors {
@@ -82,6 +84,11 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
                               TextAnchor alignment = TextAnchor::MiddleCenter,
                               FontStyle fontStyle = FontStyle::Normal);
 
+// Gives the text a drop shadow when its colours (its own, or a rich-text run's)
+// stand out less than 3:1 from the boxes it lies on; the colours stay.
+// CreateSafeTextComponent does this for every text it makes.
+void KeepLegibleOnItsBox(Text* text);
+
 // Lowers the text's font size, one step at a time down to `minSize`, until
 // its lines fit the height of its rectangle at its rectangle's width. For a
 // fixed text in a fixed box whose font's line height the layout cannot know
@@ -94,14 +101,22 @@ Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, i
                   Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
                   FontStyle fontStyle = FontStyle::Normal, float insetX = 0, float insetY = 0);
 
+// A settings row `name` + "Option", 600x80 centred `position` from the
+// centre of `area`: the name (28, body text, left) and at the right a 100x50
+// "Toggle", dark grey, with a green 40x40 "Checkmark" while it is on. Starts
+// at `on` without notifying.
+Toggle* CreateOptionRow(GameObject* area, std::string_view name, Vector2 position, bool on);
+
 // A box's red "×" in its top-right corner: "CloseButton", 60 square, 30 in
 // from both edges, with a "Text" label.
 Button* CreateCloseButton(GameObject* box);
 
 // A button object `name` with an image in `color` and a "Text" child label
-// (20, white, centred) filling it, anchored like SetAnchored.
+// (20 by default, white, centred) filling it, anchored like SetAnchored: the
+// plain button of the in-world screens.
 Button* CreateButton(GameObject* parent, std::string name, std::string_view label, Vector2 anchor,
-                     Vector2 position, Vector2 size, Color color);
+                     Vector2 position, Vector2 size, Color color, int fontSize = 20,
+                     FontStyle style = FontStyle::Normal);
 
 // The menu-button look of the main screens and their dialogs: an object
 // `label` + "Button" in `color` with a drop shadow and a light outline, and a
@@ -110,6 +125,11 @@ Button* CreateButton(GameObject* parent, std::string name, std::string_view labe
 // x0.8 (every channel), disabled grey.
 Button* CreateMenuButton(GameObject* parent, std::string_view label, Vector2 anchor,
                          Vector2 position, Vector2 size, Color color);
+
+// The on/off switch of the settings screens: an object `name`, placed like
+// SetAnchored, with a dark background and a green checkmark 40 square.
+Toggle* CreateSettingsToggle(GameObject* parent, std::string name, Vector2 anchor, Vector2 position,
+                             Vector2 size, bool on);
 
 // A list that scrolls vertically inside `area`: a masked "Viewport" inset by
 // 10 and a "Content" column that grows down from its top, laid out by a

@@ -66,6 +66,7 @@ BalanceReading BalanceGauge::Read(const PerSpecies<int32_t>& counts,
   const float window = std::min(windowSeconds, kWindow);
   for (CreatureType s : kAllCreatureTypes) {
     const int32_t n = OfSpecies(counts, s);
+    OfSpecies(r.extinct, s) = n <= 0;
     const SpeciesLedger& l = OfSpecies(recent, s);
     const int32_t net = Deaths(l) - l.hatched;
     if (n <= 0 || net <= 0) continue;
@@ -76,6 +77,23 @@ BalanceReading BalanceGauge::Read(const PerSpecies<int32_t>& counts,
       r.warning = BalanceWarning{s, left};
   }
   return r;
+}
+
+void BalanceGauge::Countdown::Apply(BalanceReading& r, double now) {
+  r.warning.reset();
+  for (CreatureType s : kAllCreatureTypes) {
+    std::optional<float>& left = OfSpecies(r.timeToZero, s);
+    std::optional<double>& due = OfSpecies(deadline, s);
+    if (!left) {
+      due.reset();
+      continue;
+    }
+    const double counted = due ? *due - now : 0;
+    if (!due || counted <= 0 || *left < counted || *left > counted * kEaseFactor) due = now + *left;
+    left = static_cast<float>(*due - now);
+    if (*left <= kWarnWithin && (!r.warning || *left < r.warning->secondsLeft))
+      r.warning = BalanceWarning{s, *left};
+  }
 }
 
 // ---------------------------------------------------------------- the story
@@ -157,6 +175,7 @@ void EcosystemRecorder::Sample() {
     alive[i] = static_cast<int32_t>(std::lround(counts.creatures[i]));
   const float window = std::min(BalanceGauge::kWindow, static_cast<float>(worldTime_ - visitStart_));
   balance_ = BalanceGauge::Read(alive, RecentLedgers(window), window);
+  countdown_.Apply(balance_, worldTime_);
 }
 
 void EcosystemRecorder::WriteTo(EcosystemRecord& out) const {

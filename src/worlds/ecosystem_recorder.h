@@ -1,5 +1,5 @@
 // EcosystemRecorder: the chronicle of the world being played. It listens to
-// the simulation's life events (LifeEventListener) and, while a world runs:
+// the simulation's life events (a ChronicleListener of LifeEvents) and, while a world runs:
 //   - samples the counts (each species, fruit, eggs) every few seconds of the
 //     world's game time into its PopulationHistory, with marks for random
 //     events, purchases, extinctions and visits;
@@ -45,6 +45,9 @@ struct BalanceWarning {
 struct BalanceReading {
   PerSpecies<std::optional<float>> timeToZero{};
   std::optional<BalanceWarning> warning;  // when the soonest is within kWarnWithin
+  // A species with none left is extinct: never part of a balanced world.
+  PerSpecies<bool> extinct{};
+  bool anyExtinct() const { return extinct[0] || extinct[1] || extinct[2]; }
 };
 
 namespace BalanceGauge {
@@ -58,6 +61,18 @@ inline constexpr float kWarnWithin = 180;
 // `windowSeconds` (at most kWindow of them count).
 BalanceReading Read(const PerSpecies<int32_t>& counts, const PerSpecies<SpeciesLedger>& recent,
                     float windowSeconds);
+
+// A countdown from one reading to the next: the time left is the earlier
+// estimate less the time passed, so a steady trend counts down instead of
+// standing still. A fresh estimate that is sooner takes over at once; one
+// later by more than kEaseFactor (the trend has eased) or a countdown run
+// out with the species still there starts again from the fresh estimate.
+inline constexpr float kEaseFactor = 1.5f;
+struct Countdown {
+  PerSpecies<std::optional<double>> deadline{};
+  // Rewrites r's times (and its warning) as counted down at `now`.
+  void Apply(BalanceReading& r, double now);
+};
 }  // namespace BalanceGauge
 
 // The followed creature's life, newest last.
@@ -86,7 +101,7 @@ class LifeStory {
 // Every death and hatching a ledger counts, added.
 int32_t Deaths(const SpeciesLedger& l);
 
-class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
+class EcosystemRecorder : public ChronicleListener, public EcosystemMarks {
  public:
   // The recent ledger: buckets of this many seconds, this many of them.
   static constexpr float kRecentBucket = 5;
@@ -129,7 +144,7 @@ class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
   // Game seconds as a clock: "07:05", "1:02:03".
   static std::string ClockText(float seconds);
 
-  // LifeEventListener
+  // ChronicleListener
   void OnEggHatched(const GameObject& egg, const Creature& hatchling) override;
   void OnEggLaid(const Creature& parent, const GameObject& egg) override;
   void OnBite(const Creature& hunter, const Creature& prey) override;
@@ -163,6 +178,7 @@ class EcosystemRecorder : public LifeEventListener, public EcosystemMarks {
   PerSpecies<SpeciesLedger> ledgers_{};
   std::array<RecentBucket, kRecentBuckets> recent_{};
   BalanceReading balance_;
+  BalanceGauge::Countdown countdown_;
   std::unordered_map<uint64_t, EggOrigin> eggs_;     // by the egg object's instance id
   std::unordered_map<uint64_t, EggOrigin> hatched_;  // by the creature object's instance id
   LifeStory story_;

@@ -142,11 +142,27 @@ const T& OfSpecies(const PerSpecies<T>& all, CreatureType species) {
   return all[static_cast<size_t>(SpeciesIndex(species))];
 }
 
+// The player's own figures over every world, for the record panel. Kept
+// after the account's other fields; a file without them reads as zeros.
+struct PlayerRecords {
+  int32_t maxCreaturesAlive = 0;   // the most alive at once in any world
+  float longestWorldPlayTime = 0;  // seconds: the longest any world was played
+  int32_t eggsHatched = 0;
+  float totalPlayTime = 0;    // seconds, every world together
+  int32_t worldsCreated = 0;  // deleted ones included
+  int32_t missionsCompleted = 0;
+  float dnaEarned = 0;  // world DNA and account DNA, from every source
+  int32_t diamondsEarned = 0;
+  int32_t adsWatched = 0;  // rewarded videos watched to the end
+  bool operator==(const PlayerRecords&) const = default;
+};
+
 struct GameData {
   int32_t diamondCount = 0;
   int32_t dnaCount = 0;
   // Stored as "redCreature", "greenCreature", "yellowCreature".
   PerSpecies<CreatureAttributes> creatureAttributes;
+  PlayerRecords playerRecords;
   bool operator==(const GameData&) const = default;
 
   CreatureAttributes& Attributes(CreatureType s) { return OfSpecies(creatureAttributes, s); }
@@ -159,8 +175,9 @@ struct GameData {
 
   // Every gain or spending of diamonds and account DNA goes through these:
   // they saturate at 0 and kMaxCurrency.
-  void AddDiamonds(int64_t amount) { diamondCount = SaturatingAdd(diamondCount, amount); }
-  void AddDna(int64_t amount) { dnaCount = SaturatingAdd(dnaCount, amount); }
+  // (gains count into the player's records too).
+  void AddDiamonds(int64_t amount);
+  void AddDna(int64_t amount);
 };
 
 struct WorldSize {

@@ -3,67 +3,12 @@
 
 #include "platform/log.h"
 #include "platform/storage.h"
-#include "worlds/save_data.h"
 
 namespace vd {
 
-std::string SaveFile::CorruptName(std::string_view path) {
-  LocalDateTime t = LocalDateTime::Now();
-  std::string base = fmt::format("{0}.corrupt-{1:04}-{2:02}-{3:02}_{4:02}-{5:02}-{6:02}", path,
-                                 t.year, t.month, t.day, t.hour, t.minute, t.second);
-  std::string name = base;
-  for (int n = 2; Storage::Exists(name); ++n) name = fmt::format("{0}-{1}", base, n);
-  return name;
-}
+std::string SaveFile::CorruptName(std::string_view path) { return JsonFile::KeptName(path); }
 
-SaveFileRead SaveFile::Read(std::string_view path) {
-  SaveFileRead result;
-  ReadResult file = Storage::Read(path);
-  // A failing disk is not a damaged file: try again, and if it still fails
-  // leave the file where it is and write nothing over it.
-  for (int retry = 0; file.status == ReadStatus::Failed && retry < kReadRetries; ++retry)
-    file = Storage::Read(path);
-  if (file.status == ReadStatus::Missing) return result;
-  if (file.status == ReadStatus::Failed) {
-    result.status = SaveFileStatus::Stuck;
-    Log::Error("读取存档文件 {0} 失败（{1}），文件保留原处，本次运行不会覆盖它",
-               Storage::PathFor(path), file.reason);
-    return result;
-  }
-  std::string problem;
-  if (file.status == ReadStatus::Refused) {
-    problem = "无法读取: " + file.reason;
-  } else if (file.text.empty()) {
-    problem = "文件为空";
-  } else {
-    JsonParse parsed = ParseJsonReport(file.text);
-    if (parsed.tooDeep) {
-      problem = "嵌套过深";
-    } else if (!parsed.value) {
-      problem = "不是有效的JSON";
-    } else if (!parsed.value->is_object()) {
-      problem = "根不是对象";
-    } else {
-      result.status = SaveFileStatus::Loaded;
-      result.root = std::move(*parsed.value);
-      result.duplicateKeys = std::move(parsed.duplicates);
-      result.text = std::move(file.text);
-      return result;
-    }
-  }
-  std::string keptAs = CorruptName(path);
-  if (Storage::Rename(path, keptAs)) {
-    result.status = SaveFileStatus::KeptAside;
-    result.keptAs = Storage::PathFor(keptAs);
-    Log::Error("存档文件 {0} 损坏（{1}），已保留为 {2}，改用默认数据", Storage::PathFor(path),
-               problem, result.keptAs);
-  } else {
-    result.status = SaveFileStatus::Stuck;
-    Log::Error("存档文件 {0} 损坏（{1}）且无法另存，本次运行不会覆盖它", Storage::PathFor(path),
-               problem);
-  }
-  return result;
-}
+SaveFileRead SaveFile::Read(std::string_view path) { return JsonFile::Read(path); }
 
 void RepairedFile::Check(std::string_view path, const SaveFileRead& read,
                          std::vector<std::string> repairs) {
@@ -73,8 +18,14 @@ void RepairedFile::Check(std::string_view path, const SaveFileRead& read,
   for (const std::string& key : read.duplicateKeys)
     repairs.push_back(key + ": 重复的键，已忽略后出现的值");
   if (repairs.empty()) return;
-  waiting_ = read.text;
-  MakeCopy();
+  // A damaged newest file (salvaged from, or passed over for the previous
+  // generation) is kept aside already, byte for byte.
+  if (!read.keptAs.empty()) {
+    keptAs_ = read.keptAs;
+  } else {
+    waiting_ = read.text;
+    MakeCopy();
+  }
   std::string where = keptAs_.empty() ? "原文件将在下次写入前另存" : "原文件已保留为 " + keptAs_;
   Log::Warning("存档文件 {0} 有 {1} 处内容被丢弃或修正，{2}:", Storage::PathFor(path_),
                repairs.size(), where);

@@ -9,7 +9,10 @@
 // write that file for the rest of the session. A file the disk fails to
 // read is intact as far as anyone knows: it is tried again, then left where
 // it is (Stuck) rather than taken for damage. Writes go through
-// Storage::WriteText, which is atomic and writes through links.
+// Storage::WriteText, which is atomic, keeps the previous generation and
+// replaces a link instead of writing through it. ReadGenerations goes back
+// to that previous generation, or salvages whole records, when the newest
+// file is damaged (JsonFile::ReadGenerations).
 //
 // A file that parses but whose reader had to drop or repair something (a
 // repeated key, an unknown key, a value out of range) is kept too, as a copy
@@ -23,24 +26,15 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/json_file.h"
+#include "worlds/save_data.h"
 
 namespace vd {
 
-enum class SaveFileStatus {
-  Missing,    // no file: a first launch
-  Loaded,     // `root` holds the parsed object
-  KeptAside,  // unusable; moved to `keptAs`
-  Stuck,      // unusable and could not be moved: do not write over it
-};
-
-struct SaveFileRead {
-  SaveFileStatus status = SaveFileStatus::Missing;
-  Json root;
-  std::string keptAs;  // path of the kept copy, for KeptAside
-  // Loaded: repeated keys of which the first was kept, by path.
-  std::vector<std::string> duplicateKeys;
-  std::string text;  // Loaded: the bytes as read
-};
+// The reading itself lives with the engine's storage (JsonFile), which the
+// settings share.
+using SaveFileStatus = JsonFileStatus;
+using SaveFileRead = JsonFileRead;
 
 // The original of a loaded file that its reader had to drop or repair
 // something from. The copy ("<name>.corrupt-<datetime>", like a damaged
@@ -81,5 +75,46 @@ class SaveFile {
   // The name a damaged file is kept under, free at the time of the call.
   static std::string CorruptName(std::string_view path);
 };
+
+// A record loaded from the generation ReadGenerations chose, with what its
+// reader had to repair.
+template <typename Record>
+struct RecordLoad {
+  SaveFileRead file;
+  std::optional<Record> record;  // for a Loaded file
+  LoadIssues issues;
+};
+
+// Reads `path` through its generations into a Record with `fromJson`
+// (GameDataFromJson, WorldManagerDataFromJson), reading each generation once.
+template <typename Record>
+RecordLoad<Record> LoadRecordGenerations(std::string_view path, std::string title, int salvageDepth,
+                                         std::function<void(Json&, const Json&)> merge,
+                                         Record (*fromJson)(const Json&, LoadIssues&),
+                                         size_t maxBytes = Storage::kMaxFileSize) {
+  LoadIssues issues[2];
+  std::optional<Record> read[2];
+  JsonFile::Rules rules;
+  rules.title = std::move(title);
+  rules.salvageDepth = salvageDepth;
+  rules.maxBytes = maxBytes;
+  rules.merge = std::move(merge);
+  rules.repairs = [&](const Json& root, Generation which) {
+    const size_t k = which == Generation::Newest ? 0 : 1;
+    read[k] = fromJson(root, issues[k]);
+    return issues[k].warnings.size();
+  };
+  RecordLoad<Record> out;
+  out.file = JsonFile::ReadGenerations(path, rules);
+  if (out.file.status != SaveFileStatus::Loaded) return out;
+  const size_t k = out.file.source == Generation::Newest ? 0 : 1;
+  if (out.file.source == Generation::Salvaged || !read[k]) {
+    issues[k] = {};
+    read[k] = fromJson(out.file.root, issues[k]);
+  }
+  out.record = std::move(read[k]);
+  out.issues = std::move(issues[k]);
+  return out;
+}
 
 }  // namespace vd

@@ -14,6 +14,8 @@ std::string SaveManager::SlotFile(int slot) {
 
 bool SaveManager::SaveGame(const GameData& data, int slot) {
   lastAttempt_ = Time::unscaledTimeAsDouble();
+  // An attempt counts: a failed one is retried a second later.
+  if (slot == kCurrentSlot) savedEpoch_ = Storage::folderEpoch();
   if (stuckSlots_.count(slot)) {
     Log::Error("存档槽 {0} 的损坏文件无法另存，未写入以免覆盖", slot);
     return false;
@@ -31,8 +33,9 @@ bool SaveManager::SaveGame(const GameData& data, int slot) {
 }
 
 std::optional<GameData> SaveManager::LoadGame(int slot) {
-  SaveFileRead read = SaveFile::Read(SlotFile(slot));
-  switch (read.status) {
+  RecordLoad<GameData> load = LoadRecordGenerations(SlotFile(slot), kPlayerTitle, 2,
+                                                    MergeMissingMembers, GameDataFromJson);
+  switch (load.file.status) {
     case SaveFileStatus::Missing:
       Log::Warning("存档槽 {0} 未找到存档文件！正在初始化默认存档...", slot);
       return std::nullopt;
@@ -44,11 +47,10 @@ std::optional<GameData> SaveManager::LoadGame(int slot) {
     case SaveFileStatus::Loaded:
       break;
   }
-  LoadIssues issues;
-  GameData data = GameDataFromJson(read.root, issues);
-  repairedSlots_[slot].Check(SlotFile(slot), read, std::move(issues.warnings));
+  repairedSlots_[slot].Check(SlotFile(slot), load.file, std::move(load.issues.warnings));
+  loadedFromOlder_ = load.file.source != Generation::Newest;
   Log::Info("游戏已从存档槽 {0} 加载！", slot);
-  return data;
+  return load.record;
 }
 
 bool SaveManager::DeleteSave(int slot) {
@@ -70,6 +72,8 @@ void SaveManager::Awake() {
   if (!Storage::CreateFolder("SaveSlots")) Log::Error("无法创建存档文件夹 {0}", slotFolderPath_);
   if (std::optional<GameData> loaded = LoadGame(kCurrentSlot)) {
     gameData = *loaded;
+    // What stood in for a damaged file becomes the newest again at once.
+    if (loadedFromOlder_) SaveGame(gameData, kCurrentSlot);
   } else {
     gameData = GameData::Default();
     SaveGame(gameData, kCurrentSlot);
@@ -85,7 +89,9 @@ Routine SaveManager::AutoSave() {
 }
 
 void SaveManager::Update() {
-  if (retryPending_ && Time::unscaledTimeAsDouble() - lastAttempt_ >= kAutoSaveInterval)
+  // Also when the data folder was made again under a stopped clock.
+  if ((retryPending_ && Time::unscaledTimeAsDouble() - lastAttempt_ >= kAutoSaveInterval) ||
+      savedEpoch_ != Storage::folderEpoch())
     SaveGame(gameData, kCurrentSlot);
 }
 

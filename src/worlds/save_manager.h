@@ -26,6 +26,8 @@ class SaveManager : public Manager<SaveManager> {
  public:
   static constexpr int kCurrentSlot = 1;
   static constexpr float kAutoSaveInterval = 1;
+  // The slot file, as the player is told about it.
+  static constexpr const char* kPlayerTitle = "账户存档";
 
   // Public: other parts change fields directly, then call SaveGame.
   GameData gameData = GameData::Default();
@@ -44,6 +46,12 @@ class SaveManager : public Manager<SaveManager> {
   bool DeleteSave(int slot);
   // Writes gameData to the current slot.
   bool Save() { return SaveGame(gameData, kCurrentSlot); }
+  // The account's player records, null without a save manager; changes
+  // reach the disk with the next autosave.
+  static PlayerRecords* Records() {
+    SaveManager* s = Instance();
+    return s ? &s->gameData.playerRecords : nullptr;
+  }
 
   void Awake() override;
   void Update() override;
@@ -61,6 +69,8 @@ class SaveManager : public Manager<SaveManager> {
   // first write over it.
   std::map<int, RepairedFile> repairedSlots_;
   bool retryPending_ = false;
+  bool loadedFromOlder_ = false;  // the last load came from a previous generation or a salvage
+  uint64_t savedEpoch_ = 0;  // Storage::folderEpoch() at the last write of the current slot
   double lastAttempt_ = 0;  // unscaled clock
 };
 

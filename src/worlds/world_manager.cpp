@@ -28,6 +28,14 @@ void DestroyScreen(WorldScreen screen) {
   if (GameObject* go = MainPanelsByName::Find(screen)) Destroy(go);
 }
 
+// Eggs hatched in the world, as its chronicle last recorded them.
+int32_t HatchedIn(const WorldSaveData& w) {
+  int32_t n = 0;
+  if (w.ecosystem)
+    for (const SpeciesLedger& l : w.ecosystem->ledgers) n += l.hatched;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- registry
@@ -35,12 +43,15 @@ void DestroyScreen(WorldScreen screen) {
 void WorldManager::Awake() {
   DontDestroyOnLoad(gameObject());
   Service<CurrentWorldSource>::Provide(this, this);
-  Service<LifeEventListener>::Provide(this, &session_.ecosystem());
+  Service<ChronicleListener>::Provide(this, &session_.ecosystem());
   Service<EcosystemMarks>::Provide(this, &session_.ecosystem());
   registry_.Load(Storage::PathFor(kSaveFileName));
   if (registry_.AddDefaultWorldIfEmpty()) {
     SaveWorldManagerData();
     Log::Info("创建了默认世界：{0}", kDefaultWorldName);
+  } else if (registry_.loadedFromOlder()) {
+    // What stood in for a damaged file becomes the newest again at once.
+    SaveWorldManagerData();
   }
 }
 
@@ -65,9 +76,10 @@ std::optional<std::string> WorldManager::CreateWorld(const std::string& worldNam
     return std::nullopt;
   }
   if (account) account->gameData.diamondCount = diamonds;
+  if (account) ++account->gameData.playerRecords.worldsCreated;
   // The world is on disk; record the payment now rather than up to a second
   // later, so a quit in between cannot hand the diamonds back.
-  if (account && created->cost > 0) account->Save();
+  if (account) account->Save();
   Log::Info("成功创建世界 '{0}' (大小: {1})，花费 {2} 钻石", worldName,
             registry_.data.worlds.back().worldSize.name, created->cost);
   return created->worldId;
@@ -170,8 +182,10 @@ void WorldManager::StartGameWorld() {
   }
   if (WorldSaveData* world = GetCurrentWorld()) ApplyGameMode(world->gameMode);
   SetUpCamera();
-  CreatureManager::GetOrCreate();
+  // The in-world managers, the creature registry first; without the
+  // screens layer (a world run bare), the registry alone.
   if (auto* managers = Service<InWorldManagerFactory>::Get()) managers->CreateMissingManagers();
+  else CreatureManager::GetOrCreate();
 
   session_.Begin();
   if (StartCounts c = startCounts(); c.any()) {
@@ -225,8 +239,18 @@ void WorldManager::SpawnPopulation(StartCounts counts) {
 // ---------------------------------------------------------------- saving
 
 void WorldManager::SaveCurrentWorld() {
-  if (!GetCurrentWorld()) return;
+  WorldSaveData* w = GetCurrentWorld();
+  if (!w) return;
+  const float playedBefore = w->totalPlayTime;
+  const int32_t hatchedBefore = HatchedIn(*w);
   session_.Capture();
+  if (PlayerRecords* r = SaveManager::Records()) {
+    // What this capture added, and the bests it may have passed.
+    r->totalPlayTime += std::max(0.0f, w->totalPlayTime - playedBefore);
+    r->eggsHatched += std::max(0, HatchedIn(*w) - hatchedBefore);
+    r->longestWorldPlayTime = std::max(r->longestWorldPlayTime, w->totalPlayTime);
+    r->maxCreaturesAlive = std::max(r->maxCreaturesAlive, w->maxCreaturesAlive);
+  }
   SaveWorldManagerData();
 }
 
@@ -236,8 +260,9 @@ void WorldManager::Update() {
     SaveCurrentWorld();
     session_.MarkAutosaved();
   }
-  if (registry_.writePending() &&
-      Time::unscaledTimeAsDouble() - lastAttempt_ >= session_.autoSaveInterval)
+  if ((registry_.writePending() &&
+       Time::unscaledTimeAsDouble() - lastAttempt_ >= session_.autoSaveInterval) ||
+      registry_.folderRemade())
     SaveWorldManagerData();
 }
 
@@ -261,7 +286,7 @@ void WorldManager::OnApplicationQuit() {
 
 void WorldManager::OnDestroy() {
   Service<CurrentWorldSource>::Withdraw(this);
-  Service<LifeEventListener>::Withdraw(this);
+  Service<ChronicleListener>::Withdraw(this);
   Service<EcosystemMarks>::Withdraw(this);
   if (!GetCurrentWorld()) return;
   SaveCurrentWorld();

@@ -47,7 +47,7 @@ class WorldCameraRig {
   virtual void ClearTrackingState() = 0;
 };
 
-// The in-world managers that follow the creature registry.
+// The in-world managers of a visit, the creature registry first.
 class InWorldManagerFactory {
  public:
   virtual ~InWorldManagerFactory() = default;

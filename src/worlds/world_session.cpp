@@ -14,6 +14,7 @@
 #include "simulation/species.h"
 #include "simulation/tree.h"
 #include "simulation/world_camera.h"
+#include "worlds/world_registry.h"
 #include "worlds/world_services.h"
 
 namespace vd {
@@ -114,7 +115,7 @@ bool WorldSession::Capture() {
   WorldSaveData* w = world();
   if (!w || !running_) return false;
   w->hasBeenInitialized = true;
-  w->lastPlayTime = LocalDateTime::Now();
+  WorldRegistry::MarkPlayedNow(*w);
   CapturePlayTime(*w);
   CapturePopulation(*w);
   CaptureDna(*w);

@@ -297,5 +297,35 @@ TEST_F(AdManagerTest, AShowAskedForWhileAnotherWaitsReplacesItAndTheFirstHearsFa
   EXPECT_EQ(third.results, std::vector<bool>{true});
 }
 
+// A load already on its way is not asked for again: the SDK would refuse the
+// second one, and its refusal would land in the crash log as an error.
+TEST_F(AdManagerTest, ALoadOnItsWayIsNotAskedForAgain) {
+  sdk.outcome = AdOutcome::Complete;
+  AdManager* ads = Launch();
+  Seconds(0.5);
+  ASSERT_TRUE(ads->sdkStarted());
+  auto loads = [&] { return std::count(sdk.calls().begin(), sdk.calls().end(), "Load"); };
+  LogCapture log;
+  const auto before = loads();
+  ads->LoadRewardAd();
+  ads->LoadRewardAd();  // the world shop's second video, asked for at once
+  Frames(1);
+  ads->LoadRewardAd();
+  EXPECT_EQ(loads() - before, 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "广告正在加载中"));
+  Seconds(2);
+  EXPECT_TRUE(ads->isAdLoaded);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0) << "no refused load in the crash log";
+  // Two videos in a row, the second asked for the moment the first answers.
+  Answers first, second;
+  ads->ShowRewardAd(first.Callback());
+  UntilAnswered(first, 20);
+  ASSERT_EQ(first.results, std::vector<bool>{true});
+  ads->ShowRewardAd(second.Callback());
+  UntilAnswered(second, 20);
+  EXPECT_EQ(second.results, std::vector<bool>{true});
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 }  // namespace
 }  // namespace vd

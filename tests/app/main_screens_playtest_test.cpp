@@ -213,3 +213,51 @@ TEST(MainScreensPlaytest, EveryScreenRendersAtTheDesignSizeAndTwoPhoneShapes) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(MainScreensPlaytest, BackFromAWorldTheCardShowsTheWorldJustPlayedWhicheverRoadEnteredIt) {
+  test::TempDir dir;
+  WriteRegistry(dir, ThreeWorlds());
+  auto r = RunScript(dir, "main_card_after_visit.txt");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+}
+
+// The first position of each text in `out`, in the order given; npos
+// stands for a missing one, so out-of-order and missing both fail.
+std::vector<size_t> Positions(const std::string& out, std::initializer_list<const char*> texts) {
+  std::vector<size_t> at;
+  size_t from = 0;
+  for (const char* t : texts) {
+    const size_t p = out.find(t, from);
+    at.push_back(p);
+    if (p != std::string::npos) from = p;
+  }
+  return at;
+}
+
+TEST(MainScreensPlaytest,
+     EscapeClosesThePanelThenDeselectsThenQuitsWithTheSavesWrittenAfterAVisit) {
+  test::TempDir dir;
+  auto r =
+      RunScript(dir, "back_after_visit.txt", "--seed 1 --red 3 --green 20 --yellow 5 --trees 5");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  const std::vector<size_t> at = Positions(
+      r.output, {"返回键: 关闭 DetailsPanel", "返回键: 取消选择", "已离开世界", "UI显示: 关闭",
+                 "UI显示: 开启", "返回键: 关闭 RecordPanel", "返回键: 关闭 CreateWorldDialog",
+                 "返回键: 关闭 WorldPanel", "返回前", "返回键: 保存并退出"});
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_NE(at[i], std::string::npos) << "step " << i << " missing or out of order\n"
+                                        << Tail(r.output);
+  EXPECT_EQ(r.output.find("不应到达此处"), std::string::npos) << "the last Escape quits";
+  auto registry = ReadRegistry(dir);
+  ASSERT_TRUE(registry);
+  ASSERT_FALSE((*registry)["worlds"].empty());
+  EXPECT_GT((*registry)["worlds"][0]["totalPlayTime"].get<double>(), 2.0)
+      << "the visit's play time reached the disk";
+  EXPECT_TRUE(Storage::Exists(dir.path() + "/SaveSlots/savefile_slot1.json"));
+}
+
+}  // namespace
+}  // namespace vd

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -117,28 +118,37 @@ TEST(Options, HelpNamesTheBounds) {
     EXPECT_NE(usage.find(bound), std::string::npos) << bound;
 }
 
-class StopSignalTest : public test::EngineTest, public ::testing::WithParamInterface<int> {};
+class StopSignalTest : public test::EngineTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // The game in its first world, its output in `log`; back once the world
+  // runs (its first save is on disk).
+  pid_t StartWorld(const std::string& log) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dir_.path().c_str(),
+            "--seconds", "100000", "--red", "2", "--green", "2", "--yellow", "2",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Generous: an ASan build among several at once can take long to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (pid > 0 && !std::filesystem::exists(dir_.path() + "/worlds.json") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/worlds.json"));
+    return pid;
+  }
+};
 
 TEST_P(StopSignalTest, EndsAHeadlessRunCleanlyWithWholeSaves) {
   const int signal = GetParam();
   const std::string log = dir_.path() + "/run.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    execl(VD_GAME_BINARY, VD_GAME_BINARY, "--headless", "--data-dir", dir_.path().c_str(),
-          "--seconds", "100000", "--red", "2", "--green", "2", "--yellow", "2",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartWorld(log);
   ASSERT_GT(pid, 0);
-  // Wait for the world to be running: its first save is on disk.
-  namespace fs = std::filesystem;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_.path() + "/worlds.json") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(dir_.path() + "/worlds.json"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   ASSERT_EQ(kill(pid, signal), 0);
   int status = 0;
   pid_t done = 0;
@@ -154,6 +164,7 @@ TEST_P(StopSignalTest, EndsAHeadlessRunCleanlyWithWholeSaves) {
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("收到信号 " + std::to_string(signal)), std::string::npos) << text;
+  EXPECT_NE(text.find("世界数据已在WorldManager销毁时保存"), std::string::npos) << "no quit-time save";
   SaveFileRead reg = SaveFile::Read("worlds.json");
   ASSERT_EQ(reg.status, SaveFileStatus::Loaded);
   LoadIssues issues;
@@ -162,11 +173,25 @@ TEST_P(StopSignalTest, EndsAHeadlessRunCleanlyWithWholeSaves) {
   EXPECT_TRUE(worlds.worlds[0].hasBeenInitialized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+// A closed terminal (HUP), the keyboard's QUIT and a process manager's USR1
+// or USR2 end the run as TERM does, with the quit-time save.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == SIGINT ? std::string("SIGINT")
-                                                       : std::string("SIGTERM");
+                           return std::string(sigabbrev_np(info.param));
                          });
+
+TEST_F(StopSignalTest, ABrokenPipeDoesNotEndTheRun) {
+  const pid_t pid = StartWorld(dir_.path() + "/run.log");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGPIPE), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "a broken pipe ended the game";
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+}
 
 }  // namespace
 }  // namespace vd

@@ -75,5 +75,63 @@ TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWo
     EXPECT_TRUE(fs::exists(shots.path() + "/" + shot)) << shot;
 }
 
+// The account file still fits but every world save fails (a full disk lets
+// the small file through): the run has lost the player's worlds and says so.
+TEST(SaveFailurePlaytest, ARunWhoseWorldSavesAllFailedEndsWithTheReason) {
+  std::string as;
+  if (::geteuid() == 0) {
+    if (test::RunCommand("command -v setpriv").exitCode != 0) GTEST_SKIP() << "no setpriv";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  test::TempDir data;
+  fs::create_directory(data.path() + "/SaveSlots");
+  ::chmod((data.path() + "/SaveSlots").c_str(), 0777);
+  ::chmod(data.path().c_str(), 0555);
+  auto run = test::RunCommand(Game(data, as, "--red 2 --green 2 --yellow 2 --seconds 6"));
+  ::chmod(data.path().c_str(), 0755);
+  EXPECT_TRUE(fs::exists(data.path() + "/SaveSlots/savefile_slot1.json")) << Tail(run.output);
+  EXPECT_FALSE(fs::exists(data.path() + "/worlds.json"));
+  EXPECT_EQ(run.exitCode, 1) << Tail(run.output);
+  EXPECT_NE(run.output.find("个存档文件未能写入"), std::string::npos) << Tail(run.output);
+}
+
+// A registry damaged on disk, its previous generation whole: the main screen
+// says once that the last save but one was restored, and the line goes.
+TEST(SaveFailurePlaytest, ARegistryRestoredFromItsPreviousGenerationIsToldOnTheMainScreen) {
+  test::TempDir data, work;
+  const std::string consent = work.path() + "/consent.txt";
+  std::ofstream(consent) << "wait-for 2 PrivacyCanvas/PrivacyDialog/Button_同意\n"
+                            "click PrivacyCanvas/PrivacyDialog/Button_同意\n"
+                            "wait 1\n"
+                            "quit\n";
+  ASSERT_EQ(test::RunCommand(Game(data, "", "--script " + consent)).exitCode, 0);
+  const std::string registry = data.path() + "/worlds.json";
+  std::string text = Storage::ReadText(registry).value();
+  fs::copy_file(registry, registry + ".previous");
+  text[text.size() / 3] = '\x01';
+  std::ofstream(registry, std::ios::binary | std::ios::trunc) << text;
+  const std::string look = work.path() + "/look.txt";
+  std::ofstream(look) << "wait-for 3 Canvas/SaveRecoveryLine\n"
+                         "expect-text Canvas/SaveRecoveryLine 世界存档已损坏，已恢复为上一次保存的内容\n"
+                         "expect-inactive Canvas/SaveStatusLine\n"
+                         "wait 11\n"
+                         "expect-inactive Canvas/SaveRecoveryLine\n"
+                         "quit\n";
+  auto run = test::RunCommand(Game(data, "", "--script " + look));
+  EXPECT_EQ(run.exitCode, 0) << Tail(run.output);
+  EXPECT_EQ(run.output.find("script "), std::string::npos) << Tail(run.output);
+  EXPECT_EQ(Storage::ReadText(registry), Storage::ReadText(registry + ".previous"))
+      << "the previous generation is the newest again";
+}
+
+// A picture that could not be written is no success either.
+TEST(SaveFailurePlaytest, AScreenshotThatCannotBeWrittenEndsTheRunWithTheReason) {
+  test::TempDir data;
+  auto run = test::RunCommand(Game(data, "", "--frames 3 --screenshot /dev/full"));
+  EXPECT_EQ(run.exitCode, 1) << Tail(run.output);
+  EXPECT_NE(run.output.find("截图失败: /dev/full"), std::string::npos) << Tail(run.output);
+  EXPECT_EQ(run.output.find("截图已保存"), std::string::npos) << Tail(run.output);
+}
+
 }  // namespace
 }  // namespace vd

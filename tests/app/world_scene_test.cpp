@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -121,6 +123,34 @@ TEST_F(WorldScene, LaunchWithAStartNumberEntersTheFirstWorldWithItsOwnNumbers) {
   EXPECT_EQ(registry->GetWorldSize(), (Vector2{10, 10}));
   EXPECT_NE(GameObject::Find("WorldBoundaries"), nullptr);
   EXPECT_TRUE(OnDisk().hasBeenInitialized) << "a new world starts at once, without a dialog";
+}
+
+TEST_F(WorldScene, AWorldStartMakesEachInWorldManagerOnceInItsOrder) {
+  LogCapture log;
+  WorldSceneOptions options;
+  options.counts.trees = 5;
+  Launch(options);
+  Seconds(0.2);
+  ASSERT_TRUE(WorldManager::Instance()->IsWorldRunning());
+  for (const char* name : {"CreatureManager", "InteractionManager", "CreatureSelector",
+                           "MissionSystem", "GameEventSystem", "MobileInputHandler",
+                           "MessageDisplay", "TutorialManager", "WorldShopManager",
+                           "PopulationSkillManager"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(GameObject::Find(name), nullptr);
+  }
+  const auto at = [&log](std::string_view text) {
+    const auto& lines = log.lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text == text) return static_cast<int>(i);
+    return -1;
+  };
+  const int selector = at("CreatureSelector已初始化");
+  const int missions = at("MissionSystem 初始化完成");
+  const int skills = at("PopulationSkillManager已初始化");
+  ASSERT_GE(selector, 0);
+  EXPECT_LT(selector, missions);
+  EXPECT_LT(missions, skills);
 }
 
 TEST_F(WorldScene, CommandLineNumbersReplaceOnlyTheirOwnCounts) {

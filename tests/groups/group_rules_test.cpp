@@ -174,8 +174,8 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   EXPECT_TRUE(BehaviorOf<GroupMemorySystem>(sender)->GetFoodMemory().empty());
   EXPECT_EQ(StateOf(red)->currentState(), GroupState::Wandering);
 
-  // A red creature that hears a hunt call (at its next turn) hunts until its
-  // next state update.
+  // A red creature that receives a hunt signal hunts at once, inside the
+  // sender's call, until its next state update.
   Creature* hunter = Frozen(CreatureType::Red, {0, 20, 0});
   Creature* deaf = Frozen(CreatureType::Red, {0, 29.5f, 0});
   Frames(1);
@@ -183,12 +183,13 @@ TEST_F(GroupRules, ASignalReachesTheSpeciesWithinItsRadiusOfTheSender) {
   Frames(1);
   for (Creature* r : {red, hunter, deaf}) StateOf(r)->lastStateUpdate = 1e9;
   CoordinatorOf(red)->SendGroupSignal(GroupSignalType::Hunt, {}, 15);
+  EXPECT_EQ(StateOf(hunter)->currentState(), GroupState::Hunting);
   Frames(1);
   EXPECT_EQ(StateOf(hunter)->currentState(), GroupState::Hunting);
   EXPECT_EQ(StateOf(deaf)->currentState(), GroupState::Wandering) << "15.5 from the caller";
   EXPECT_EQ(StateOf(red)->currentState(), GroupState::Wandering) << "not the sender";
   Frames(1);
-  EXPECT_EQ(GroupEvents().signals, 2) << "one food, one hunt: a call is heard once";
+  EXPECT_EQ(GroupEvents().signals, 2) << "one food, one hunt, each delivered once";
   StateOf(hunter)->UpdateGroup();
   EXPECT_EQ(StateOf(hunter)->currentState(), GroupState::Wandering);
 }

@@ -1,13 +1,16 @@
 // The group tactics in living worlds: a herd of 200 that stampedes once per
-// danger and calms down when the predator has gone, a busy world in which
-// every species' tactic is seen at work and group steering is blended into
-// movement, groups bounded by their neighbourhood, and no rule acting on a
-// creature that has died, whatever the time since the lists were made.
+// danger and calms down when the predator has gone, the alarm's raiser that
+// runs only on a neighbour's relay, a busy world in which every species'
+// tactic is seen at work and group steering is blended into movement,
+// nearby lists of everyone within reach, groups of everyone met, and no
+// rule acting on a creature that has died, whatever the time since the
+// lists were made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "group_fixture.h"
@@ -76,6 +79,7 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     Creature* predator = Frozen(CreatureType::Red, {6.5f, 0, 0});
     std::set<Creature*> ran;
     double lastSeen = -1;
+    int firstRun = -1;
     for (int frames = 0; frames < 240; ++frames) {
       Engine::Step();
       for (Creature* c : herd) {
@@ -83,20 +87,20 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
         if (green->IsInStampede()) ran.insert(c);
         if (!green->GetNearbyPredators().empty()) lastSeen = Time::timeAsDouble();
       }
+      if (firstRun < 0 && !ran.empty()) {
+        firstRun = frames;
+        // The alarm and its relays are delivered within the frame it is raised.
+        EXPECT_EQ(ran.size(), 200u);
+      }
     }
     ASSERT_GT(lastSeen, 0);
     EXPECT_EQ(ran.size(), 200u) << "the whole herd ran";
     EXPECT_EQ(GroupEvents().stampedes, 200 * danger) << "each of them once";
-    EXPECT_EQ(GroupEvents().dangers, danger);
     EXPECT_GT(GroupEvents().watches, 240) << "seen every frame, alarm repeated";
-    // Every creature relayed once, to the 199 others within reach.
-    if (danger == 1) {
-      EXPECT_EQ(GroupEvents().signals, 200 * 199);
-    }
-    EXPECT_LE(GroupEvents().signals, 200 * 199 * danger);
+    EXPECT_GT(GroupEvents().signals, 200 * 199 * danger) << "every alarm reaches the herd";
     EXPECT_EQ(Running(herd), 200) << "still running while it is seen";
     Destroy(predator->gameObject());
-    // Five seconds after the last sighting the herd calms down together.
+    // Five seconds after the last alarm the herd calms down together.
     while (Time::timeAsDouble() < lastSeen + 4.9) Engine::Step();
     EXPECT_EQ(Running(herd), 200);
     while (Time::timeAsDouble() < lastSeen + 5.1) Engine::Step();
@@ -106,6 +110,36 @@ TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGon
     EXPECT_EQ(GroupEvents().stampedes, 200 * danger) << "calm, nobody started again";
     Seconds(1);
   }
+}
+
+TEST_F(GroupWorld, TheGreenThatRaisesTheAlarmRunsOnlyWhenANeighboursRelayReachesIt) {
+  Unlock({"herd_mentality", "vigilance_network", "stampede"});
+  // A lone green that sees a predator: its alarm reaches nobody, so it
+  // never runs, however long it watches.
+  Creature* lone = Frozen(CreatureType::Green, {0, 0, 0});
+  Creature* predator = Frozen(CreatureType::Red, {5, 0, 0});
+  Seconds(2);
+  auto* green = BehaviorOf<GreenGroupBehavior>(lone);
+  ASSERT_EQ(green->GetNearbyPredators(), std::vector<Creature*>{predator});
+  EXPECT_GT(GroupEvents().watches, 60);
+  EXPECT_FALSE(green->IsInStampede()) << "a creature does not hear its own signal";
+  EXPECT_EQ(GroupEvents().signals, 0);
+  // A second green 12 away (out of sight of the predator, within the
+  // alarm's 15): the alarm reaches it, it runs and relays, and the relay
+  // sets the first one running too.
+  Creature* mate = Frozen(CreatureType::Green, {-12, 0, 0});
+  Frames(1);
+  StateOf(lone)->lastStateUpdate = 1e9;  // no group update meanwhile
+  RefreshAllNext();
+  Frames(1);
+  EXPECT_TRUE(BehaviorOf<GreenGroupBehavior>(mate)->IsInStampede());
+  EXPECT_TRUE(green->IsInStampede());
+  EXPECT_EQ(GroupEvents().stampedes, 2);
+  EXPECT_EQ(StateOf(lone)->currentState(), GroupState::Fleeing);
+  // The state a stampede sets lasts until the group's next update; the
+  // stampede itself runs on for its 5 s.
+  StateOf(lone)->UpdateGroup();
+  EXPECT_NE(StateOf(lone)->currentState(), GroupState::Fleeing);
 }
 
 TEST_F(GroupWorld, EverySpeciesTacticIsSeenInABusyWorld) {
@@ -194,40 +228,103 @@ TEST_F(GroupWorld, GroupSteeringIsBlendedIntoMovementWithTheCreatureWeights) {
   EXPECT_GT(matched, checked * 9 / 10) << matched << " of " << checked;
 }
 
-TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
+TEST_F(GroupWorld, InANormalWorldAHerdSeesEveryRedWithinReachGrowsAndFlocks) {
+  // The first world as the game makes it, every group skill unlocked, a
+  // minute long.
+  for (std::string_view id : test::kGroupSkillIds) skills->ids.emplace(id);
+  SpawnNormalWorld(5);
+  int seenBehindTheHerd = 0, fledFrom = 0, pulledAway = 0, largestGroup = 0;
+  bool flocking = false;
+  for (int frame = 0; frame < 3600; ++frame) {
+    Engine::Step();
+    for (GreenGroupBehavior* green : FindObjectsOfType<GreenGroupBehavior>()) {
+      const Creature* c = green->creature();
+      if (!c || c->isDead() || !green->started()) continue;
+      const Vector3 at = c->transform().position();
+      const NearbyView nearby = CoordinatorOf(c)->nearby();
+      int herd = 0;
+      for (const GroupNeighbor& n : nearby) herd += n.type == CreatureType::Green;
+      if (herd <= 6) continue;
+      for (const GroupNeighbor& red : nearby) {
+        if (red.type != CreatureType::Red || red.distance < 8 || red.distance > 10) continue;
+        // A red that six or more neighbours stand nearer than: in a list of
+        // the six nearest it would never be seen.
+        int nearer = 0;
+        for (const GroupNeighbor& n : nearby) nearer += n.distance < red.distance;
+        if (nearer < 6) continue;
+        const std::vector<Creature*> predators = green->GetNearbyPredators();
+        ASSERT_EQ(std::count(predators.begin(), predators.end(), red.creature), 1);
+        ++seenBehindTheHerd;
+        fledFrom += green->IsInStampede();
+        // The vigilance pulls away from the predators in sight, the nearer
+        // the harder; away from this one too unless another stands beyond.
+        const Vector3 pull =
+            CoordinatorOf(c)->GetBehavior("vigilance")->CalculateGroupInfluence(*c, nearby);
+        const Vector3 away = (at - red.position).normalized();
+        const float along = pull.x * away.x + pull.y * away.y;
+        pulledAway += along > 0;
+        if (predators.size() == 1) {
+          EXPECT_GT(along, 0.999f) << "the only one in sight";
+        }
+      }
+    }
+    for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) {
+      if (!s->isActiveAndEnabled()) continue;
+      largestGroup = std::max(largestGroup, s->GetGroupSize());
+      flocking |= s->currentState() == GroupState::Flocking && s->GetGroupSize() > 5;
+    }
+  }
+  EXPECT_GT(seenBehindTheHerd, 100);
+  EXPECT_GT(fledFrom, seenBehindTheHerd * 9 / 10) << "the herd runs from it";
+  EXPECT_GT(pulledAway, seenBehindTheHerd * 3 / 4) << "and its watch pulls away from it";
+  EXPECT_GT(largestGroup, 7);
+  EXPECT_TRUE(flocking);
+}
+
+TEST_F(GroupWorld, TheNearbyListHoldsEveryoneWithinReachAndTheGroupEveryoneMet) {
   Unlock({"herd_mentality"});
-  // A crowd of 100 in a 10 by 10 square: each attends to its nearest few.
-  constexpr size_t kNear = GroupBehaviorCoordinator::kMaxNearby;
-  constexpr int kGroup = static_cast<int>(kNear) + 1;
+  // A crowd of 100 in a square 13.5 wide.
   std::vector<Creature*> crowd;
   for (int i = 0; i < 100; ++i)
-    crowd.push_back(Frozen(CreatureType::Green, {static_cast<float>(i % 10), static_cast<float>(i / 10), 0}));
+    crowd.push_back(Frozen(CreatureType::Green, {1.5f * static_cast<float>(i % 10),
+                                                 1.5f * static_cast<float>(i / 10), 0}));
   Frames(1);
   RefreshAllNext();
-  Frames(31);
-  for (Creature* c : crowd) {
-    ASSERT_LE(StateOf(c)->GetGroupSize(), kGroup);
-    ASSERT_LE(CoordinatorOf(c)->GetNearbyCreatures().size(), kNear);
-  }
+  Frames(1);
+  // The corner's list: every creature within 10 of it, in snapshot order.
   Creature* corner = crowd[0];
-  EXPECT_EQ(StateOf(corner)->GetGroupSize(), kGroup);
-  // Its neighbours are its nearest, in the snapshot's order.
-  std::vector<float> all;
-  for (Creature* c : crowd)
-    if (c != corner) all.push_back(Vector3::Distance(c->transform().position(), {}));
-  std::sort(all.begin(), all.end());
-  std::vector<Creature*> nearest = CoordinatorOf(corner)->GetNearbyCreatures();
-  ASSERT_EQ(nearest.size(), kNear);
-  for (Creature* n : nearest)
-    EXPECT_LE(Vector3::Distance(n->transform().position(), {}), all[kNear - 1]);
-  // A member that walks off leaves within half a second, and the centre
-  // follows the ones left.
-  Creature* walker = nearest.back();
+  const std::vector<Ref<Creature>>& snapshot = ObjectCache::GetOrCreate()->GetCreatures();
+  std::vector<Creature*> within;
+  for (const Ref<Creature>& ref : snapshot)
+    if (ref.Get() != corner && Vector3::Distance(ref->transform().position(), {}) <= 10)
+      within.push_back(ref.Get());
+  ASSERT_GT(within.size(), 30u);
+  ASSERT_LT(within.size() + 2, GroupStateManager::kMaxMembers) << "room to grow";
+  EXPECT_EQ(CoordinatorOf(corner)->GetNearbyCreatures(), within);
+  EXPECT_EQ(StateOf(corner)->GetGroupSize(), static_cast<int>(within.size()) + 1);
+  // A member that walks off stays a member; one met later joins.
+  Creature* walker = within.back();
   walker->transform().SetPosition({40, 40, 0});
+  Creature* far = nullptr;
+  for (Creature* c : crowd)
+    if (Vector3::Distance(c->transform().position(), {}) > 10.5f) far = c;
+  ASSERT_NE(far, nullptr);
+  std::vector<Creature*> members = StateOf(corner)->GetMembers();
+  ASSERT_EQ(std::count(members.begin(), members.end(), far), 0);
+  far->transform().SetPosition({0.5f, 0.5f, 0});
+  Frames(1);
+  RefreshAllNext();
+  Frames(1);
+  members = StateOf(corner)->GetMembers();
+  EXPECT_EQ(std::count(members.begin(), members.end(), walker), 1) << "wandered off, still a member";
+  EXPECT_EQ(std::count(members.begin(), members.end(), far), 1) << "met, and joined";
+  EXPECT_EQ(StateOf(corner)->GetGroupSize(), static_cast<int>(within.size()) + 2);
+  // Only death takes a member away; the centre is the members' own.
+  walker->Die();
   Frames(31);
-  const std::vector<Creature*> members = StateOf(corner)->GetMembers();
+  members = StateOf(corner)->GetMembers();
   EXPECT_EQ(std::count(members.begin(), members.end(), walker), 0);
-  EXPECT_EQ(StateOf(corner)->GetGroupSize(), kGroup) << "another neighbour took its place";
+  EXPECT_EQ(StateOf(corner)->GetGroupSize(), static_cast<int>(within.size()) + 1);
   Vector3 centre;
   for (Creature* m : members) centre += m->transform().position();
   centre = centre / static_cast<float>(members.size());
@@ -239,6 +336,54 @@ TEST_F(GroupWorld, AGroupIsItsNeighbourhoodAndFollowsIt) {
   Frames(31);
   EXPECT_EQ(StateOf(hermit)->GetGroupSize(), 1);
   EXPECT_FLOAT_EQ(StateOf(hermit)->groupCohesion, 1);
+}
+
+TEST_F(GroupWorld, AGroupStopsGrowingAtItsCapInACrowd) {
+  Unlock({"herd_mentality"});
+  constexpr int kCrowd = 300;
+  for (int i = 0; i < kCrowd; ++i)
+    Frozen(CreatureType::Green, {0.5f * static_cast<float>(i % 20), 0.5f * static_cast<float>(i / 20), 0});
+  Frames(1);
+  RefreshAllNext();
+  Frames(1);
+  int largest = 0;
+  for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) {
+    largest = std::max(largest, s->GetGroupSize());
+    EXPECT_LE(s->GetGroupSize(), static_cast<int>(GroupStateManager::kMaxMembers));
+  }
+  EXPECT_EQ(largest, static_cast<int>(GroupStateManager::kMaxMembers));
+}
+
+TEST_F(GroupWorld, ACrowdTakesTurnsAndHearsItsAlarmsAtItsTurn) {
+  Unlock({"herd_mentality", "stampede"});
+  // Spread over the whole world, more than every-frame turns serve.
+  constexpr int kCrowd = GroupBehaviorCoordinator::kEveryFrameUpTo + 50;
+  std::vector<Creature*> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                 -28 + 2.5f * static_cast<float>(i / 23), 0}));
+  Frames(2);
+  ASSERT_TRUE(GroupBehaviorCoordinator::Crowded());
+  const int64_t length = GroupBehaviorCoordinator::TurnLength();
+  EXPECT_EQ(length, (kCrowd + GroupBehaviorCoordinator::kGroupUpdatesPerFrame - 1) /
+                        GroupBehaviorCoordinator::kGroupUpdatesPerFrame);
+  // An alarm is a call: nobody runs within the sender's call; each green
+  // within its reach runs at its own next turn, and calls on in turn (the
+  // caller too runs when a relay reaches it).
+  Creature* caller = crowd[kCrowd / 2];
+  Creature* next = crowd[kCrowd / 2 + 1];
+  CoordinatorOf(caller)->SendGroupSignal(GroupSignalType::Danger, {}, 15);
+  EXPECT_EQ(GroupEvents().stampedes, 0);
+  EXPECT_EQ(GroupEvents().signals, 0);
+  Frames(static_cast<int>(length));
+  EXPECT_TRUE(BehaviorOf<GreenGroupBehavior>(next)->IsInStampede());
+  Frames(static_cast<int>(length) * 20);
+  EXPECT_EQ(Running(crowd), kCrowd) << "the alarm went through the crowd";
+  // Fewer than the every-frame bound: every turn every frame again.
+  for (int i = 0; i < 60; ++i) crowd[static_cast<size_t>(i)]->Die();
+  Frames(1);
+  EXPECT_FALSE(GroupBehaviorCoordinator::Crowded());
+  EXPECT_EQ(GroupBehaviorCoordinator::TurnLength(), 1);
 }
 
 TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists) {

@@ -28,6 +28,13 @@
 
 namespace vd::test {
 
+// The three interaction managers, as a world start makes them.
+inline void MakeInteractionManagers() {
+  GameObject::Create("InteractionManager")->AddComponent<InteractionManager>();
+  GameObject::Create("CreatureSelector")->AddComponent<CreatureSelector>();
+  GameObject::Create("MobileInputHandler")->AddComponent<MobileInputHandler>();
+}
+
 class CameraControlTest : public SimTest {
  protected:
   void SetUp() override {
@@ -56,7 +63,7 @@ class CameraControlTest : public SimTest {
     if (!wander)
       for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);
     Camera& cam = MakeCamera();
-    CameraRig::CreateMissingManagers();
+    MakeInteractionManagers();
     // The creature snapshot is first built after half a second.
     Seconds(0.6);
     return cam;

@@ -128,14 +128,20 @@ TEST_F(CameraControlTest, TheClosestZoomLevelStepsPhysicsTwiceAsOften) {
   }
 }
 
-TEST_F(CameraControlTest, ShiftDigitsSnapTheZoomAndPlainDigitsLeaveIt) {
+TEST_F(CameraControlTest, ShiftDigitsAndAPlainFourSnapTheZoomAndThePlainSpeedDigitsLeaveIt) {
   MakeCamera();
   Input::FeedKey(KeyCode::LeftShift, true);
   Key(KeyCode::Alpha2);
   Input::FeedKey(KeyCode::LeftShift, false);
   EXPECT_FLOAT_EQ(Zoom().targetZoomLevel, -1);
+  Key(KeyCode::Alpha3);
+  EXPECT_FLOAT_EQ(Zoom().targetZoomLevel, -1) << "a plain 3 is a speed";
   Key(KeyCode::Alpha4);
-  EXPECT_FLOAT_EQ(Zoom().targetZoomLevel, -1);
+  EXPECT_FLOAT_EQ(Zoom().targetZoomLevel, 1) << "4 is no speed key";
+  Input::FeedKey(KeyCode::LeftShift, true);
+  Key(KeyCode::Alpha1);
+  Input::FeedKey(KeyCode::LeftShift, false);
+  EXPECT_FLOAT_EQ(Zoom().targetZoomLevel, -2);
 }
 
 TEST_F(CameraControlTest, KeysPanAtTheZoomsSpeedAndCoastDownByTheDecay) {
@@ -201,7 +207,7 @@ TEST_F(CameraControlTest, APositionWrittenStraightOntoTheCameraStaysThere) {
   EXPECT_FLOAT_EQ(cam.orthographicSize, 8);
 }
 
-TEST_F(CameraControlTest, TrackingStartAndStopGlideWithoutAJump) {
+TEST_F(CameraControlTest, TrackingZoomsAtOnceAndTheCameraGlidesToTheCreatureAndStopsWithoutAJump) {
   Camera& cam = MakeLiveWorld(10, true);
   Movement().enableAutoFocus = false;
   // The creature farthest from the camera, so the glide has a long way.
@@ -210,18 +216,40 @@ TEST_F(CameraControlTest, TrackingStartAndStopGlideWithoutAJump) {
     if (!far || c->transform().position().magnitude() > far->transform().position().magnitude())
       far = c;
   ASSERT_NE(far, nullptr);
-  MotionTrace trace;
-  for (int i = 0; i < 10; ++i) trace.Sample(), Frames(1);
+  Frames(10);
   CreatureSelector::Instance()->SelectCreature(far);
+  EXPECT_FLOAT_EQ(cam.orthographicSize, CreatureSelector::TrackingSize(*far, Screen::aspect()))
+      << "the tracking zoom is set at once";
+  // Zoomed in at once, the camera goes over to the creature as it walks.
+  const auto distance = [far] {
+    const Vector3 p = far->transform().position();
+    return Vector2::Distance(CameraXY(), {p.x, p.y});
+  };
+  EXPECT_GT(distance(), 5) << "the camera has a long way";
+  MotionTrace trace;
   for (int i = 0; i < 120; ++i) trace.Sample(), Frames(1);
-  const Vector3 p = far->transform().position();
-  EXPECT_LT(Vector2::Distance(CameraXY(), {p.x, p.y}), 0.3f) << "the camera follows";
-  EXPECT_LE(cam.orthographicSize, 10.01f) << "and zoomed in";
+  EXPECT_LT(distance(), 0.3f) << "the camera follows";
+  EXPECT_LT(trace.WorstLevelStepChange(), kLevelJump) << "no zoom change after the first";
+  MotionTrace stop;
   CreatureSelector::Instance()->DeselectCreature();
-  for (int i = 0; i < 120; ++i) trace.Sample(), Frames(1);
-  EXPECT_LT(trace.WorstStepChange(), kJump);
-  EXPECT_LT(trace.WorstLevelStepChange(), kLevelJump);
-  EXPECT_GT(trace.Travel(), 5) << "the camera really went somewhere";
+  for (int i = 0; i < 120; ++i) stop.Sample(), Frames(1);
+  EXPECT_LT(stop.WorstStepChange(), kJump) << "stopping settles where it is";
+}
+
+TEST_F(CameraControlTest, ADoublePressOfTheFirstFingerGlidesToThePressedPoint) {
+  Camera& cam = MakeLiveWorld(1);
+  Movement().enableAutoFocus = false;
+  Frames(1);
+  const Vector3 start = cam.transform().position();
+  const Vector3 w = cam.ScreenToWorldPoint({1700, 300, -start.z});
+  TapAt({1700, 300});
+  Seconds(0.4);
+  EXPECT_EQ(cam.transform().position(), start) << "one press is no double press";
+  TapAt({1700, 300});
+  Frames(4);
+  TapAt({1700, 300});  // within 0.3 s of the last
+  Seconds(3);
+  EXPECT_LT(Vector2::Distance(CameraXY(), {w.x, w.y}), 0.05f);
 }
 
 TEST_F(CameraControlTest, TheTrackedCreaturesDeathEndsTrackingWhereItStood) {

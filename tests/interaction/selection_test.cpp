@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/graphic_raycaster.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "screen_taps.h"
 #include "simulation/object_cache.h"
@@ -56,60 +57,98 @@ TEST_F(SelectionTest, APickTakesTheNearestLivingCreatureWithinReachAsTheScanDoes
   (void)cam;
 }
 
-TEST_F(SelectionTest, TheHitShapeIsTheSpriteWidenedByAFingertipAtTheCurrentZoom) {
-  MakeLiveWorld(1);
-  Creature* c = FindObjectsOfType<Creature>().front();
-  const float sprite = CreaturePicker::SpriteRadius(*c);
-  EXPECT_NEAR(sprite, 0.32f * 0.4f, 1e-5f);
+// A creature with room around it: none other within `room` of it.
+Creature* Lonely(float room) {
+  for (Creature* c : FindObjectsOfType<Creature>()) {
+    bool alone = true;
+    for (Creature* o : FindObjectsOfType<Creature>())
+      if (o != c && Vector3::Distance(o->transform().position(), c->transform().position()) < room)
+        alone = false;
+    if (alone) return c;
+  }
+  return nullptr;
+}
+
+TEST_F(SelectionTest, ATapPicksWithinOneUnitOrAFingertipsReachWhicheverIsWider) {
+  MakeLiveWorld(2);
+  Creature* c = Lonely(5);
+  ASSERT_NE(c, nullptr);
+  CreatureSelector& s = *CreatureSelector::Instance();
+  InteractionManager& info = *InteractionManager::Instance();
+  // The tap `offset` world units beside `c` (along x, the way with the most
+  // room on screen), with the camera over it at `size`.
+  const auto tapBeside = [c](float size, float offset) {
+    Over(*c, size);
+    Frames(1);
+    const float pixelsPerUnit = 1080 / (2 * size);
+    TapAt(OnScreen(*c) + Vector2{offset * pixelsPerUnit, 0});
+  };
   const struct {
     float size;
-    float offsetInFingertips;  // from the sprite's edge
-    bool picked;
-  } cases[] = {{1, 0.9f, true}, {1, 1.1f, false}, {15, 0.9f, true}, {15, 1.1f, false},
-               {100, 0.5f, true}};
+    float radius;  // 1 unit up to size 13.5, then 40 reference pixels
+    float inside, outside;
+  } cases[] = {{1, 1, 0.9f, 1.2f},
+               {5, 1, 0.9f, 1.2f},
+               {10, 1, 0.9f, 1.2f},
+               {30, 40 * 60.0f / 1080, 2.1f, 2.4f}};
   for (auto k : cases) {
-    SCOPED_TRACE(testing::Message() << "size " << k.size << " offset " << k.offsetInFingertips);
+    SCOPED_TRACE(testing::Message() << "size " << k.size);
+    s.DeselectCreature();
     Over(*c, k.size);
-    const float reach = CreaturePicker::FingertipReach(*Camera::main());
-    EXPECT_NEAR(reach, 40 * 2 * k.size / 1080, 1e-4f);
-    const Vector3 at = c->transform().position();
-    const Vector2 p{at.x + sprite + k.offsetInFingertips * reach, at.y};
-    EXPECT_EQ(CreaturePicker::PickAt(p, reach) == c, k.picked);
+    EXPECT_NEAR(CreaturePicker::PickRadius(*Camera::main()), k.radius, 1e-4f);
+    tapBeside(k.size, k.inside);
+    ASSERT_EQ(s.selectedCreature.Get(), c);
+    EXPECT_EQ(info.selectedCreature.Get(), c);
+    EXPECT_TRUE(info.infoPanel.Get()->activeSelf()) << "the tap opens the info panel";
+    // The panel lies over the followed creature: "×" first, as a finger would.
+    test::TapObject("GameCanvas/CreatureInfoPanel/CloseButton");
+    ASSERT_FALSE(info.infoPanel.Get()->activeSelf());
+    tapBeside(k.size, k.outside);
+    EXPECT_FALSE(s.hasSelection());
+    EXPECT_EQ(info.selectedCreature.Get(), nullptr);
+    EXPECT_FALSE(info.infoPanel.Get()->activeSelf());
+    EXPECT_FALSE(info.selectionIndicator.Get()->activeSelf());
   }
 }
 
-TEST_F(SelectionTest, ATapSelectsShowsTheBarAndDiscAndAgreesWithTheInfoPanel) {
+TEST_F(SelectionTest, ATapSelectsShowsTheBarDiscRingAndPanelAndZoomsAtOnce) {
   MakeLiveWorld(3);
   Creature* c = FindObjectsOfType<Creature>()[4];
   Over(*c, 5);
   Frames(1);
   TapAt(OnScreen(*c));
   CreatureSelector& s = *CreatureSelector::Instance();
+  InteractionManager& info = *InteractionManager::Instance();
   ASSERT_EQ(s.selectedCreature.Get(), c);
-  EXPECT_EQ(InteractionManager::Instance()->selectedCreature.Get(), c);
+  EXPECT_EQ(info.selectedCreature.Get(), c);
   EXPECT_TRUE(StatusBar()->activeSelf());
   EXPECT_TRUE(s.selectionIndicator.Get()->activeSelf());
-  EXPECT_TRUE(InteractionManager::Instance()->selectionIndicator.Get()->activeSelf());
-  EXPECT_FALSE(InteractionManager::Instance()->infoPanel.Get()->activeSelf())
-      << "a tap leaves the centred panel shut: the creature is in the centre";
+  EXPECT_TRUE(info.selectionIndicator.Get()->activeSelf());
+  ASSERT_TRUE(info.infoPanel.Get()->activeSelf());
+  EXPECT_EQ(info.infoPanel.Get()->GetComponent<RectTransform>()->anchoredPosition, Vector2(0, 0))
+      << "at the canvas centre";
   EXPECT_EQ(s.creatureNameText.Get()->text, std::string(c->creatureType == CreatureType::Red
                                                             ? "红色生物"
                                                         : c->creatureType == CreatureType::Green
                                                             ? "绿色生物"
                                                             : "黄色生物"));
   EXPECT_TRUE(Controller().isTracking);
-  Seconds(1);
-  EXPECT_NEAR(Camera::main()->orthographicSize,
-              CreatureSelector::TrackingSize(*c, Screen::aspect()), 0.05f)
-      << "the zoom glided to the creature's size";
+  const float size = CreatureSelector::TrackingSize(*c, Screen::aspect());
+  EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, size) << "the zoom is set at once";
+  // The disc: a tenth of the view's half height, breathing 0.8..1.2 of it;
+  // the ring: 1.5 in world units, whatever the creature's size.
+  Frames(1);
+  const float disc = s.selectionIndicator.Get()->transform().localScale().x;
+  EXPECT_GE(disc, 0.8f * size / 10 - 1e-5f);
+  EXPECT_LE(disc, 1.2f * size / 10 + 1e-5f);
+  EXPECT_EQ(info.selectionIndicator.Get()->transform().localScale(), Vector3(1, 1, 1));
 
-  // Tapping it again changes nothing; tapping empty ground deselects.
-  TapAt(OnScreen(*c));
-  EXPECT_EQ(s.selectedCreature.Get(), c);
+  // Tapping empty ground (beside the panel) deselects.
   TapAt({1900, 540});
   EXPECT_FALSE(s.hasSelection());
   EXPECT_FALSE(StatusBar()->activeSelf());
-  EXPECT_EQ(InteractionManager::Instance()->selectedCreature.Get(), nullptr);
+  EXPECT_EQ(info.selectedCreature.Get(), nullptr);
+  EXPECT_FALSE(info.infoPanel.Get()->activeSelf());
   EXPECT_FALSE(Controller().isTracking);
 }
 
@@ -161,18 +200,32 @@ TEST_F(SelectionTest, TheSelectedCreaturesDeathEndsTheSelection) {
   EXPECT_FALSE(Controller().isTracking);
 }
 
-TEST_F(SelectionTest, ALongPressOpensTheInfoPanelWithTheCreaturesValues) {
+TEST_F(SelectionTest, ALongPressOpensThePanelOfTheCreatureUnderTheFingerWhereItLifts) {
   MakeLiveWorld(3);
-  Creature* c = FindObjectsOfType<Creature>()[3];
-  c->health = 42;
-  Over(*c, 5);
+  std::vector<Creature*> all = FindObjectsOfType<Creature>();
+  Creature* first = all[3];
+  Creature* later = all[5];
+  later->health = 42;
+  Over(*first, 5);
   Frames(1);
-  const Vector2 p = OnScreen(*c);
-  Finger(p, p, 40);
+  const Vector2 p = OnScreen(*first);
+  // Down on `first`; while the finger waits `first` walks off and `later`
+  // comes under it.
+  Input::FeedTouch(0, TouchPhase::Began, p);
+  Frames(1);
+  const Vector3 spot = first->transform().position();
+  first->transform().SetPosition(spot + Vector3{6, 0, 0});
+  later->transform().SetPosition(spot);
+  for (int f = 0; f < 40; ++f) {
+    Input::FeedTouch(0, TouchPhase::Stationary, p);
+    Frames(1);
+  }
+  Input::FeedTouch(0, TouchPhase::Ended, p);
+  Frames(1);
   InteractionManager& info = *InteractionManager::Instance();
   ASSERT_TRUE(info.infoPanel.Get()->activeSelf());
-  EXPECT_EQ(info.selectedCreature.Get(), c);
-  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c);
+  EXPECT_EQ(info.selectedCreature.Get(), later);
+  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), later);
   EXPECT_EQ(info.infoText.Get()->text.rfind("生命值: 42/100\n", 0), 0u) << info.infoText.Get()->text;
   EXPECT_EQ(info.infoPanel.Get()->transform().parent()->gameObject()->name(), "GameCanvas")
       << "on the HUD's canvas, no canvas of its own";
@@ -180,7 +233,36 @@ TEST_F(SelectionTest, ALongPressOpensTheInfoPanelWithTheCreaturesValues) {
   info.HideInfoPanel();
   Key(KeyCode::Space);
   EXPECT_TRUE(info.infoPanel.Get()->activeSelf());
-  EXPECT_EQ(info.selectedCreature.Get(), c);
+  EXPECT_EQ(info.selectedCreature.Get(), later);
+}
+
+TEST_F(SelectionTest, TheRingsLineKeepsAScreenPixelAtEveryZoom) {
+  MakeLiveWorld(3);
+  Creature* c = FindObjectsOfType<Creature>()[2];
+  InteractionManager& info = *InteractionManager::Instance();
+  info.SelectCreature(c);
+  struct Case {
+    float size;       // orthographic size
+    bool ownWidth;    // the line keeps its 0.1
+  };
+  // The ring is 1.5 world units across with a line of 0.1: a pixel is wider
+  // than that only beyond size 54 on a 1080 high screen.
+  const Case cases[] = {{5, true}, {40, true}, {70, false}, {100, false}, {5, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << k.size);
+    Over(*c, k.size);
+    Frames(2);
+    const float scale = std::fabs(info.selectionIndicator.Get()->transform().lossyScale().x);
+    const float pixels = info.ringLineWidth() * scale / Camera::main()->UnitsPerPixel();
+    if (k.ownWidth) {
+      EXPECT_EQ(info.ringLineWidth(), InteractionManager::kRingWidth);
+      EXPECT_GE(pixels, 1.0f);
+    } else {
+      EXPECT_GT(info.ringLineWidth(), InteractionManager::kRingWidth);
+      EXPECT_GE(pixels, 1.0f);
+      EXPECT_LE(pixels, 1.25f);  // no thicker than a redraw's slack
+    }
+  }
 }
 
 TEST_F(SelectionTest, WithoutTheHudCanvasTheInfoPanelGetsACanvasOfItsOwnThatGoesWithIt) {
@@ -190,7 +272,7 @@ TEST_F(SelectionTest, WithoutTheHudCanvasTheInfoPanelGetsACanvasOfItsOwnThatGoes
   for (Creature* c : FindObjectsOfType<Creature>()) c->SetEnabled(false);
   MakeCamera();
   LogCapture log;
-  CameraRig::CreateMissingManagers();
+  test::MakeInteractionManagers();
   Frames(1);
   InteractionManager& info = *InteractionManager::Instance();
   ASSERT_NE(info.infoPanel.Get(), nullptr) << "the panel is built all the same";
@@ -307,11 +389,12 @@ TEST_F(SelectionTest, TapsDragsAndDoubleTapsAsTheTouchHandlerCountsThem) {
   MobileInputHandler& h = *MobileInputHandler::Instance();
   Movement().enableAutoFocus = false;
   // 4 pixels within 0.2 s is a tap; 6 pixels is a drag whose first step past
-  // the dead zone only arms it.
-  const Vector3 before = Camera::main()->transform().position();
+  // the dead zone only arms it (0.4 s later: no double press of the camera).
   Finger({1500, 300}, {1504, 300}, 2);
   EXPECT_GE(h.lastTapTime, 0) << "a tap";
   h.lastTapTime = -1;
+  Seconds(0.4);
+  const Vector3 before = Camera::main()->transform().position();
   Finger({1500, 300}, {1506, 300}, 1);
   EXPECT_LT(h.lastTapTime, 0) << "a drag";
   EXPECT_EQ(Camera::main()->transform().position(), before) << "its only step armed it";
@@ -333,14 +416,19 @@ TEST_F(SelectionTest, TapsDragsAndDoubleTapsAsTheTouchHandlerCountsThem) {
 namespace vd {
 namespace {
 
-TEST_F(SelectionTest, PanningByHandEndsTheFollowingAndATapOnTheCreatureResumesIt) {
+TEST_F(SelectionTest, TheSelectedCreatureTappedAgainChangesNothingButThePanel) {
   MakeLiveWorld(3);
   Movement().enableAutoFocus = false;
   Creature* c = FindObjectsOfType<Creature>()[5];
-  CreatureSelector::Instance()->SelectCreature(c);
-  Seconds(1);
+  Over(*c, 5);
+  Frames(1);
+  TapAt(OnScreen(*c));
+  ASSERT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c);
   ASSERT_TRUE(Controller().isTracking);
-  const float size = Camera::main()->orthographicSize;
+  InteractionManager& info = *InteractionManager::Instance();
+  test::TapObject("GameCanvas/CreatureInfoPanel/CloseButton");
+  ASSERT_FALSE(info.infoPanel.Get()->activeSelf());
+  // Panning by hand ends the following; the selection stays.
   Finger({600, 300}, {900, 300}, 10);
   EXPECT_FALSE(Controller().isTracking);
   EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c) << "the selection stays";
@@ -348,10 +436,23 @@ TEST_F(SelectionTest, PanningByHandEndsTheFollowingAndATapOnTheCreatureResumesIt
   const Vector2 away = CameraXY();
   Seconds(0.5);
   EXPECT_NEAR((CameraXY() - away).magnitude(), 0, 0.01f) << "the camera stays where it was left";
+  Zoom().SetZoomLevel(std::log10(3.0f), true);
+  Frames(1);
+  c->health = 77;
+  LogCapture log;
   TapAt(OnScreen(*c));
-  EXPECT_TRUE(Controller().isTracking);
-  EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, size) << "no new zoom";
-  // Keys take over the same way.
+  EXPECT_EQ(CreatureSelector::Instance()->selectedCreature.Get(), c);
+  EXPECT_FALSE(Controller().isTracking) << "the following stays as it was";
+  EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, 3) << "no new zoom";
+  EXPECT_FALSE(log.Contains("选中生物"));
+  EXPECT_FALSE(log.Contains("跟踪生物时自动缩放到"));
+  EXPECT_FALSE(log.Contains("开始智能跟踪"));
+  ASSERT_TRUE(info.infoPanel.Get()->activeSelf()) << "only the panel shows again";
+  EXPECT_EQ(info.infoText.Get()->text.rfind("生命值: 77/100\n", 0), 0u) << "with fresh values";
+  // Keys take over the following the same way.
+  CreatureSelector::Instance()->DeselectCreature();
+  CreatureSelector::Instance()->SelectCreature(c);
+  ASSERT_TRUE(Controller().isTracking);
   Input::FeedKey(KeyCode::A, true);
   Frames(3);
   Input::FeedKey(KeyCode::A, false);

@@ -18,7 +18,9 @@
 #include "platform/application.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "platform/time.h"
 #include "test_support.h"
 
@@ -260,6 +262,57 @@ TEST_F(WindowedLoopTest, F11TogglesFullscreenOncePerPressAndKeysReachInputThroug
   EXPECT_EQ(fullscreenSeen, (std::vector<bool>{true, false, false}));
   EXPECT_FALSE(Display::PushKeyEvent(KeyCode::F11, true));  // no window any more
   EXPECT_FALSE(Display::PushKeyEvent(KeyCode::None, true));
+}
+
+TEST(WindowFit, LargestSixteenByNineWithinNinetyPercentAndNeverBelow1280x720) {
+  struct Case {
+    const char* what;
+    int usableW, usableH;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {"a 1080p screen under a panel", 1920, 1040, {1664, 936}},
+      {"4K", 3840, 2160, {3456, 1944}},
+      {"ultra-wide: the height decides", 2560, 1080, {1728, 972}},
+      {"a 1440p screen: the width decides", 2560, 1600, {2304, 1296}},
+      {"a small laptop", 1366, 768, {1280, 720}},
+      {"portrait", 1080, 1920, {1280, 720}},
+      {"no display size known", 0, 0, {1280, 720}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowSize s = FitWindowToDisplay(c.usableW, c.usableH);
+    EXPECT_EQ(s, c.expected);
+    EXPECT_EQ(s.width * 9, s.height * 16);
+    if (c.usableW >= 1423 && c.usableH >= 800) {
+      EXPECT_LE(s.width, c.usableW * 9 / 10);
+      EXPECT_LE(s.height, c.usableH * 9 / 10);
+    }
+  }
+}
+
+class WindowSizeTest : public test::EngineTest {};
+
+TEST_F(WindowSizeTest, WithoutASizeTheWindowFitsTheDisplayAndFramesFollowAResize) {
+  AppConfig c;  // windowed, no size asked for
+  ASSERT_TRUE(Display::Open(c));
+  // SDL's dummy display is 1024x768: the window cannot go below 1280x720.
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_EQ(Screen::height(), 720);
+  for (auto [w, h] : {std::pair{1600, 900}, std::pair{1100, 1000}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    ASSERT_TRUE(Display::SetWindowSize(w, h));
+    Display::PumpEvents();
+    EXPECT_EQ(Screen::width(), w);
+    EXPECT_EQ(Screen::height(), h);
+    std::vector<Color32> pixels;
+    int fw = 0, fh = 0;
+    ASSERT_TRUE(Graphics::CaptureFrame(pixels, fw, fh));
+    EXPECT_EQ(fw, w);
+    EXPECT_EQ(fh, h);
+  }
+  Display::Close();
+  EXPECT_FALSE(Display::SetWindowSize(800, 600));
 }
 
 }  // namespace

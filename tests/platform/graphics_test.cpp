@@ -334,6 +334,44 @@ TEST_F(GraphicsTest, DrawCallsGrowWithTexturesNotSprites) {
   }
 }
 
+TEST_F(GraphicsTest, ALineKeepsOnePixelAtEveryZoomAndFadesInsteadOfThinning) {
+  struct Case {
+    const char* what;
+    float orthographicSize;
+    float minThickness;
+    int rows;        // rows the line covers in one column
+    int darkest;     // the darkest of them, over white
+  };
+  const Case cases[] = {
+      {"near: 10.8 pixels, as it is", 5, 1, 11, 0},
+      {"far: 0.2 pixels, widened to one and faded", 270, 1, 1, 204},
+      {"far without the floor: it falls between the rows", 270, 0, 0, 255},
+  };
+  camera->backgroundColor = Color::white();
+  auto black = SpriteOf(SolidTexture(Color::black()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera->orthographicSize = c.orthographicSize;
+    const float pixelsPerUnit = 540 / c.orthographicSize;
+    // Centred 0.3 pixels below a row boundary at every zoom.
+    SpriteRenderer* line = Place(black, {0, 0.3f / pixelsPerUnit});
+    line->transform().SetLocalScale({20, 0.1f, 1});
+    line->minScreenThickness = c.minThickness;
+    Capture();
+    int rows = 0, darkest = 255;
+    for (int y = 0; y < height; ++y) {
+      const Color32 p = At(960, y);
+      if (p == kWhite) continue;
+      ++rows;
+      darkest = std::min<int>(darkest, p.r);
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_NEAR(darkest, c.darkest, 2);
+    Destroy(line->gameObject());
+    Engine::FlushDestroyed();
+  }
+}
+
 TEST_F(GraphicsTest, SpritesOffScreenAreNotDrawn) {
   auto s = SpriteOf(SolidTexture(Color::red()));
   Place(s, {0, 0});

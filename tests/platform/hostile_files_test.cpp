@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/json.h"
@@ -84,14 +85,86 @@ TEST_F(HostileFiles, AFileOverTheLimitIsRefusedAndOneAtItIsRead) {
   EXPECT_TRUE(r.text.empty());
 }
 
-TEST_F(HostileFiles, WritesGoThroughALinkToItsTarget) {
+// A link planted in the data folder must not let another user make the game
+// overwrite a file of theirs choosing: the link itself is replaced.
+TEST_F(HostileFiles, ALinkInTheFolderIsReplacedNotWrittenThroughAndToldOnce) {
   test::TempDir elsewhere;
   const std::string target = elsewhere.path() + "/real.json";
   ASSERT_TRUE(Storage::WriteText(target, "old"));
   fs::create_symlink(target, At("worlds.json"));
+  LogCapture log;
   ASSERT_TRUE(Storage::WriteText("worlds.json", "new"));
-  EXPECT_TRUE(fs::is_symlink(At("worlds.json"))) << "the link stays a link";
-  EXPECT_EQ(Storage::ReadText(target).value(), "new") << "its target is no longer stale";
+  EXPECT_FALSE(fs::is_symlink(At("worlds.json"))) << "the link is a file now";
+  EXPECT_EQ(Storage::ReadText("worlds.json").value(), "new");
+  EXPECT_EQ(Storage::ReadText(target).value(), "old") << "what it pointed at is untouched";
+  fs::remove(At("worlds.json"));
+  fs::create_symlink(target, At("worlds.json"));
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "again"));
+  EXPECT_EQ(Storage::ReadText(target).value(), "old");
+  int told = 0;
+  for (const auto& l : log.lines()) told += l.text.find("是一个链接") != std::string::npos;
+  EXPECT_EQ(told, 1) << "the replaced link is reported once";
+}
+
+// Under any umask (000 here, as a careless shell leaves it) what the game
+// makes is the player's alone: folders 0700, files 0600, the lock included.
+TEST_F(HostileFiles, FoldersAndFilesArePrivateWhateverTheUmask) {
+  const mode_t old = ::umask(0);
+  Storage::SetDataDir(dir_.path() + "/new/data");
+  EXPECT_TRUE(Storage::CreateFolder(""));
+  EXPECT_TRUE(Storage::LockDataDir());
+  EXPECT_TRUE(Storage::CreateFolder("SaveSlots"));
+  EXPECT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", "{}"));
+  EXPECT_TRUE(Storage::WriteText("worlds.json", "{}"));
+  EXPECT_TRUE(Storage::WriteText("worlds.json", "{ }"));  // and its previous generation
+  EXPECT_TRUE(Storage::WriteText("deep/er/x.json", "{}"));
+  Storage::UnlockDataDir();
+  ::umask(old);
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  const std::string d = dir_.path() + "/new/data";
+  for (const std::string& folder : {d, d + "/SaveSlots", d + "/deep", d + "/deep/er"})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+  for (const std::string& file : {d + "/SaveSlots/savefile_slot1.json", d + "/worlds.json",
+                                  d + "/worlds.json.previous", d + "/deep/er/x.json",
+                                  d + "/.verdalis.lock"})
+    EXPECT_EQ(mode(file), 0600u) << file;
+  // A folder an earlier version made open to all is closed when used again.
+  ::chmod(d.c_str(), 0777);
+  EXPECT_TRUE(Storage::CreateFolder(""));
+  EXPECT_EQ(mode(d), 0700u);
+}
+
+// The previous generation is the file the game itself last wrote: one
+// changed behind its back (damaged since, or another's) is replaced without
+// pushing out the good previous one.
+TEST_F(HostileFiles, TheReplaceKeepsOnlyAGoodPreviousGeneration) {
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "first"));
+  EXPECT_FALSE(Storage::Exists("worlds.json.previous")) << "nothing was there before";
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "second"));
+  EXPECT_EQ(Storage::ReadText("worlds.json.previous").value(), "first");
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "third"));
+  EXPECT_EQ(Storage::ReadText("worlds.json.previous").value(), "second");
+  // Someone else's file in its place (a new inode) is not a generation of ours.
+  fs::remove(At("worlds.json"));
+  { std::ofstream(At("worlds.json")) << "planted"; }
+  ASSERT_TRUE(Storage::WriteText("worlds.json", "fourth"));
+  EXPECT_EQ(Storage::ReadText("worlds.json.previous").value(), "second");
+  EXPECT_EQ(Storage::ReadText("worlds.json").value(), "fourth");
+  // The writer itself holds no state: called directly, it keeps the previous
+  // file only when told which one is good.
+  ReplaceOutcome r = Storage::ReplaceFile(At("other.json"), "a");
+  ASSERT_TRUE(r.ok);
+  ReplaceOutcome s = Storage::ReplaceFile(At("other.json"), "b");
+  ASSERT_TRUE(s.ok);
+  EXPECT_FALSE(s.keptPrevious);
+  ReplaceOutcome t = Storage::ReplaceFile(At("other.json"), "c", s.written);
+  ASSERT_TRUE(t.ok);
+  EXPECT_TRUE(t.keptPrevious);
+  EXPECT_EQ(Storage::ReadText(At("other.json.previous")).value(), "b");
 }
 
 TEST_F(HostileFiles, ARelativeDataFolderIsResolvedOnce) {

@@ -3,10 +3,14 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace vd {
 namespace {
@@ -267,6 +271,73 @@ TEST(TextEngine, ClearingTheCacheReportsTheBytesOnlyItHeld) {
   EXPECT_EQ(TextEngine::ClearCache(), bytes);
   EXPECT_EQ(TextEngine::CacheSize(), 0u);
   EXPECT_EQ(TextEngine::ClearCache(), 0u);
+}
+
+TEST(TextEngine, FacesAreTheGamesOwnByName) {
+  struct Case {
+    const char* family;
+    bool bold;
+    const char* primary;  // the file and face index the text is drawn from
+  };
+  const Case cases[] = {
+      {"Arial", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf#0@"},
+      {"Arial", true, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf#0@"},
+      {"sans-serif", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf#0@"},
+      {"Noto Serif CJK SC", false, "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc#2@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.family << (c.bold ? " bold" : ""));
+    const TextEngine::FaceFiles files = TextEngine::FilesOf(TextEngine::GetFont(c.family, 20, c.bold));
+    EXPECT_EQ(files.primary.rfind(c.primary, 0), 0u) << files.primary;
+    EXPECT_EQ(files.cjk.rfind(c.bold ? "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc#2@"
+                                     : "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc#2@",
+                              0),
+              0u)
+        << files.cjk;
+    EXPECT_EQ(files.emoji.rfind("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf#0@", 0), 0u)
+        << files.emoji;
+  }
+}
+
+// The machine's font configuration putting other fonts ahead of the game's
+// (as installing a package that brings fonts does) changes nothing: the
+// tests above pass again in a process that reads such a configuration.
+TEST(TextEngine, AFontConfigurationPreferringOtherFontsChangesNothing) {
+  test::TempDir dir;
+  struct Case {
+    const char* what;
+    const char* rules;
+  };
+  const Case cases[] = {
+      {"the emoji font ahead of Arial and sans-serif",
+       "<alias binding=\"strong\"><family>Arial</family><prefer><family>Noto Color "
+       "Emoji</family></prefer></alias>"
+       "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>Noto Color "
+       "Emoji</family></prefer></alias>"},
+      {"a serif face ahead of everything",
+       "<alias binding=\"strong\"><family>Arial</family><prefer><family>Noto Serif CJK "
+       "SC</family></prefer></alias>"
+       "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>Noto Serif CJK "
+       "SC</family></prefer></alias>"
+       "<alias binding=\"strong\"><family>emoji</family><prefer><family>Noto Serif CJK "
+       "SC</family></prefer></alias>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string conf = dir.path() + "/fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">"
+                           "<fontconfig><include ignore_missing=\"yes\">/etc/fonts/fonts.conf"
+                           "</include>"
+                        << c.rules << "</fontconfig>\n";
+    const test::CommandResult r = test::RunCommand(
+        "FONTCONFIG_FILE=" + conf +
+        " /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=TextEngine.EmojiComeInColourAndTextStaysWhite:"
+        "TextEngine.EveryCodePointOfTheGameLabelsHasAGlyph:TextEngine.FacesAreTheGamesOwnByName "
+        "2>&1");
+    EXPECT_EQ(r.exitCode, 0) << test::Tail(r.output);
+    EXPECT_NE(r.output.find("[  PASSED  ] 3 tests"), std::string::npos) << test::Tail(r.output);
+  }
 }
 
 }  // namespace

@@ -64,11 +64,17 @@ TEST_F(Missions, EveryMissionCompletesOncePayingItsRewardOnce) {
   Time::SetTimeScale(4);
   const auto at = CompletionTimes(*m, 310, start);
   // Those already reached complete at once, in list order; then the
-  // timed ones, each on its own count.
+  // timed ones. The balance count ticks once more than a second has passed
+  // (every 15 or 16 frames of 1/15 s at 4x), and only "m004" ticks while
+  // both are open, so "m007" needs 60 ticks in all.
   EXPECT_EQ(CompletedIds(*m), (std::vector<std::string>{"m001", "m002", "m003", "m005", "m008",
                                                         "m004", "m007", "m006"}));
-  EXPECT_NEAR(at.at("m004"), 30, 5 * kFrame);
-  EXPECT_NEAR(at.at("m007"), 60, 5 * kFrame);
+  constexpr double kLongestTick = 16 * 4 * kFrame;
+  EXPECT_GE(at.at("m004"), 30);
+  EXPECT_LE(at.at("m004"), 30 * kLongestTick + kFrame);
+  EXPECT_GE(at.at("m007"), 60);
+  EXPECT_LE(at.at("m007"), 60 * kLongestTick + kFrame);
+  EXPECT_GE(at.at("m007") - at.at("m004"), 30) << "it went on from the shared count";
   EXPECT_NEAR(at.at("m006"), 300, 5 * kFrame);
   EXPECT_FLOAT_EQ(dna->currentDNA, 50 + 905);
   for (const auto& x : m->activeMissions) EXPECT_TRUE(x.isCompleted) << x.id;
@@ -79,16 +85,23 @@ TEST_F(Missions, EveryMissionCompletesOncePayingItsRewardOnce) {
   EXPECT_FLOAT_EQ(dna->currentDNA, 50 + 905);
 }
 
-TEST_F(Missions, EachBalanceMissionCountsItsOwnSecondsWithinItsOwnLimit) {
+TEST_F(Missions, TheBalanceMissionsShareOneCountThatTicksOnceASecond) {
   struct Case {
     int red, green, yellow;
-    int m004After40, m007After40;  // progress after 40 s, 0 when never in balance
-    bool m004Done;
+    int m004After20, m007After20;  // both open: only the first ticks
+    bool m004Done;                 // after 40 s
+    int m007After40Min, m007After40Max;
   };
+  // 61 frames a tick at 1x: 19 or 20 ticks in 20 s, 39 or 40 in 40 s.
   const Case cases[] = {
-      {10, 14, 12, 30, 0, true},   // spread 4: only the wider limit holds
-      {10, 12, 11, 30, 40, true},  // spread 2: both count, side by side
-      {10, 16, 12, 0, 0, false},   // spread 6: neither
+      // Spread 3, both limits hold: "m004" takes every tick up to its 30,
+      // then "m007" goes on from the shared count.
+      {10, 13, 12, 19, 0, true, 38, 40},
+      // Spread 4: "m007" empties the shared count every frame, so "m004"
+      // never gets past its first tick.
+      {10, 14, 12, 1, 0, false, 0, 0},
+      // Spread 6: neither limit holds.
+      {10, 16, 12, 0, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.red << "/" << c.green << "/" << c.yellow);
@@ -96,30 +109,44 @@ TEST_F(Missions, EachBalanceMissionCountsItsOwnSecondsWithinItsOwnLimit) {
     QuietDna(0);  // a new visit: the world's balance handed over
     MissionSystem* m = MakeMissions();
     Frames(1);
-    Seconds(40);
-    EXPECT_EQ(MissionOf(*m, "m004").currentValue, c.m004After40);
+    Seconds(20);
+    EXPECT_NEAR(MissionOf(*m, "m004").currentValue, c.m004After20, c.m004After20 > 1 ? 1 : 0);
+    EXPECT_EQ(MissionOf(*m, "m007").currentValue, c.m007After20);
+    Seconds(20);
     EXPECT_EQ(MissionOf(*m, "m004").isCompleted, c.m004Done);
-    EXPECT_EQ(MissionOf(*m, "m007").currentValue, c.m007After40);
+    if (!c.m004Done) {
+      EXPECT_EQ(MissionOf(*m, "m004").currentValue, c.m004After20);
+    }
+    const int m007 = MissionOf(*m, "m007").currentValue;
+    EXPECT_GE(m007, c.m007After40Min);
+    EXPECT_LE(m007, c.m007After40Max);
+    if (c.m004Done) {
+      EXPECT_EQ(static_cast<float>(m007), m->balancedTime);
+    }
     Destroy(m->gameObject());
     Frames(1);
   }
 }
 
-TEST_F(Missions, OneFrameOutOfBalanceStartsThatMissionsCountAgain) {
+TEST_F(Missions, OneFrameBeyondEitherLimitEmptiesTheSharedCount) {
   SetCounts(10, 12, 11);
   MissionSystem* m = MakeMissions();
   Frames(1);
   Seconds(20);
-  EXPECT_EQ(MissionOf(*m, "m004").currentValue, 20);
-  EXPECT_EQ(MissionOf(*m, "m007").currentValue, 20);
-  SetCounts(10, 14, 11);  // spread 4 for one frame
-  Frames(1);
-  SetCounts(10, 12, 11);
-  EXPECT_EQ(MissionOf(*m, "m004").currentValue, 20);
+  const int before = MissionOf(*m, "m004").currentValue;
+  EXPECT_GE(before, 19);
   EXPECT_EQ(MissionOf(*m, "m007").currentValue, 0);
+  SetCounts(10, 14, 11);  // spread 4 for one frame: "m007"'s limit is broken
+  Frames(1);
+  EXPECT_EQ(m->balancedTime, 0);
+  EXPECT_EQ(MissionOf(*m, "m004").currentValue, before) << "shown until its next tick";
+  SetCounts(10, 12, 11);
+  Seconds(1.05);
+  EXPECT_EQ(MissionOf(*m, "m004").currentValue, 1) << "counting again from the emptied count";
   SetCounts(10, 17, 11);  // spread 7
   Frames(1);
   EXPECT_EQ(MissionOf(*m, "m004").currentValue, 0);
+  EXPECT_EQ(m->balancedTime, 0);
 }
 
 TEST_F(Missions, SurvivalTakesFiveGameMinutesAndAQuarterOfTheFramesAtFourTimesTheSpeed) {
@@ -207,7 +234,7 @@ TEST_F(Missions, TheDnaMissionReadsWhatIsHeldSoSpendingLowersIt) {
   EXPECT_TRUE(log.Contains("任务完成: DNA收集者 - 奖励 25 DNA!"));
 }
 
-TEST_F(Missions, TheAnnouncementNamesTheFirstOpenMissionAndBuildsAnEmptyList) {
+TEST_F(Missions, TheAnnouncementNamesTheFirstMissionOfTheListAndBuildsAnEmptyList) {
   QuietDna(0);
   MissionSystem* m = MakeMissions();
   LogCapture log;
@@ -222,12 +249,14 @@ TEST_F(Missions, TheAnnouncementNamesTheFirstOpenMissionAndBuildsAnEmptyList) {
   Frames(2);
   EXPECT_EQ(m->activeMissions.size(), 8u) << "the first frame keeps the table it has";
   ASSERT_TRUE(MissionOf(*m, "m001").isCompleted);
+  // Done or not, the first of the list; and no mission is added.
   m->GenerateNewMission();
-  EXPECT_EQ(m->lastAnnouncement(), "新任务: 小型生态");
+  EXPECT_EQ(m->lastAnnouncement(), "新任务: 初次繁殖");
   EXPECT_EQ(m->announcements(), 2u);
   for (auto& x : m->activeMissions) x.isCompleted = true;
   m->GenerateNewMission();
-  EXPECT_EQ(m->announcements(), 2u) << "nothing left to announce";
+  EXPECT_EQ(m->announcements(), 3u);
+  EXPECT_EQ(m->activeMissions.size(), 8u);
 }
 
 TEST_F(Missions, ASecondSystemRemovesItselfAndTheFirstGoesOn) {

@@ -95,6 +95,24 @@ class AllSkills : public Component, public SkillTreeSource {
   bool IsSkillUnlocked(CreatureType, std::string_view) const override { return true; }
 };
 
+// The skills the group tactics read: each species' group skill, red packs'
+// coordinated attack, green herds' vigilance network and stampede, yellow
+// swarms' shared memory and collective decision.
+inline constexpr std::string_view kGroupSkillIds[] = {
+    "pack_hunting",      "coordinated_attack", "herd_mentality",     "vigilance_network",
+    "stampede",          "swarm_intelligence", "collective_decision"};
+
+// Every group skill unlocked, and nothing else.
+class GroupSkills : public Component, public SkillTreeSource {
+ public:
+  void Awake() override { Service<SkillTreeSource>::Provide(this, this); }
+  bool IsSkillUnlocked(CreatureType, std::string_view id) const override {
+    for (std::string_view g : kGroupSkillIds)
+      if (g == id) return true;
+    return false;
+  }
+};
+
 class FoodTest : public SimTest {};
 
 }  // namespace vd::test

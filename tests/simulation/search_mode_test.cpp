@@ -122,6 +122,39 @@ TEST_F(SearchModes, TheGroupRulesEndTheSameEitherWay) {
   EXPECT_NE(fast.digest, Run(SearchMode::Fast, SearchMode::Fast, -1, kHalfMinute).digest);
 }
 
+TEST_F(SearchModes, TheGroupRulesEndTheSameEitherWayInANormalWorld) {
+  // The first world as the game makes it with every group skill, a minute:
+  // the nearby lists of everyone within reach, the groups of everyone met
+  // and every signal delivered at once, by the grid and by the scans.
+  const auto run = [this](SearchMode mode) {
+    StartFresh();
+    GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
+    GameObject::Create("Skills")->AddComponent<test::GroupSkills>();
+    ObjectCache::SetSearchMode(mode);
+    CreatureManager* registry = SpawnNormalWorld(11);
+    for (int i = 0; i < 3600; ++i) Engine::Step();
+    ObjectCache::SetSearchMode(SearchMode::Fast);
+    Outcome out{WorldDigest::Compute(), FoodChainStats::Counts(), registry->GetTotalCreatureCount()};
+    out.groups = GroupDigest::Compute();
+    out.tactics = GroupEvents();
+    return out;
+  };
+  const Outcome fast = run(SearchMode::Fast);
+  const Outcome reference = run(SearchMode::Reference);
+  EXPECT_EQ(fast.digest, reference.digest) << std::hex << fast.digest << " " << reference.digest;
+  EXPECT_EQ(fast.groups, reference.groups);
+  EXPECT_EQ(fast.alive, reference.alive);
+  EXPECT_EQ(fast.tactics.signals, reference.tactics.signals);
+  EXPECT_EQ(fast.tactics.stampedes, reference.tactics.stampedes);
+  EXPECT_EQ(fast.tactics.decisions, reference.tactics.decisions);
+  EXPECT_GT(fast.tactics.watches, 1000);
+  EXPECT_GE(fast.tactics.stampedes, 20) << "the whole herd ran";
+  EXPECT_GT(fast.tactics.signals, 10000);
+  EXPECT_GT(fast.tactics.preyShared, 100);
+  EXPECT_GT(fast.tactics.decisions, 100);
+  EXPECT_GT(fast.counts.bites, 5);
+}
+
 TEST_F(SearchModes, DeathClearsOnlyTheReferencesOfListedCreatures) {
   for (SearchMode mode : {SearchMode::Fast, SearchMode::Reference}) {
     SCOPED_TRACE(static_cast<int>(mode));

@@ -47,6 +47,15 @@ class SimTest : public EngineTest {
     StartFresh();
     return SeedWorld(seed, prepare);
   }
+  // The first world as the game makes it: 10 by 10, 3 red, 20 green, 5
+  // yellow and 5 trees, from `seed`.
+  static CreatureManager* SpawnNormalWorld(uint64_t seed) {
+    Random::InitState(seed);
+    MakeWorld(10, 10);
+    CreatureManager* m = MakeRegistry();
+    m->SpawnInitialCreatures(3, 20, 5, 5);
+    return m;
+  }
   // The same world on whatever the engine and the game hold now.
   static CreatureManager* SeedWorld(uint64_t seed, const std::function<void()>& prepare = nullptr) {
     Random::InitState(seed);

@@ -205,5 +205,29 @@ TEST_F(DeviceId, AStoredValueOfAnotherFormIsReplacedWithoutBeingRepeated) {
   }
 }
 
+// Replacing the stored id rewrites the settings file: the file as it was is
+// kept beside it first, byte for byte but for the rejected id, and the log
+// says where.
+TEST_F(DeviceId, AReplacedIdentifierKeepsTheSettingsFileAsItWasBesideIt) {
+  const std::string original =
+      "{\n    \"PrivacyPolicyAgreed\": 1,\n    \"Verdalis_DeviceID\": \"edited by hand\"\n}";
+  ASSERT_TRUE(Storage::WriteText("settings.json", original));
+  Settings::Reload();
+  LogCapture log;
+  const std::string id = DeviceIDManager::GetDeviceID();
+  EXPECT_TRUE(IsDeviceIdForm(id)) << id;
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(Storage::DataDir()))
+    if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+      kept.push_back(Storage::ReadText(e.path().string()).value());
+  std::string expected = original;
+  expected.replace(expected.find("\"edited by hand\""), 16, "\"\"");
+  EXPECT_EQ(kept, std::vector<std::string>{expected});
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "原文件已保留为"));
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetString(DeviceIDManager::kStoredKey), id);
+  EXPECT_EQ(Settings::GetInt("PrivacyPolicyAgreed"), 1);
+}
+
 }  // namespace
 }  // namespace vd

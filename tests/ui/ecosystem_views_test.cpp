@@ -37,6 +37,13 @@ TEST(EcosystemTexts, GaugeDurationsAndStoryLines) {
   EXPECT_EQ(EcosystemViews::GaugeText(calm, true), "⚖ 生态平衡");
   EXPECT_EQ(EcosystemViews::GaugeText(doomed, true), "⚠ 绿色生物 约 1分20秒 后灭绝");
   EXPECT_EQ(EcosystemViews::GaugeText(soon, true), "⚠ 黄色生物 约 45秒 后灭绝");
+  BalanceReading onlyRed;
+  onlyRed.extinct = {false, true, true};
+  EXPECT_EQ(EcosystemViews::GaugeText(onlyRed, true), "⚠ 绿色、黄色生物已灭绝");
+  BalanceReading redGoneGreenGoing = doomed;
+  redGoneGreenGoing.extinct = {true, false, false};
+  EXPECT_EQ(EcosystemViews::GaugeText(redGoneGreenGoing, true),
+            "⚠ 绿色生物 约 1分20秒 后灭绝；红色生物已灭绝");
   EXPECT_EQ(EcosystemViews::DurationText(0), "0秒");
   EXPECT_EQ(EcosystemViews::DurationText(59.4f), "59秒");
   EXPECT_EQ(EcosystemViews::DurationText(179.6f), "3分0秒");
@@ -104,6 +111,40 @@ class EcosystemViewsTest : public test::EngineTest {
     Frames(2);
   }
 };
+
+TEST(HistoryChart, WithSpeciesMarksTheRedAndYellowLinesCarryThemAndNothingElseChanges) {
+  PopulationHistory h;
+  for (int i = 0; i < 40; ++i) {
+    PopulationCounts c;
+    c.creatures = {10, 20, 4};
+    h.Add(PopulationHistory::kSampleInterval * static_cast<float>(i), c);
+  }
+  auto plain = Texture2D::Create(400, 100), marked = Texture2D::Create(400, 100);
+  const HistoryChart::Scale scale = HistoryChart::Paint(*plain, h, 80);
+  HistoryChart::Paint(*marked, h, 80, true);
+  const Color32 dark = Color32::From(Color{0.08f, 0.08f, 0.08f, 1});
+  const int redRow = HistoryChart::Row(scale, 10, 100), greenRow = HistoryChart::Row(scale, 20, 100);
+  const int yellowRow = HistoryChart::Row(scale, 4, 100);
+  int changed = 0, nearRed = 0, nearYellow = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 400; ++x) {
+      if (plain->GetPixel32(x, y) == marked->GetPixel32(x, y)) continue;
+      ++changed;
+      EXPECT_EQ(marked->GetPixel32(x, y), dark);
+      nearRed += std::abs(y - redRow) <= 5;
+      nearYellow += std::abs(y - yellowRow) <= 5;
+      EXPECT_GT(std::abs(y - greenRow), 5) << "green carries no mark";
+    }
+  EXPECT_GT(nearRed, 0);
+  EXPECT_GT(nearYellow, 0);
+  EXPECT_EQ(nearRed + nearYellow, changed);
+  // The line's last point carries a mark: the end of the red line is dark.
+  int lastX = 0;
+  h.ForEachSample([&](const PopulationSample& s) {
+    lastX = HistoryChart::Column(scale, s.time + s.span / 2, 400);
+  });
+  EXPECT_EQ(marked->GetPixel32(lastX, redRow - 2), dark);
+}
 
 TEST_F(EcosystemViewsTest, APausedWorldsFramesAllocateNothingWithEveryViewUp) {
   EnterWorld(3, 12, 4, 4);

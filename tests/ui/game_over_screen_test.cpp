@@ -233,3 +233,29 @@ TEST_F(GameOver, EndingAgainWhileTheScreenIsUpBuildsNoSecondOne) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(GameOverSummary, NamesThePlayTimeThePeakAndTheCommonestCauseOfDeath) {
+  auto ledgers = [](SpeciesLedger red, SpeciesLedger green = {}, SpeciesLedger yellow = {}) {
+    return PerSpecies<SpeciesLedger>{red, green, yellow};
+  };
+  struct Case {
+    float played;
+    int peak;
+    PerSpecies<SpeciesLedger> l;
+    const char* want;
+  };
+  const Case cases[] = {
+      {33.4f, 1, ledgers({0, 1, 0, 0, 0, 0}),
+       "本局：游戏时长 33秒 · 最多同时 1 只生物 · 最常见的死因：饥饿"},
+      {125, 48, ledgers({0, 2, 1, 0, 0, 0}, {0, 0, 0, 5, 0, 0}, {0, 1, 0, 1, 0, 0}),
+       "本局：游戏时长 2分5秒 · 最多同时 48 只生物 · 最常见的死因：被捕食"},
+      {0, 0, ledgers({}), "本局：游戏时长 0秒 · 最多同时 0 只生物 · 最常见的死因：无"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GameOverScreen::RunSummary(c.played, c.peak, c.l), c.want);
+}
+
+}  // namespace
+}  // namespace vd

@@ -372,3 +372,69 @@ TEST_F(EcosystemRecorderTest, AHatchlingsStoryStartsWithTheEggItCameFrom) {
 
 }  // namespace
 }  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(BalanceGauge, ASpeciesWithNoneLeftIsExtinctAndNeverPartOfABalance) {
+  const PerSpecies<SpeciesLedger> quiet{};
+  struct Case {
+    PerSpecies<int32_t> counts;
+    PerSpecies<bool> extinct;
+  };
+  const Case cases[] = {{{3, 20, 5}, {false, false, false}},
+                        {{0, 20, 5}, {true, false, false}},
+                        {{4, 0, 0}, {false, true, true}},
+                        {{0, 0, 0}, {true, true, true}}};
+  for (const Case& c : cases) {
+    const BalanceReading r = BalanceGauge::Read(c.counts, quiet, 60);
+    EXPECT_EQ(r.extinct, c.extinct);
+    EXPECT_EQ(r.anyExtinct(), c.extinct[0] || c.extinct[1] || c.extinct[2]);
+  }
+}
+
+TEST(BalanceGauge, TheCountdownFallsWithTimeAndFollowsAChangedTrend) {
+  BalanceGauge::Countdown countdown;
+  auto reading = [](float redLeft) {
+    BalanceReading r;
+    r.timeToZero[0] = redLeft;
+    return r;
+  };
+  struct Step {
+    const char* what;
+    double now;
+    float fresh;  // the trend's own estimate at that moment
+    float shown;
+  };
+  const Step steps[] = {
+      {"the first estimate", 0, 120, 120},
+      {"the same trend ten seconds on: ten seconds less", 10, 120, 110},
+      {"and again", 40, 115, 80},
+      {"a worse trend takes over at once", 50, 30, 30},
+      {"a slightly better one does not lengthen it", 60, 25, 20},
+      {"a much better trend starts again from it", 62, 200, 200},
+      {"run out with the species still there: the fresh estimate", 300, 40, 40},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    BalanceReading r = reading(s.fresh);
+    countdown.Apply(r, s.now);
+    ASSERT_TRUE(r.timeToZero[0]);
+    EXPECT_FLOAT_EQ(*r.timeToZero[0], s.shown);
+    ASSERT_EQ(r.warning.has_value(), s.shown <= BalanceGauge::kWarnWithin);
+    if (r.warning) {
+      EXPECT_FLOAT_EQ(r.warning->secondsLeft, s.shown);
+    }
+  }
+  // A species that stops shrinking loses its countdown: the next decline
+  // starts from its own estimate.
+  BalanceReading calm;
+  countdown.Apply(calm, 310);
+  EXPECT_FALSE(calm.warning);
+  BalanceReading again = reading(150);
+  countdown.Apply(again, 320);
+  EXPECT_FLOAT_EQ(*again.timeToZero[0], 150);
+}
+
+}  // namespace
+}  // namespace vd

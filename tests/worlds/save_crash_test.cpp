@@ -68,7 +68,12 @@ TEST_F(SaveCrashTest, FirstLaunchesOfTheGameLeaveBothFilesWithTheWorldPlayed) {
     SaveFileRead slot = SaveFile::Read(SaveManager::SlotFile(1));
     ASSERT_EQ(slot.status, SaveFileStatus::Loaded);
     LoadIssues issues;
-    EXPECT_EQ(GameDataFromJson(slot.root, issues), GameData::Default());
+    // The account is a first launch's, but for the player's records of the
+    // world played, which the visit fills in.
+    GameData account = GameDataFromJson(slot.root, issues);
+    EXPECT_GT(account.playerRecords.totalPlayTime, 0);
+    account.playerRecords = {};
+    EXPECT_EQ(account, GameData::Default());
     SaveFileRead reg = SaveFile::Read("worlds.json");
     ASSERT_EQ(reg.status, SaveFileStatus::Loaded);
     WorldManagerData worlds = WorldManagerDataFromJson(reg.root, issues);

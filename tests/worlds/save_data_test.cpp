@@ -77,8 +77,9 @@ TEST(SaveRecords, FieldsAreWrittenInDeclarationOrder) {
   EXPECT_EQ(Keys(ToJson(WorldManagerData{})),
             (std::vector<std::string>{"worlds", "currentWorldId"}));
   Json g = ToJson(test::SampleGameData());
-  EXPECT_EQ(Keys(g), (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature",
-                                               "greenCreature", "yellowCreature"}));
+  EXPECT_EQ(Keys(g),
+            (std::vector<std::string>{"diamondCount", "dnaCount", "redCreature", "greenCreature",
+                                      "yellowCreature", "playerRecords"}));
   EXPECT_EQ(Keys(g["redCreature"]),
             (std::vector<std::string>{"hungerResistanceLevel", "maxHealthLevel", "maxStaminaLevel",
                                       "attackLevel", "defenseLevel", "movementLevel",
@@ -674,6 +675,43 @@ TEST(SaveRecords, AStoredHistoryKeepsItsOrderAndTheRestIsDroppedWithAWarning) {
   ASSERT_EQ(back.samples.size(), kMaxStoredSamples);
   EXPECT_FLOAT_EQ(back.samples.front().time, 3);
   EXPECT_EQ(issues.warnings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(SaveRecords, PlayerRecordsComeLastAndAnOlderAccountWithoutThemReadsZerosQuietly) {
+  const Json j = ToJson(test::SampleGameData());
+  EXPECT_EQ(Keys(j).back(), "playerRecords");
+  LoadIssues issues;
+  const GameData old =
+      GameDataFromJson(ParseJson(R"({"diamondCount": 700, "dnaCount": 3})").value(), issues);
+  EXPECT_TRUE(issues.warnings.empty());
+  EXPECT_EQ(old.diamondCount, 700);
+  EXPECT_EQ(old.playerRecords, PlayerRecords{});
+  LoadIssues bad;
+  const GameData negative = GameDataFromJson(
+      ParseJson(R"({"playerRecords": {"eggsHatched": -4, "adsWatched": 2}})").value(), bad);
+  EXPECT_EQ(negative.playerRecords.eggsHatched, 0);
+  EXPECT_EQ(negative.playerRecords.adsWatched, 2);
+  EXPECT_EQ(bad.warnings.size(), 1u);
+}
+
+TEST(SaveRecords, OnlyGainsCountAsEarned) {
+  GameData g;
+  g.diamondCount = 100;
+  g.AddDiamonds(50);
+  g.AddDiamonds(-120);
+  g.AddDna(30);
+  g.AddDna(-10);
+  EXPECT_EQ(g.playerRecords.diamondsEarned, 50);
+  EXPECT_FLOAT_EQ(g.playerRecords.dnaEarned, 30);
+  g.playerRecords.diamondsEarned = std::numeric_limits<int32_t>::max() - 1;
+  g.AddDiamonds(10);
+  EXPECT_EQ(g.playerRecords.diamondsEarned, std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace

@@ -92,26 +92,41 @@ TEST_F(SaveManagerTest, AutomaticSaveEverySecondOfScaledTimeOnly) {
 
 TEST_F(SaveManagerTest, DamagedSlotFilesAreKeptAsideAndDefaultsUsed) {
   const std::string valid = DumpJson(ToJson(test::SampleGameData()));
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"empty", ""},
-      {"truncated", valid.substr(0, valid.size() / 2)},
-      {"garbage", "\x01\x02 not json at all"},
-      {"not an object", "[1, 2, 3]"},
-      {"bad utf-8", "{\"diamondCount\": \"\xff\xfe\"}"},
+  // A file cut short keeps what reads whole before the cut (the account's
+  // diamonds and DNA come first); nothing of the others reads.
+  GameData cut = GameData::Default();
+  cut.diamondCount = test::SampleGameData().diamondCount;
+  cut.dnaCount = test::SampleGameData().dnaCount;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool salvaged;
   };
-  for (const auto& [what, text] : cases) {
+  const std::vector<Case> cases = {
+      {"empty", "", false},
+      {"truncated", valid.substr(0, valid.size() / 2), true},
+      {"garbage", "\x01\x02 not json at all", false},
+      {"not an object", "[1, 2, 3]", false},
+      {"bad utf-8", "{\"diamondCount\": \"\xff\xfe\"}", false},
+  };
+  for (const auto& [what, text, salvaged] : cases) {
     SCOPED_TRACE(what);
     StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     ASSERT_TRUE(Storage::WriteText("SaveSlots/savefile_slot1.json", text));
     LogCapture log;
     SaveManager* sm = Launch();
-    EXPECT_EQ(sm->gameData, GameData::Default());
+    if (salvaged) {
+      EXPECT_EQ(sm->gameData.diamondCount, cut.diamondCount);
+      EXPECT_EQ(sm->gameData.dnaCount, cut.dnaCount);
+    } else {
+      EXPECT_EQ(sm->gameData, GameData::Default());
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     auto kept = KeptCopies(dir_.path() + "/SaveSlots", "savefile_slot1.json");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(Storage::ReadText(kept[0]).value(), text) << "the damaged file is kept byte for byte";
-    EXPECT_EQ(OnDisk(), GameData::Default());
+    EXPECT_EQ(OnDisk(), sm->gameData);
   }
 }
 

@@ -18,6 +18,7 @@ inline GameData SampleGameData() {
   g.Attributes(CreatureType::Red) = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   g.Attributes(CreatureType::Green) = {9, 8, 7, 6, 5, 4, 3, 2, 1};
   g.Attributes(CreatureType::Yellow) = {0, 1, 0, 1, 0, 1, 0, 1, 0};
+  g.playerRecords = {120, 3725.5f, 41, 9000.25f, 3, 17, 2048.75f, 700, 7};
   return g;
 }
 

@@ -492,9 +492,20 @@ TEST_F(WorldManagerTest, MainScreensThatProvideThemselvesAreSwitchedThroughTheir
 
 TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
   const std::string valid = DumpJson(ToJson(test::SampleRegistry()));
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"empty", ""}, {"truncated", valid.substr(0, valid.size() - 40)}, {"number", "17"}};
-  for (const auto& [what, text] : cases) {
+  // A file cut short still holds its whole worlds, which are kept; from the
+  // others nothing reads, and the default world starts the registry again.
+  std::vector<std::string> sampleNames;
+  for (const WorldSaveData& w : test::SampleRegistry().worlds) sampleNames.push_back(w.worldName);
+  const std::vector<std::string> fresh = {"我的第一个世界"};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {{"empty", "", fresh},
+                                   {"truncated", valid.substr(0, valid.size() - 40), sampleNames},
+                                   {"number", "17", fresh}};
+  for (const auto& [what, text, names] : cases) {
     SCOPED_TRACE(what);
     StartFresh();
     for (auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
@@ -502,8 +513,9 @@ TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
     LogCapture log;
     WorldManager* wm = Launch();
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    ASSERT_EQ(wm->GetAllWorlds().size(), 1u);
-    EXPECT_EQ(wm->GetAllWorlds()[0].worldName, "我的第一个世界");
+    std::vector<std::string> loaded;
+    for (const WorldSaveData& w : wm->GetAllWorlds()) loaded.push_back(w.worldName);
+    EXPECT_EQ(loaded, names);
     int kept = 0;
     for (auto& e : fs::directory_iterator(dir_.path())) {
       std::string name = e.path().filename().string();
@@ -513,7 +525,7 @@ TEST_F(WorldManagerTest, DamagedRegistryIsKeptAsideAndReplacedByAFreshOne) {
       }
     }
     EXPECT_EQ(kept, 1);
-    EXPECT_EQ(OnDisk().worlds.size(), 1u);
+    EXPECT_EQ(OnDisk().worlds.size(), names.size());
   }
 }
 
@@ -574,6 +586,27 @@ TEST_F(WorldManagerTest, AWorldWhoseRegistryCannotBeWrittenIsNeitherCreatedNorPa
     fs::remove_all(dir_.path() + "/SaveSlots");
     fs::remove(dir_.path() + "/worlds.json");
   }
+}
+
+// A clock set back (here: the world was made a year "after" today's date)
+// must not rewrite the world's creation for good: the last play stays at the
+// creation and nothing moves it, in memory or through a reload.
+TEST_F(WorldManagerTest, AClockSetBackNeverMovesTheCreationDate) {
+  WorldManager* wm = Launch();
+  LocalDateTime now = LocalDateTime::Now();
+  const LocalDateTime created{now.year + 1, now.month, std::min(now.day, 28), now.hour, now.minute,
+                              now.second};
+  wm->GetAllWorlds()[0].createdTime = created;
+  wm->GetAllWorlds()[0].lastPlayTime = created;
+  const std::string id = EnterPlayedWorld(wm);
+  Seconds(4.5);  // two periodic saves
+  wm->ExitCurrentWorld();
+  EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, created);
+  EXPECT_EQ(DiskWorld(id).createdTime, created);
+  EXPECT_EQ(DiskWorld(id).lastPlayTime, created) << "the last play is no earlier than the creation";
+  StartFresh();
+  wm = Launch();
+  EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, created) << "nor does the next load move it";
 }
 
 }  // namespace

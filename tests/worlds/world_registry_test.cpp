@@ -276,5 +276,33 @@ TEST_F(WorldRegistryTest, ResettingAWorldThatDiedOutKeepsWhoItIsAndItsSkillTrees
   EXPECT_EQ(w.skillTreeData, sample.skillTreeData);
 }
 
+// A thousand worlds at most: a file with more keeps the first thousand and
+// the whole original aside, and no world is made past them, with the reason.
+TEST_F(WorldRegistryTest, AThousandWorldsAtMostLoadedOrMade) {
+  WorldManagerData many;
+  for (int i = 0; i < 1001; ++i)
+    many.worlds.emplace_back(NewGuid(), "世界", AvailableWorldSizes()[0], GameMode::Normal);
+  const std::string original = DumpJson(ToJson(many));
+  ASSERT_TRUE(Storage::WriteText(File(), original));
+  LogCapture log;
+  WorldRegistry r = Loaded(File());
+  ASSERT_EQ(r.data.worlds.size(), 1000u);
+  EXPECT_EQ(r.data.worlds.front().worldId, many.worlds.front().worldId);
+  EXPECT_EQ(r.data.worlds.back().worldId, many.worlds[999].worldId);
+  EXPECT_EQ(KeptAside(), 1);
+  for (auto& e : fs::directory_iterator(dir_.path())) {
+    if (e.path().filename().string().rfind("worlds.json.corrupt-", 0) == 0) {
+      EXPECT_EQ(Storage::ReadText(e.path().string()), original);
+    }
+  }
+  int diamonds = 10000;
+  EXPECT_FALSE(r.Create("再一个", AvailableWorldSizes()[0], GameMode::Normal, diamonds));
+  EXPECT_EQ(diamonds, 10000);
+  EXPECT_EQ(r.data.worlds.size(), 1000u);
+  EXPECT_TRUE(log.Contains("世界数量已达上限"));
+  ASSERT_TRUE(r.Delete(r.data.worlds[5].worldId));
+  EXPECT_TRUE(r.Create("再一个", AvailableWorldSizes()[0], GameMode::Normal, diamonds));
+}
+
 }  // namespace
 }  // namespace vd

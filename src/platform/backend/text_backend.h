@@ -37,6 +37,8 @@ struct FaceChain {
 
 FaceChain OpenChain(std::string_view family, int pixelSize, bool bold);
 const FaceMetrics& Metrics(FaceId face);
+// "path#index@size" of the face's file; empty for kNoFace.
+std::string FaceFile(FaceId face);
 bool Provides(FaceId face, char32_t codepoint);
 // Width in pixels of a run drawn at `scale` (1 for plain faces).
 int Measure(FaceId face, float scale, const std::string& utf8);

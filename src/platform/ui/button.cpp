@@ -5,6 +5,10 @@
 namespace vd {
 
 void Button::OnPointerClick(PointerEventData&) {
+  Press();
+}
+
+void Button::Press() {
   if (!IsInteractable() || !isActiveAndEnabled()) return;
   ControlFeedback::Clicked(*this);
   onClick.Invoke();

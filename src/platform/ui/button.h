@@ -11,6 +11,9 @@ class Button : public Selectable, public IPointerClickHandler {
  public:
   UIEvent<> onClick;
   void OnPointerClick(PointerEventData& e) override;
+  // Clicks it as a finger would (feedback, then the listeners), when it is
+  // active and interactable; the back key presses a panel's close this way.
+  void Press();
 };
 
 }  // namespace vd

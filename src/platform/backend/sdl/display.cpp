@@ -1,9 +1,8 @@
 // Display on SDL: the window (or the headless software surface), its
 // renderer and the event pump.
 //
-// Headless uses SDL's dummy video driver and a software renderer drawing
-// into a 1920x1080 RGBA32 surface, so pictures are identical from run to
-// run. The pause and focus notifications reach the engine once per change,
+// Headless uses SDL's dummy video driver and no SDL renderer at all: the
+// CPU draws a 1920x1080 frame, so pictures are identical from run to run. The pause and focus notifications reach the engine once per change,
 // however many window events repeat them. Only the video and event
 // subsystems are started and stopped here; sound keeps its own.
 #include "platform/display.h"
@@ -39,7 +38,7 @@ struct DisplayState : engine_detail::SourcePart {
   bool open = false;
   bool headless = false;
   SDL_Window* window = nullptr;
-  SDL_Surface* surface = nullptr;
+  int headlessWidth = 0, headlessHeight = 0;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlRenderer> graphics;
   std::unique_ptr<SdlInputEvents> input;
@@ -76,7 +75,7 @@ void SetTextInput(bool active) {
 void UpdateSizes() {
   DisplayState& d = D();
   int dw = 0, dh = 0;
-  SDL_GetRendererOutputSize(d.renderer, &dw, &dh);
+  d.graphics->OutputSize(dw, dh);
   Screen::SetSize(dw, dh);
   if (d.window && d.input) {
     int ww = 0, wh = 0;
@@ -182,16 +181,13 @@ void ReleaseRebuildableCaches() {
 bool OpenHeadless(const AppConfig& config) {
   DisplayState& d = D();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  // The software renderer needs no video device; the subsystem only makes
-  // the rest of SDL behave as in a windowed run.
+  // Frames are drawn on the CPU and need no video device; the subsystem
+  // only makes the rest of SDL behave as in a windowed run.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     Log::Warning("无法启动视频子系统: {0}", SDL_GetError());
-  const int w = config.windowSizeGiven ? config.windowWidth : Screen::kReferenceWidth;
-  const int h = config.windowSizeGiven ? config.windowHeight : Screen::kReferenceHeight;
-  d.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!d.surface) return false;
-  d.renderer = SDL_CreateSoftwareRenderer(d.surface);
-  return d.renderer != nullptr;
+  d.headlessWidth = config.windowSizeGiven ? config.windowWidth : Screen::kReferenceWidth;
+  d.headlessHeight = config.windowSizeGiven ? config.windowHeight : Screen::kReferenceHeight;
+  return d.headlessWidth > 0 && d.headlessHeight > 0;
 }
 
 bool OpenWindow(const AppConfig& config) {
@@ -212,8 +208,16 @@ bool OpenWindow(const AppConfig& config) {
     SDL_SetError("没有可用的显示器 (视频驱动 %s)，请用 --headless 运行", driver);
     return false;
   }
+  WindowSize size{config.windowWidth, config.windowHeight};
+  if (!config.windowSizeGiven) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+      size = FitWindowToDisplay(usable.w, usable.h);
+    else
+      size = FitWindowToDisplay(0, 0);
+  }
   d.window = SDL_CreateWindow("Verdalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              config.windowWidth, config.windowHeight,
+                              size.width, size.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!d.window) return false;
   d.renderer =
@@ -256,11 +260,18 @@ void Release() {
   d.input.reset();
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
   if (d.window) SDL_DestroyWindow(d.window);
-  if (d.surface) SDL_FreeSurface(d.surface);
-  d.renderer = nullptr, d.window = nullptr, d.surface = nullptr;
+  d.renderer = nullptr, d.window = nullptr;
 }
 
 }  // namespace
+
+WindowSize FitWindowToDisplay(int usableWidth, int usableHeight) {
+  // Whole multiples of 16x9, so the shape is exactly the reference's.
+  const long units = std::min(static_cast<long>(usableWidth) * 9 / 10 / 16,
+                              static_cast<long>(usableHeight) * 9 / 10 / 9);
+  const int u = static_cast<int>(std::max(80L, units));
+  return {16 * u, 9 * u};
+}
 
 bool Display::Open(const AppConfig& config) {
   DisplayState& d = D();
@@ -287,7 +298,8 @@ bool Display::Open(const AppConfig& config) {
     return false;
   }
   d.open = true;
-  d.graphics = std::make_unique<SdlRenderer>(d.renderer, !config.headless);
+  d.graphics = std::make_unique<SdlRenderer>(d.renderer, !config.headless, d.headlessWidth,
+                                             d.headlessHeight);
   Graphics::SetBackend(d.graphics.get());
   // Typing into the game must not raise an IME until a text field asks.
   SDL_StopTextInput();
@@ -315,6 +327,9 @@ bool Display::isOpen() {
 }
 bool Display::headless() {
   return D().headless;
+}
+bool Display::drawsOnGpu() {
+  return D().graphics && D().graphics->gpu();
 }
 bool Display::closeRequested() {
   return D().closeRequested;
@@ -357,6 +372,13 @@ void Display::SetFullscreen(bool on) {
   }
   d.fullscreen = on;
   UpdateSizes();
+}
+
+bool Display::SetWindowSize(int width, int height) {
+  DisplayState& d = D();
+  if (!d.window || width <= 0 || height <= 0) return false;
+  SDL_SetWindowSize(d.window, width, height);
+  return true;
 }
 
 bool Display::PushEvent(PlatformEvent event) {

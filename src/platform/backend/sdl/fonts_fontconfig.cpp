@@ -4,13 +4,15 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "platform/log.h"
 
 namespace vd::fonts {
 
-FontFile FindFont(const FontQuery& query) {
+FontFile FindFamily(std::string_view family, bool bold) {
   static const bool ready = FcInit() == FcTrue;
   FontFile out;
   if (!ready) {
@@ -19,39 +21,37 @@ FontFile FindFont(const FontQuery& query) {
     warned = true;
     return out;
   }
-
   FcPattern* pattern = FcPatternCreate();
-  std::string family(query.family);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  if (!query.lang.empty()) {
-    FcLangSet* langs = FcLangSetCreate();
-    std::string lang(query.lang);
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang.c_str()));
-    FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcLangSetDestroy(langs);
-  }
-  FcPatternAddInteger(pattern, FC_WEIGHT, query.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match != nullptr) {
+  const std::string name(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_COLOR, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  const int want = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  // Nearest weight, upright before slanted, normal width before condensed.
+  using Key = std::tuple<int, int, int, std::string, int>;
+  Key best{};
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* face = set->fonts[i];
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-      out.found = true;
-      out.path = reinterpret_cast<const char*>(file);
-      int index = 0;
-      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-      int weight = FC_WEIGHT_REGULAR;
-      if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) {
-        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
-      }
-      FcBool color = FcFalse;
-      if (FcPatternGetBool(match, FC_COLOR, 0, &color) == FcResultMatch) out.color = color;
-    }
-    FcPatternDestroy(match);
+    if (FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(face, FC_INDEX, 0, &index);
+    FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+    Key key{std::abs(weight - want), slant != FC_SLANT_ROMAN, std::abs(width - FC_WIDTH_NORMAL),
+            reinterpret_cast<const char*>(file), index};
+    if (out.found && !(key < best)) continue;
+    best = key;
+    out.found = true;
+    out.path = std::get<3>(key);
+    out.index = index;
+    out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+    FcBool color = FcFalse;
+    out.color = FcPatternGetBool(face, FC_COLOR, 0, &color) == FcResultMatch && color;
   }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return out;
 }

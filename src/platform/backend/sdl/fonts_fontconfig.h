@@ -1,22 +1,16 @@
-// Font files found through fontconfig.
+// Font files found through fontconfig, by family name.
 //
-// A query names a family (or a generic one such as "sans-serif" or "emoji"),
-// optionally a language the font must cover and a weight. fontconfig always
-// answers with its closest match, so `found` is false only when fontconfig
-// itself is unusable or matched no file. Collections (.ttc) come back with
-// the face index to open.
+// fontconfig's matching answers with the machine's preference (any package
+// that brings fonts can change it), so faces are looked up by their exact
+// family name among the installed files instead, and only the weight is
+// chosen: the face nearest to the asked weight, upright and of normal width,
+// ties by file path and face index. Collections (.ttc) come back with the face index to open.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace vd::fonts {
-
-struct FontQuery {
-  std::string_view family;
-  std::string_view lang;  // e.g. "zh-cn"; empty for any
-  bool bold = false;
-};
 
 struct FontFile {
   bool found = false;
@@ -26,6 +20,8 @@ struct FontFile {
   bool color = false;
 };
 
-FontFile FindFont(const FontQuery& query);
+// `found` is false when no installed face has that family name (or
+// fontconfig is unusable).
+FontFile FindFamily(std::string_view family, bool bold);
 
 }  // namespace vd::fonts

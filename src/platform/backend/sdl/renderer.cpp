@@ -1,12 +1,18 @@
-// SdlRenderer: submitting a DrawList; the texture cache; read-back for
-// captures and screenshots.
+// SdlRenderer: preparing a DrawList's runs against the texture cache, then
+// drawing them on the GPU or the CPU; read-back for captures and screenshots.
 //
-// Texture rows are uploaded as stored (bottom row first), which makes SDL's
-// v coordinate equal to the list's bottom-up v: no flip of texture
-// coordinates is needed.
+// Images are uploaded as stored (bottom row first), which makes SDL's v
+// coordinate equal to the list's bottom-up v: no flip of texture coordinates
+// is needed.
 #include "platform/backend/sdl/renderer.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +22,64 @@
 #include "platform/log.h"
 
 namespace vd {
+
+namespace {
+
+Sint64 PngSize(SDL_RWops* rw) {
+  return static_cast<Sint64>(static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1)->size());
+}
+size_t PngWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* out = static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out->insert(out->end(), bytes, bytes + size * count);
+  return count;
+}
+Sint64 PngSeek(SDL_RWops* rw, Sint64, int) { return PngSize(rw); }
+size_t PngRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+int PngClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+bool EncodePng(SDL_Surface* surface, std::vector<unsigned char>& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->size = PngSize;
+  rw->seek = PngSeek;
+  rw->read = PngRead;
+  rw->write = PngWrite;
+  rw->close = PngClose;
+  rw->hidden.unknown.data1 = &out;
+  return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+                std::string& reason) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = std::strerror(n < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -24,7 +88,7 @@ double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The list's vertices and clips are SDL's own structures in all but name.
+// The list's vertices are SDL's own structures in all but name.
 static_assert(sizeof(DrawVertex) == sizeof(SDL_Vertex));
 static_assert(offsetof(DrawVertex, x) == offsetof(SDL_Vertex, position.x));
 static_assert(offsetof(DrawVertex, y) == offsetof(SDL_Vertex, position.y));
@@ -38,54 +102,70 @@ constexpr uint64_t kSweepInterval = 60;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool present)
-    : renderer_(renderer), present_(present) {
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool present, int width, int height)
+    : renderer_(renderer), present_(present), width_(width), height_(height) {
+  if (!renderer_) return;
+  premultiplied_ = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0)
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  const bool software =
+      SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // SDL's software renderer neither filters triangles nor blends
+  // premultiplied colour: the CPU draws the frame and SDL only shows it.
+  gpu_ = !software && SDL_SetRenderDrawBlendMode(renderer_, premultiplied_) == 0;
+  if (!gpu_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
 }
 
 SdlRenderer::~SdlRenderer() {
   for (auto& [id, entry] : textures_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
+  if (softFrame_) SDL_DestroyTexture(softFrame_);
 }
 
 void SdlRenderer::OutputSize(int& width, int& height) {
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else {
+    width = width_, height = height_;
+  }
 }
 
-SDL_Texture* SdlRenderer::Resolve(const Texture2D* t, FrameStats& stats) {
+SdlRenderer::CachedTexture* SdlRenderer::Resolve(const Texture2D* t, FrameStats& stats) {
   CachedTexture* e = &textures_[t->id()];
-  if (!e->texture || e->version != t->version()) {
-    int w = 0, h = 0;
-    if (e->texture) SDL_QueryTexture(e->texture, nullptr, nullptr, &w, &h);
-    if (!e->texture || w != t->width() || h != t->height()) {
-      if (e->texture) SDL_DestroyTexture(e->texture);
-      e->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                     t->width(), t->height());
-      if (!e->texture) {
-        Log::Error("无法创建纹理 {0}x{1}: {2}", t->width(), t->height(), SDL_GetError());
-        return nullptr;
-      }
-      SDL_SetTextureBlendMode(e->texture, SDL_BLENDMODE_BLEND);
-      // Differs from the wanted mode so the scale mode is set just below.
-      e->filter = t->filterMode == FilterMode::Point ? FilterMode::Bilinear : FilterMode::Point;
-      e->owner = t->weak_from_this();
-      e->watched = !e->owner.expired();
-    }
-    SDL_UpdateTexture(e->texture, nullptr, t->pixels().data(),
-                      t->width() * static_cast<int>(sizeof(Color32)));
-    e->version = t->version();
-    ++stats.textureUploads;
-  }
-  if (e->filter != t->filterMode) {
-    SDL_SetTextureScaleMode(e->texture, t->filterMode == FilterMode::Point ? SDL_ScaleModeNearest
-                                                                           : SDL_ScaleModeLinear);
-    e->filter = t->filterMode;
-  }
+  const bool filtered = t->filterMode != FilterMode::Point;
   e->lastFrame = frame_;
-  return e->texture;
+  if (!e->image.levels.empty() && e->version == t->version() && e->image.filtered == filtered)
+    return e;
+  if (e->image.levels.empty()) {
+    e->owner = t->weak_from_this();
+    e->watched = !e->owner.expired();
+  }
+  const int oldW = e->image.width, oldH = e->image.height;
+  e->image = MipImage::Build(*t);
+  e->version = t->version();
+  ++stats.textureUploads;
+  if (!gpu_) return e;
+  if (e->texture && (oldW != e->image.width || oldH != e->image.height)) {
+    SDL_DestroyTexture(e->texture);
+    e->texture = nullptr;
+  }
+  if (!e->texture) {
+    e->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                   e->image.width, e->image.height);
+    if (!e->texture) {
+      Log::Error("无法创建纹理 {0}x{1}: {2}", e->image.width, e->image.height, SDL_GetError());
+      textures_.erase(t->id());
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(e->texture, premultiplied_);
+  }
+  SDL_SetTextureScaleMode(e->texture, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_UpdateTexture(e->texture, nullptr, e->image.pixels.data(),
+                    e->image.width * static_cast<int>(sizeof(Color32)));
+  e->image.pixels.clear();
+  e->image.pixels.shrink_to_fit();
+  return e;
 }
 
 void SdlRenderer::SweepTextures() {
@@ -103,13 +183,31 @@ void SdlRenderer::SweepTextures() {
   }
 }
 
+void SdlRenderer::Prepare(const DrawList& list, const DrawRun& run, const CachedTexture* entry) {
+  prepared_.resize(run.vertexCount);
+  const DrawVertex* in = list.vertices.data() + run.firstVertex;
+  DrawVertex* out = prepared_.data();
+  const size_t quads = run.vertexCount / 4;
+  if (!entry) {
+    for (size_t i = 0; i < run.vertexCount; ++i) {
+      out[i] = in[i];
+      out[i].color = Premultiply(in[i].color);
+    }
+    return;
+  }
+  for (size_t q = 0; q < quads; ++q)
+    entry->image.MapQuad(*reinterpret_cast<const DrawVertex(*)[4]>(in + q * 4),
+                         *reinterpret_cast<DrawVertex(*)[4]>(out + q * 4));
+}
+
 void SdlRenderer::Draw(const DrawList& list, FrameStats& stats) {
   const auto t0 = Clock::now();
   ++frame_;
   size_t maxVerts = 0;
   for (const DrawRun& run : list.runs) maxVerts = std::max(maxVerts, size_t{run.vertexCount});
+  prepared_.reserve(maxVerts);
   size_t needIdx = maxVerts / 4 * 6;
-  if (indices_.size() < needIdx) {
+  if (gpu_ && indices_.size() < needIdx) {
     size_t quads = indices_.size() / 6;
     indices_.resize(needIdx);
     for (size_t q = quads; q < needIdx / 6; ++q) {
@@ -119,40 +217,69 @@ void SdlRenderer::Draw(const DrawList& list, FrameStats& stats) {
       p[3] = base + 2, p[4] = base + 3, p[5] = base;
     }
   }
-  // Clearing is the renderer's work (a full-frame fill on the software one),
-  // so it counts as submitting.
+  // Clearing is the renderer's work (a full-frame fill on the CPU), so it
+  // counts as submitting.
   const Color32 bg = list.clearColor;
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
-  const auto* vertices = reinterpret_cast<const SDL_Vertex*>(list.vertices.data());
+  if (gpu_) {
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+  } else {
+    raster_.Begin(list.width, list.height, bg);
+  }
   int setClip = -1;
   for (const DrawRun& run : list.runs) {
-    SDL_Texture* tex = nullptr;
-    if (run.texture && !(tex = Resolve(run.texture, stats))) continue;
+    const CachedTexture* entry = nullptr;
+    if (run.texture && !(entry = Resolve(run.texture, stats))) continue;
     if (run.clip != setClip) {
-      SDL_Rect clip{};
-      if (run.clip >= 0) {
-        const RectInt& c = list.clips[static_cast<size_t>(run.clip)];
-        clip = SDL_Rect{c.x, c.y, c.width, c.height};
+      const RectInt* c = run.clip >= 0 ? &list.clips[static_cast<size_t>(run.clip)] : nullptr;
+      if (gpu_) {
+        SDL_Rect clip{};
+        if (c) clip = SDL_Rect{c->x, c->y, c->width, c->height};
+        SDL_RenderSetClipRect(renderer_, c ? &clip : nullptr);
+      } else {
+        raster_.SetClip(c);
       }
-      SDL_RenderSetClipRect(renderer_, run.clip >= 0 ? &clip : nullptr);
       setClip = run.clip;
     }
+    Prepare(list, run, entry);
     const int count = static_cast<int>(run.vertexCount);
-    SDL_RenderGeometry(renderer_, tex, vertices + run.firstVertex, count, indices_.data(),
-                       count / 4 * 6);
+    if (gpu_) {
+      SDL_RenderGeometry(renderer_, entry ? entry->texture : nullptr,
+                         reinterpret_cast<const SDL_Vertex*>(prepared_.data()), count,
+                         indices_.data(), count / 4 * 6);
+    } else {
+      raster_.Draw(entry ? &entry->image : nullptr, prepared_.data(), run.vertexCount / 4);
+    }
     ++stats.drawCalls;
   }
-  if (setClip != -1) SDL_RenderSetClipRect(renderer_, nullptr);
+  if (gpu_ && setClip != -1) SDL_RenderSetClipRect(renderer_, nullptr);
   stats.submitMs = MsSince(t0);
   if (frame_ % kSweepInterval == 0) SweepTextures();
+}
+
+void SdlRenderer::PresentSoftFrame() {
+  if (!renderer_ || !present_) return;
+  if (!softFrame_ || softFrameW_ != raster_.width() || softFrameH_ != raster_.height()) {
+    if (softFrame_) SDL_DestroyTexture(softFrame_);
+    softFrame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                   SDL_TEXTUREACCESS_STREAMING, raster_.width(), raster_.height());
+    softFrameW_ = raster_.width(), softFrameH_ = raster_.height();
+    if (!softFrame_) return;
+    SDL_SetTextureBlendMode(softFrame_, SDL_BLENDMODE_NONE);
+  }
+  SDL_UpdateTexture(softFrame_, nullptr, raster_.pixels().data(),
+                    raster_.width() * static_cast<int>(sizeof(Color32)));
+  SDL_RenderCopy(renderer_, softFrame_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
 }
 
 void SdlRenderer::RenderFrame(const DrawList& list, FrameStats& stats) {
   const auto t0 = Clock::now();
   Draw(list, stats);
-  if (present_)
+  if (!gpu_)
+    PresentSoftFrame();
+  else if (present_)
     SDL_RenderPresent(renderer_);
   else
     SDL_RenderFlush(renderer_);
@@ -162,17 +289,22 @@ void SdlRenderer::RenderFrame(const DrawList& list, FrameStats& stats) {
 bool SdlRenderer::DrawAndReadBack(const DrawList& list, FrameStats& stats, int& w, int& h) {
   const auto t0 = Clock::now();
   Draw(list, stats);
-  // Read before presenting: after a present the back buffer's content is undefined.
   w = list.width, h = list.height;
   readback_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  bool ok =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readback_.data(), w * 4) == 0;
-  if (!ok) Log::Error("无法读取画面像素: {0}", SDL_GetError());
-  // The screen is opaque: what blending leaves in the alpha channel (253
-  // under a translucent overlay) is not part of the picture.
-  if (ok)
-    for (size_t i = 3; i < readback_.size(); i += 4) readback_[i] = 255;
-  if (present_) SDL_RenderPresent(renderer_);
+  bool ok = true;
+  if (gpu_) {
+    // Read before presenting: after a present the back buffer's content is undefined.
+    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readback_.data(),
+                              w * 4) == 0;
+    if (!ok) Log::Error("无法读取画面像素: {0}", SDL_GetError());
+    // The screen is opaque, whatever blending left in its alpha channel.
+    if (ok)
+      for (size_t i = 3; i < readback_.size(); i += 4) readback_[i] = 255;
+    if (present_) SDL_RenderPresent(renderer_);
+  } else {
+    std::memcpy(readback_.data(), raster_.pixels().data(), readback_.size());
+    PresentSoftFrame();
+  }
   stats.totalMs += MsSince(t0);
   return ok;
 }
@@ -198,10 +330,20 @@ bool SdlRenderer::SaveScreenshot(const DrawList& list, const std::string& path,
     Log::Error("截图失败: {0}: {1}", path, SDL_GetError());
     return false;
   }
-  bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+  // Encoded in memory, then written with every step checked: SDL's file
+  // writer does not report a failed flush, so a full disk (or /dev/full)
+  // would pass for a saved picture.
+  std::vector<unsigned char> png;
+  bool ok = EncodePng(surface, png);
   if (!ok) Log::Error("截图失败: {0}: {1}", path, SDL_GetError());
   SDL_FreeSurface(surface);
-  return ok;
+  if (!ok) return false;
+  std::string reason;
+  if (!WriteWhole(path, png, reason)) {
+    Log::Error("截图失败: {0}: {1}", path, reason);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vd

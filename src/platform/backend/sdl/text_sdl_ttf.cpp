@@ -1,6 +1,11 @@
 // SDL_ttf faces behind text_backend.h: opening fonts found by fontconfig,
 // glyph coverage, measuring and drawing runs.
 //
+// The faces are the game's own, by name, all installed with the game: the
+// family asked for when a face of exactly that name is installed, else
+// DejaVu Sans; Noto Sans CJK SC for the Chinese it lacks; Noto Color Emoji.
+// What the machine's font configuration prefers plays no part.
+//
 // Faces are opened once per (file, face index, pixel size, weight) and never
 // closed while the process runs; SDL_ttf is started on the first request. The
 // colour emoji font has a single bitmap size, so it is opened once and its
@@ -35,6 +40,9 @@ namespace {
 
 // Any size selects the emoji font's only bitmap strike.
 constexpr int kEmojiOpenSize = 109;
+constexpr std::string_view kLatinFamily = "DejaVu Sans";
+constexpr std::string_view kTextFamily = "Noto Sans CJK SC";
+constexpr std::string_view kEmojiFamily = "Noto Color Emoji";
 
 struct Face {
   TTF_Font* font = nullptr;
@@ -70,13 +78,11 @@ bool EnsureTtf() {
   return true;
 }
 
-const fonts::FontFile& Find(std::string_view family, std::string_view lang, bool bold) {
-  std::string key = std::string(family) + '\n' + std::string(lang) + (bold ? "\nb" : "\nr");
+const fonts::FontFile& Find(std::string_view family, bool bold) {
+  std::string key = std::string(family) + (bold ? "\nb" : "\nr");
   State& s = S();
   auto it = s.files.find(key);
-  if (it == s.files.end()) {
-    it = s.files.emplace(key, fonts::FindFont({family, lang, bold})).first;
-  }
+  if (it == s.files.end()) it = s.files.emplace(key, fonts::FindFamily(family, bold)).first;
   return it->second;
 }
 
@@ -168,11 +174,18 @@ FaceChain OpenChain(std::string_view family, int pixelSize, bool bold) {
   FaceChain chain;
   if (!EnsureTtf()) return chain;
   if (pixelSize < 1) pixelSize = 1;
-  chain.primary = Open(Find(family, {}, bold), pixelSize, bold);
-  chain.cjk = Open(Find("sans-serif", "zh-cn", bold), pixelSize, bold);
-  const fonts::FontFile& emoji = Find("emoji", {}, false);
+  chain.cjk = Open(Find(kTextFamily, bold), pixelSize, bold);
+  const fonts::FontFile& asked = Find(family, bold);
+  chain.primary = Open(asked.found ? asked : Find(kLatinFamily, bold), pixelSize, bold);
+  if (chain.primary == kNoFace) chain.primary = chain.cjk;
+  const fonts::FontFile& emoji = Find(kEmojiFamily, false);
   chain.emoji = Open(emoji, emoji.color ? kEmojiOpenSize : pixelSize, false);
   return chain;
+}
+
+std::string FaceFile(FaceId face) {
+  Face* f = Get(face);
+  return f != nullptr ? f->label : std::string();
 }
 
 const FaceMetrics& Metrics(FaceId face) {

@@ -1,0 +1,198 @@
+// MipImage: building the chain and choosing a level for a quad.
+//
+// Levels are reduced from the previous level's unrounded values, so rounding
+// to 8 bits happens once per texel, not once per halving. The layout: level 0
+// at the left, the smaller ones in a column to its right, each with its
+// one-texel frame.
+#include "platform/mip_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vd {
+namespace {
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+// The source texels a texel of a `to`-wide row covers in a `from`-wide one,
+// with the share of its area each gives: box filtering at any ratio.
+struct Taps {
+  int first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Taps> BoxTaps(int from, int to) {
+  std::vector<Taps> taps(static_cast<size_t>(to));
+  const double step = static_cast<double>(from) / to;
+  for (int x = 0; x < to; ++x) {
+    const double lo = x * step, hi = (x + 1) * step;
+    Taps& t = taps[static_cast<size_t>(x)];
+    t.first = static_cast<int>(std::floor(lo));
+    for (int i = t.first; i < from && i < hi; ++i) {
+      const double overlap = std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i));
+      t.weights.push_back(static_cast<float>(overlap / step));
+    }
+  }
+  return taps;
+}
+
+std::vector<Rgba> Reduce(const std::vector<Rgba>& src, int sw, int sh, int dw, int dh) {
+  const auto tx = BoxTaps(sw, dw), ty = BoxTaps(sh, dh);
+  std::vector<Rgba> rows(static_cast<size_t>(dw) * static_cast<size_t>(sh));
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      Rgba sum;
+      const Taps& t = tx[static_cast<size_t>(x)];
+      for (size_t k = 0; k < t.weights.size(); ++k) {
+        const Rgba& p = src[static_cast<size_t>(y * sw + t.first) + k];
+        const float w = t.weights[k];
+        sum.r += p.r * w, sum.g += p.g * w, sum.b += p.b * w, sum.a += p.a * w;
+      }
+      rows[static_cast<size_t>(y * dw + x)] = sum;
+    }
+  std::vector<Rgba> out(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+  for (int y = 0; y < dh; ++y) {
+    const Taps& t = ty[static_cast<size_t>(y)];
+    for (int x = 0; x < dw; ++x) {
+      Rgba sum;
+      for (size_t k = 0; k < t.weights.size(); ++k) {
+        const Rgba& p = rows[static_cast<size_t>((t.first + static_cast<int>(k)) * dw + x)];
+        const float w = t.weights[k];
+        sum.r += p.r * w, sum.g += p.g * w, sum.b += p.b * w, sum.a += p.a * w;
+      }
+      out[static_cast<size_t>(y * dw + x)] = sum;
+    }
+  }
+  return out;
+}
+
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Writes a level and its frame: transparent around a shape with a clear rim
+// (its small levels have coloured edges, the shape's outline, which must not
+// spread), else a copy of the edge texels (as a texture clamped to its edge
+// is sampled).
+void Put(MipImage& img, const MipLevel& l, const std::vector<Rgba>& texels) {
+  constexpr int f = MipImage::kFrame;
+  const int pad = img.clearRim ? 0 : f;
+  for (int y = -pad; y < l.height + pad; ++y)
+    for (int x = -pad; x < l.width + pad; ++x) {
+      const int sx = std::clamp(x, 0, l.width - 1), sy = std::clamp(y, 0, l.height - 1);
+      const Rgba& p = texels[static_cast<size_t>(sy * l.width + sx)];
+      img.pixels[static_cast<size_t>((l.y + y) * img.width + l.x + x)] =
+          Color32{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a)};
+    }
+}
+
+// Whether every texel on the texture's rim is fully transparent.
+bool ClearRim(const Texture2D& t) {
+  const int w = t.width(), h = t.height();
+  for (int x = 0; x < w; ++x)
+    if (t.GetPixel32(x, 0).a != 0 || t.GetPixel32(x, h - 1).a != 0) return false;
+  for (int y = 0; y < h; ++y)
+    if (t.GetPixel32(0, y).a != 0 || t.GetPixel32(w - 1, y).a != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+MipImage MipImage::Build(const Texture2D& t) {
+  MipImage img;
+  img.filtered = t.filterMode != FilterMode::Point;
+  img.clearRim = img.filtered && ClearRim(t);
+  const int w = t.width(), h = t.height();
+  constexpr int f = kFrame;
+  img.levels.push_back({f, f, w, h});
+  if (img.filtered) {
+    int lw = w, lh = h, y = f;
+    while (lw > 1 || lh > 1) {
+      lw = std::max(1, static_cast<int>(std::lround(lw / kLevelRatio)));
+      lh = std::max(1, static_cast<int>(std::lround(lh / kLevelRatio)));
+      img.levels.push_back({w + 3 * f, y, lw, lh});
+      y += lh + 2 * f;
+    }
+    img.width = w + 2 * f + (img.levels.size() > 1 ? img.levels[1].width + 2 * f : 0);
+    img.height = std::max(h + 2 * f, y - f);
+  } else {
+    img.width = w + 2 * f, img.height = h + 2 * f;
+  }
+  img.pixels.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height), Color32{});
+
+  std::vector<Rgba> level(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const auto& src = t.pixels();
+  for (size_t i = 0; i < level.size(); ++i) {
+    const float a = src[i].a / 255.0f;
+    level[i] = {src[i].r / 255.0f * a, src[i].g / 255.0f * a, src[i].b / 255.0f * a, a};
+  }
+  Put(img, img.levels[0], level);
+  for (size_t k = 1; k < img.levels.size(); ++k) {
+    const MipLevel& from = img.levels[k - 1];
+    const MipLevel& to = img.levels[k];
+    level = Reduce(level, from.width, from.height, to.width, to.height);
+    Put(img, to, level);
+  }
+  return img;
+}
+
+int MipImage::LevelFor(float alongU, float alongV) const {
+  const MipLevel& base = levels[0];
+  int chosen = 0;
+  for (int k = 1; k < static_cast<int>(levels.size()); ++k) {
+    const MipLevel& l = levels[static_cast<size_t>(k)];
+    const float u = alongU * static_cast<float>(l.width) / static_cast<float>(base.width);
+    const float v = alongV * static_cast<float>(l.height) / static_cast<float>(base.height);
+    if (std::max(u, v) < kMinTexelsPerPixel) break;
+    chosen = k;
+  }
+  return chosen;
+}
+
+void MipImage::MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = in[i];
+    out[i].color = Premultiply(in[i].color);
+  }
+  // Corners 0-1 run along u, 1-2 along v (see SpriteList and DrawQuad).
+  auto length = [](float x, float y) { return std::sqrt(x * x + y * y); };
+  const float alongU = length(in[1].x - in[0].x, in[1].y - in[0].y);
+  const float alongV = length(in[2].x - in[1].x, in[2].y - in[1].y);
+  if (clearRim && alongU > 0 && alongV > 0) {
+    // A pixel further out on every side, into the transparent frame: the
+    // pixels the shape's edge only partly covers get their share of it.
+    const float a = kEdgePixels / alongU, b = kEdgePixels / alongV;
+    auto grow = [&](int i, float sa, float sb) {
+      const DrawVertex& o = in[0];
+      const DrawVertex& pu = in[1];
+      const DrawVertex& pv = in[3];
+      // The corner moved by sa of the u side and sb of the v side.
+      out[i].x = in[i].x + sa * (pu.x - o.x) + sb * (pv.x - o.x);
+      out[i].y = in[i].y + sa * (pu.y - o.y) + sb * (pv.y - o.y);
+      out[i].u = in[i].u + sa * (pu.u - o.u) + sb * (pv.u - o.u);
+      out[i].v = in[i].v + sa * (pu.v - o.v) + sb * (pv.v - o.v);
+    };
+    grow(0, -a, -b), grow(1, a, -b), grow(2, a, b), grow(3, -a, b);
+  }
+  int k = 0;
+  if (filtered && levels.size() > 1) {
+    const MipLevel& base = levels[0];
+    const float bw = static_cast<float>(base.width), bh = static_cast<float>(base.height);
+    const float u = length((in[1].u - in[0].u) * bw, (in[1].v - in[0].v) * bh) / alongU;
+    const float v = length((in[2].u - in[1].u) * bw, (in[2].v - in[1].v) * bh) / alongV;
+    k = alongU > 0 && alongV > 0 ? LevelFor(u, v) : 0;
+  }
+  const MipLevel& l = levels[static_cast<size_t>(k)];
+  const float sx = static_cast<float>(l.width) / static_cast<float>(width);
+  const float sy = static_cast<float>(l.height) / static_cast<float>(height);
+  const float ox = static_cast<float>(l.x) / static_cast<float>(width);
+  const float oy = static_cast<float>(l.y) / static_cast<float>(height);
+  for (int i = 0; i < 4; ++i) {
+    out[i].u = ox + out[i].u * sx;
+    out[i].v = oy + out[i].v * sy;
+  }
+}
+
+}  // namespace vd
