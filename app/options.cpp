@@ -108,6 +108,20 @@ const std::vector<OptionSpec>& Specs() {
          o.app.windowSizeGiven = true;
          return true;
        }},
+      {"--safe-area", "L,T,R,B", "pixels at the left, top, right and bottom edges that a phone's cut-out or "
+       "rounded corners cover, 0 to 4096 each: controls stay clear of them, the world still fills the screen",
+       [](Options& o, const std::string& v) {
+         int edge[4] = {0, 0, 0, 0};
+         size_t start = 0;
+         for (int i = 0; i < 4; ++i) {
+           const size_t comma = v.find(',', start);
+           if ((i < 3) == (comma == std::string::npos)) return false;
+           if (!ParseInteger(v.substr(start, comma - start), edge[i], 0, 4096)) return false;
+           start = comma + 1;
+         }
+         o.app.safeArea = {edge[0], edge[1], edge[2], edge[3]};
+         return true;
+       }},
       {"--touch", nullptr, "the mouse acts as a finger (touch testing on a desktop)",
        [](Options& o, const std::string&) { return o.app.touch = true; }},
       {"--screenshot", "FILE", "write the last frame to FILE (PNG) when the run ends",

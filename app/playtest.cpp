@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -453,6 +454,19 @@ bool RunType(const Command& c) {
   return false;
 }
 
+bool RunBackground(const Command& c) {
+  // A phone's events now, and its way back later from the platform's timer:
+  // in the background no game code runs to send it.
+  bool sent = true;
+  for (Display::PlatformEvent e : Display::PhoneBackgroundEvents())
+    sent = Display::PushEvent(e) && sent;
+  if (!sent || !Display::PushEventsAfter(Num(c, 0), Display::PhoneForegroundEvents()))
+    return Fail(c, "the platform's event queue refused the background events"), false;
+  // The events are read before the next frame: the script goes on after it.
+  R().steps.push_back([] {});
+  return false;
+}
+
 bool RunConsole(const Command& c) {
   std::string why;
   if (!DebugCommands::Execute(c.args[0], &why)) return Fail(c, why), false;
@@ -804,6 +818,15 @@ constexpr CommandSpec kCommands[] = {
               "the death lines logged since the script\n"
               "started), followed (the selected creature's\n"
               "number), seed (the world's play seed)"},
+    {.name = "background",
+     .numbers = 1,
+     .run = RunBackground,
+     .usage = "background SECONDS",
+     .about = "the app goes to the background with a\n"
+              "phone's events (focus lost, minimised, will\n"
+              "and did enter background) and comes back\n"
+              "with the foreground ones after SECONDS of\n"
+              "real time; no frame runs meanwhile"},
     {.name = "log",
      .text = TextArgument::MayBeEmpty,
      .run = RunLog,

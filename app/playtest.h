@@ -69,6 +69,11 @@
 //                                the death lines logged since the script
 //                                started), followed (the selected creature's
 //                                number), seed (the world's play seed)
+//   background SECONDS           the app goes to the background with a
+//                                phone's events (focus lost, minimised, will
+//                                and did enter background) and comes back
+//                                with the foreground ones after SECONDS of
+//                                real time; no frame runs meanwhile
 //   log TEXT                     TEXT on the standard output
 //   quit                         ends the run with exit code 0
 //

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 
 #include "platform/audio.h"
@@ -83,6 +84,12 @@ bool StopRequested() {
 }
 
 constexpr int kMaxCatchUp = 5;
+// A screen on which nothing moves and nobody touches is looked at no more
+// often than this; the first input or change brings back the full rate.
+constexpr double kIdleFrameInterval = 1.0 / 30;
+// In the background the loop sleeps on the event queue; it wakes this often
+// at most to see whether a signal asked it to end.
+constexpr double kBackgroundWake = 0.5;
 constexpr double kMaxElapsed = 0.25;  // a longer gap (a debugger, a drag) counts as this
 
 engine_detail::ApplicationState& App() { return engine_detail::Ctx().app; }
@@ -93,11 +100,44 @@ void TimedStep() {
   FrameProbe::EndStep();
 }
 
-void TimedDraw() {
+// Draws the frame unless it is the one already shown (`drawAnyway` draws it
+// regardless); only a frame really drawn is timed.
+bool TimedDraw(bool drawAnyway) {
   const auto start = std::chrono::steady_clock::now();
-  Graphics::RenderNow();
+  if (!Graphics::RenderIfChanged(drawAnyway)) return false;
   FrameProbe::RecordDraw(
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  return true;
+}
+
+// Processor time of the whole process (every thread, sound's included).
+double ProcessCpuSeconds() {
+  rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// While the app is in the background: no frame is simulated or drawn, and the
+// process sleeps on the event queue until something brings it back. Returns
+// false when the run is to end. What the stay cost is logged on the way back.
+bool SleepInBackground() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  uint64_t wakes = 0;
+  while (Display::paused()) {
+    if (Display::closeRequested() || StopRequested()) return false;
+    Display::WaitEvents(kBackgroundWake);
+    ++wakes;
+  }
+  const double away = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  App().backgroundSeconds += away;
+  App().backgroundCpuSeconds += cpu;
+  Log::Info("后台 {0:.1f} 秒: 处理器 {1:.3f} 秒 ({2:.2f}%), 醒来 {3} 次", away, cpu,
+            away > 0 ? 100.0 * cpu / away : 0.0, wakes);
+  return !(Display::closeRequested() || StopRequested());
 }
 
 void RunWindowed(int64_t limit) {
@@ -107,18 +147,21 @@ void RunWindowed(int64_t limit) {
   double owed = 0;
   int64_t frames = 0;
   auto last = Clock::now();
+  uint64_t inputSeen = Input::fedCount();
   while (limit < 0 || frames < limit) {
     const auto frameStart = Clock::now();
     Display::PumpEvents();
     if (Display::closeRequested() || StopRequested()) return;
-    double elapsed = Seconds(frameStart - last).count();
-    last = frameStart;
     if (Display::paused()) {
-      // Nothing is shown and the app counts as paused: logic waits too.
+      // Nothing is shown and the app counts as paused: logic waits too, and
+      // the time away is owed to nobody.
+      if (!SleepInBackground()) return;
       owed = 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      last = Clock::now();
       continue;
     }
+    double elapsed = Seconds(frameStart - last).count();
+    last = frameStart;
     owed += std::min(elapsed, kMaxElapsed);
     int steps = 0;
     while (owed >= step && steps < kMaxCatchUp && (limit < 0 || frames < limit)) {
@@ -129,9 +172,17 @@ void RunWindowed(int64_t limit) {
       if (StopRequested()) return;
     }
     if (owed >= step) owed = std::fmod(owed, step);
-    TimedDraw();
-    const double interval = Application::FrameInterval(
-        Display::vsyncWanted(), Application::targetFrameRate(), Display::refreshInterval());
+    // Full rate while the player touches or the picture changes; an
+    // unchanged frame is not drawn again, and the loop slows to the idle
+    // rate until something happens.
+    const bool touched = Input::fedCount() != inputSeen || Input::touchCount() > 0;
+    inputSeen = Input::fedCount();
+    const bool drew = TimedDraw(touched || Display::TakeRedrawRequest());
+    const bool idle = !drew && !touched;
+    const double interval = std::max(
+        idle ? kIdleFrameInterval : 0.0,
+        Application::FrameInterval(Display::vsyncWanted(), Application::targetFrameRate(),
+                                   Display::refreshInterval()));
     auto due = frameStart + std::chrono::duration_cast<Clock::duration>(Seconds(interval));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
@@ -154,6 +205,12 @@ void Application::SetExitCode(int code) {
 }
 int Application::exitCode() {
   return App().exitCode;
+}
+double Application::backgroundSeconds() {
+  return App().backgroundSeconds;
+}
+double Application::backgroundCpuSeconds() {
+  return App().backgroundCpuSeconds;
 }
 int Application::stopSignal() {
   return g_stopSignal;
@@ -178,6 +235,8 @@ void Application::Quit(int code) {
 int Application::Run(const AppConfig& config, const std::function<void()>& setup) {
   App().config = config;
   App().exitCode = 0;
+  App().backgroundSeconds = 0;
+  App().backgroundCpuSeconds = 0;
   Log::SetConsoleLevel(config.logLevel);
   StopSignals signals;
   if (!config.dataDir.empty()) Storage::SetDataDir(config.dataDir);
@@ -206,9 +265,11 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   const int64_t limit = FrameLimit(config);
   if (config.headless) {
     for (int64_t n = 0; limit < 0 || n < limit; ++n) {
-      if (StopRequested()) break;
+      Display::PumpEvents();
+      if (Display::paused() && !SleepInBackground()) break;
+      if (Display::closeRequested() || StopRequested()) break;
       TimedStep();
-      if (config.drawEveryFrame) TimedDraw();
+      if (config.drawEveryFrame) TimedDraw(true);
     }
   } else {
     RunWindowed(limit);

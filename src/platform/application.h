@@ -7,6 +7,12 @@
 // the display's refresh while frames are to wait for it (Display::SetVSync)
 // or no rate was asked for, else one over the asked rate (logic still runs
 // at 60 a second, several steps to a drawn frame when fewer are drawn).
+// A frame that would show exactly what the screen shows is not drawn, and
+// while nothing changes and nobody touches the loop looks at the screen only
+// 30 times a second; the first input or change brings the full rate back.
+// In the background (both kinds of run) no frame runs: the loop sleeps on
+// the platform's events until the app comes back, and no clock of the game
+// moves meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +21,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/screen.h"
 
 namespace vd {
 
@@ -30,6 +37,7 @@ struct AppConfig {
   int windowHeight = 720;
   bool windowSizeGiven = false;
   bool touch = false;               // the mouse acts as a finger
+  SafeInsets safeArea;              // edges a phone's cut-out covers (--safe-area)
   std::string screenshot;           // PNG written when the run ends
   LogLevel logLevel = LogLevel::Info;  // least important line the console shows
   bool frameStats = false;          // the frame probe's figures at the end of the run
@@ -58,6 +66,10 @@ class Application {
   static int targetFrameRate();
   // Seconds between two drawn frames for these settings.
   static double FrameInterval(bool waitForDisplay, int targetFrameRate, double refreshInterval);
+  // Real seconds this run spent in the background (minimised, hidden, or a
+  // phone's background), and the processor time the process used meanwhile.
+  static double backgroundSeconds();
+  static double backgroundCpuSeconds();
   // The signal (INT, TERM, HUP, QUIT, USR1 or USR2) that asked this run to
   // end, 0 when none did; PIPE is ignored.
   // Such a run ends after the frame in progress, with the usual quit-time save,

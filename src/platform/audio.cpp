@@ -153,6 +153,18 @@ void AudioSystem::Shutdown() {
   g_initAttempted = false;
 }
 
+void AudioSystem::SetPaused(bool paused) {
+  ab::SetPaused(paused);
+}
+
+bool AudioSystem::paused() {
+  return ab::Paused();
+}
+
+size_t AudioSystem::ReleaseIdleBuffers() {
+  return ab::ReleaseIdle();
+}
+
 bool AudioSystem::available() {
   return ab::IsOpen();
 }

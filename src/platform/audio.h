@@ -7,6 +7,7 @@
 // the listener's global volume. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,6 +100,13 @@ class AudioSystem {
   // The mixed output as the device gets it: the largest absolute sample since
   // the last call (0..1), and the number of sample frames mixed so far.
   static float TakeMixPeak();
+  // Holds every sound where it is while the app is in the background (and
+  // sounds started meanwhile wait too); false lets them go on.
+  static void SetPaused(bool paused);
+  static bool paused();
+  // Frees the device-format copies of the clips not playing now (they are
+  // made again when next played). Returns the bytes freed.
+  static size_t ReleaseIdleBuffers();
   static uint64_t mixedFrames();
   // The mix meter over a stretch of what the device plays next: waits until
   // `settle` frames went out (so volume changes made before the call have

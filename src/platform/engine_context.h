@@ -77,11 +77,19 @@ struct Clock {
   double fixedOwed = 0;  // scaled time not yet taken in fixed steps
 };
 
+// Pixels at each edge of the screen that the device covers (a camera
+// cut-out, rounded corners).
+struct SafeInsets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  constexpr bool operator==(const SafeInsets&) const = default;
+};
+
 struct ScreenSize {
   static constexpr int kReferenceWidth = 1920;
   static constexpr int kReferenceHeight = 1080;
   int width = kReferenceWidth;
   int height = kReferenceHeight;
+  SafeInsets insets;
 };
 
 // The part of the context that headers read inline (object.h, time.h,

@@ -118,6 +118,7 @@ struct ApplicationState {
   int exitCode = 0;
   bool quitRequested = false;
   int targetFrameRate = -1;  // application.h
+  double backgroundSeconds = 0, backgroundCpuSeconds = 0;
 };
 
 // ---------------------------------------------------------------- input (input.cpp)
@@ -142,6 +143,7 @@ struct InputState {
   std::vector<InputEvent> queue, carry;
   std::string text, pendingText;
   int primaryFinger = -1;
+  uint64_t fed = 0;  // events fed so far, of any kind
   bool textActive = false;
   bool typing = false;  // textActive at the frame's start, or since
   void (*textHandler)(bool) = nullptr;
@@ -244,6 +246,12 @@ struct GraphicsState {
   std::vector<Rect> clipStack;  // effective (intersected) clips, bottom-left origin
   int32_t currentClip = -1;     // index into list.clips
   bool clipEmpty = false;       // the current clip leaves nothing to draw
+
+  // What the screen shows: the last list drawn, with the version of every
+  // texture its runs named, so an unchanged frame need not be drawn again.
+  DrawList shown;
+  std::vector<std::pair<uint64_t, uint64_t>> shownTextures;  // id, version per run
+  bool shownValid = false;
 };
 
 // ---------------------------------------------------------------- random stream (random.cpp)

@@ -86,6 +86,14 @@ void Graphics::DrawQuad(const Rect& r, const Texture2D* texture, const Rect& uv,
   const float x0 = r.xMin(), x1 = r.xMax();
   const float top = H - r.yMax(), bottom = H - r.yMin();
   const Color32 col = QuantizeColor(tint);
+  // An opaque solid quad over the whole surface hides everything drawn so
+  // far (a screen over the world behind it): the frame starts again from it,
+  // so nothing hidden is drawn or makes an unchanged screen look changed.
+  if (!texture && col.a == 255 && g.clipStack.empty() && x0 <= 0 &&
+      x1 >= static_cast<float>(g.list.width) && top <= 0 && bottom >= H) {
+    g.list.vertices.clear();
+    g.list.runs.clear();
+  }
   const DrawVertex v[4] = {
       {x0, bottom, col, uv.xMin(), uv.yMin()},
       {x1, bottom, col, uv.xMax(), uv.yMin()},
@@ -171,19 +179,79 @@ bool Graphics::SaveScreenshot(const std::string& path) {
     return false;
   }
   Backend& b = *G().backend;
+  G().shownValid = false;  // what the screen shows next is not known here
   return b.SaveScreenshot(BuildFrame(b), path, G().stats);
 }
 
 bool Graphics::CaptureFrame(std::vector<Color32>& pixels, int& width, int& height) {
   if (!G().backend) return false;
   Backend& b = *G().backend;
+  G().shownValid = false;
   return b.CaptureFrame(BuildFrame(b), pixels, width, height, G().stats);
 }
+
+namespace {
+std::pair<uint64_t, uint64_t> TextureKey(const DrawRun& r) {
+  if (!r.texture) return {0, 0};
+  return {r.texture->id(), r.texture->version()};
+}
+
+bool SameVertices(const DrawList& a, const DrawList& b) {
+  if (a.vertices.size() != b.vertices.size()) return false;
+  for (size_t i = 0; i < a.vertices.size(); ++i) {
+    const DrawVertex& p = a.vertices[i];
+    const DrawVertex& q = b.vertices[i];
+    if (p.x != q.x || p.y != q.y || p.u != q.u || p.v != q.v || !(p.color == q.color)) return false;
+  }
+  return true;
+}
+
+// The list about to be drawn shows exactly what the screen shows now.
+bool SameAsShown(const DrawList& list) {
+  const GraphicsState& g = G();
+  const DrawList& shown = g.shown;
+  if (!g.shownValid || list.width != shown.width || list.height != shown.height ||
+      !(list.clearColor == shown.clearColor) || list.runs.size() != shown.runs.size() ||
+      list.clips != shown.clips)
+    return false;
+  for (size_t i = 0; i < list.runs.size(); ++i) {
+    const DrawRun& r = list.runs[i];
+    const DrawRun& s = shown.runs[i];
+    if (r.firstVertex != s.firstVertex || r.vertexCount != s.vertexCount || r.clip != s.clip)
+      return false;
+    if (TextureKey(r) != g.shownTextures[i]) return false;
+  }
+  return SameVertices(list, shown);
+}
+
+void RememberShown(const DrawList& list) {
+  GraphicsState& g = G();
+  g.shown.Clear(list.width, list.height, list.clearColor);
+  g.shown.vertices.assign(list.vertices.begin(), list.vertices.end());
+  g.shown.runs = list.runs;
+  g.shown.clips = list.clips;
+  g.shownTextures.clear();
+  for (const DrawRun& r : list.runs) g.shownTextures.push_back(TextureKey(r));
+  g.shownValid = true;
+}
+}  // namespace
 
 void Graphics::RenderNow() {
   if (!G().backend) return;
   Backend& b = *G().backend;
-  b.RenderFrame(BuildFrame(b), G().stats);
+  const DrawList& list = BuildFrame(b);
+  b.RenderFrame(list, G().stats);
+  RememberShown(list);
+}
+
+bool Graphics::RenderIfChanged(bool drawAnyway) {
+  if (!G().backend) return false;
+  Backend& b = *G().backend;
+  const DrawList& list = BuildFrame(b);
+  if (!drawAnyway && SameAsShown(list)) return false;
+  b.RenderFrame(list, G().stats);
+  RememberShown(list);
+  return true;
 }
 
 const FrameStats& Graphics::lastFrameStats() {

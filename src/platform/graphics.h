@@ -4,7 +4,9 @@
 // SpriteRenderer through the main camera (see sprite_renderer.h for the
 // order), then run the overlay drawers in the order they were added; they
 // issue screen-space quads (pixels, origin bottom-left) with DrawQuad and
-// may clip with PushClip/PopClip. Quads are batched by texture.
+// may clip with PushClip/PopClip. Quads are batched by texture. An opaque
+// solid quad that covers the whole surface unclipped drops what was drawn
+// before it, which it hides.
 //
 // The engine builds the whole frame into a DrawList (draw_list.h); the
 // backend only uploads textures and draws that list. A texture given to
@@ -63,6 +65,11 @@ class Graphics {
   static bool CaptureFrame(std::vector<Color32>& pixels, int& width, int& height);
   // Draws a frame now (headless playtests use it before a screenshot).
   static void RenderNow();
+  // Builds the frame and draws it only when it differs from the one drawn
+  // last (other quads, clips or colour, a texture changed or replaced) or
+  // `drawAnyway` is set; returns whether it drew. An unchanged screen costs
+  // the build and a comparison, nothing of the renderer's.
+  static bool RenderIfChanged(bool drawAnyway);
   static const FrameStats& lastFrameStats();
   // Textures the renderer holds a GPU copy of, dead ones not yet freed
   // included (0 without a renderer).

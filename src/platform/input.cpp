@@ -198,7 +198,7 @@ KeyCode KeyCodeFromName(const std::string& name) {
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
     return static_cast<KeyCode>(KeyIndex(KeyCode::Alpha0) + (name[0] - '0'));
   if (EqualsIgnoreCase(name, "Enter")) return KeyCode::Return;
-  if (EqualsIgnoreCase(name, "Esc")) return KeyCode::Escape;
+  if (EqualsIgnoreCase(name, "Esc") || EqualsIgnoreCase(name, "AC_Back")) return KeyCode::Escape;
   return KeyCode::None;
 }
 
@@ -274,23 +274,33 @@ void Input::SetTextInputHandler(void (*handler)(bool)) {
 
 void Input::FeedKey(KeyCode k, bool down) {
   if (!ValidKey(k)) return;
+  ++S().fed;
   S().queue.push_back(Event{Event::Key, KeyIndex(k), down, TouchPhase::Began, {}});
 }
 void Input::FeedMouseButton(int button, bool down) {
   if (button < 0 || button >= kButtonCount) return;
+  ++S().fed;
   S().queue.push_back(Event{Event::Button, button, down, TouchPhase::Began, {}});
 }
 void Input::FeedMousePosition(Vector2 p) {
+  ++S().fed;
   S().queue.push_back(Event{Event::MousePosition, 0, false, TouchPhase::Began, p});
 }
 void Input::FeedScroll(float steps) {
+  ++S().fed;
   S().pendingScroll += steps;
 }
 void Input::FeedTouch(int fingerId, TouchPhase phase, Vector2 position) {
+  ++S().fed;
   S().queue.push_back(Event{Event::Finger, fingerId, false, phase, position});
 }
 void Input::FeedText(const std::string& utf8) {
+  ++S().fed;
   S().pendingText += utf8;
+}
+
+uint64_t Input::fedCount() {
+  return S().fed;
 }
 
 void Input::BeginFrame() {

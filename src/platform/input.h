@@ -38,7 +38,8 @@ enum class KeyCode {
   Count
 };
 
-// Parses names such as "A", "Space", "F11", "LeftArrow", "Alpha1", "Escape".
+// Parses names such as "A", "Space", "F11", "LeftArrow", "Alpha1", "Escape";
+// "AC_Back", a phone's back key, is Escape as the platform delivers it.
 KeyCode KeyCodeFromName(const std::string& name);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
@@ -87,6 +88,9 @@ class Input {
   static void FeedScroll(float steps);
   static void FeedTouch(int fingerId, TouchPhase phase, Vector2 position);
   static void FeedText(const std::string& utf8);
+  // Events fed so far, of any kind: a change tells that the player did
+  // something since it was last read.
+  static uint64_t fedCount();
   static void BeginFrame();
   static void Reset();
   // The backend switches the platform's text input on and off through this.

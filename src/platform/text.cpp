@@ -89,6 +89,10 @@ class Lru {
     index_.clear();
     order_.clear();
   }
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Entry& e : order_) f(e);
+  }
   size_t size() const { return order_.size(); }
   size_t capacity() const { return capacity_; }
 
@@ -381,10 +385,16 @@ TextEngine::FaceFiles TextEngine::FilesOf(FontId font) {
   return {tb::FaceFile(f->chain.primary), tb::FaceFile(f->chain.cjk), tb::FaceFile(f->chain.emoji)};
 }
 
-void TextEngine::ClearCache() {
+size_t TextEngine::ClearCache() {
   S().lines.Clear();
   S().widths.Clear();
+  size_t freed = 0;
+  S().renderedRuns.ForEach([&](const RenderedRun& run) {
+    if (run.texture && run.texture.use_count() == 1)
+      freed += static_cast<size_t>(run.texture->width()) * static_cast<size_t>(run.texture->height()) * 4;
+  });
   S().renderedRuns.Clear();
+  return freed;
 }
 
 size_t TextEngine::CacheSize() {

@@ -64,8 +64,9 @@ class TextEngine {
     std::string primary, cjk, emoji;
   };
   static FaceFiles FilesOf(FontId font);
-  // Drops cached pieces (for tests and memory pressure).
-  static void ClearCache();
+  // Drops cached pieces (for tests and memory pressure). Returns the bytes of
+  // the textures that only the cache held, freed by it.
+  static size_t ClearCache();
   static size_t CacheSize();  // rendered lines held
   static size_t CacheCapacity();
   // Also bounds the cache of drawn runs below the lines (twice as many).

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/json.h"
+#include "platform/storage.h"
 #include "test_support.h"
 
 namespace vd {
@@ -27,6 +29,25 @@ TEST_P(CameraPlaytest, DragPinchTapLongPressAndEscapeDoWhatAFingerExpects) {
   EXPECT_NE(r.output.find("选中生物: "), std::string::npos);
   EXPECT_NE(r.output.find("取消选中生物"), std::string::npos);
   EXPECT_NE(r.output.find("跟踪生物时自动缩放到"), std::string::npos);
+}
+
+TEST(BackKeyPlaytest, BackLetsTheSelectionGoThenQuitsWithTheWorldSaved) {
+  test::TempDir dir;
+  auto r = test::RunCommand("cd " + dir.path() +
+                            " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                            VD_GAME_BINARY + " --headless --touch --seed 1 --seconds 60 --red 3" +
+                            " --data-dir " + dir.path() + " --script " + VD_SOURCE_DIR +
+                            "/tests/ui/scripts/back_key.txt 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
+  const size_t deselected = r.output.find("取消选中生物");
+  ASSERT_NE(deselected, std::string::npos) << Tail(r.output);
+  EXPECT_EQ(r.output.find("不应到达此处"), std::string::npos) << "the second back quits";
+  auto registry = Storage::ReadText(dir.path() + "/worlds.json");
+  ASSERT_TRUE(registry);
+  auto json = ParseJson(*registry);
+  ASSERT_TRUE(json);
+  EXPECT_EQ((*json)["worlds"][0]["hasBeenInitialized"], true);
+  EXPECT_FALSE((*json)["worlds"][0]["creatures"].empty()) << "the quit saved the world";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CameraPlaytest, testing::Values("1920x1080", "2400x1080"));

@@ -57,6 +57,7 @@ class AudioTest : public test::EngineTest {
     AudioListener::SetVolume(1);
   }
   void TearDown() override {
+    AudioSystem::SetPaused(false);
     AudioListener::SetVolume(1);
     EngineTest::TearDown();
   }
@@ -210,6 +211,50 @@ TEST_F(AudioTest, WithoutAnyDeviceNothingPlaysAndNothingBreaks) {
   source->Play();
   EXPECT_TRUE(source->isPlaying());
   EXPECT_NEAR(SteadyLevel(), 0.5f, 0.02f);
+}
+
+TEST_F(AudioTest, PausedEverythingHoldsAndSoundsStartedMeanwhileWaitToo) {
+  AudioSource* music = NewSource(Constant(0.05f, 0.4f), true);
+  music->Play();
+  EXPECT_NEAR(SteadyLevel(), 0.4f, 0.02f);
+  AudioSystem::SetPaused(true);
+  EXPECT_TRUE(AudioSystem::paused());
+  EXPECT_EQ(SteadyLevel(), 0.0f);
+  EXPECT_TRUE(music->isPlaying()) << "held where it was, not stopped";
+  AudioSource* effect = NewSource(Constant(5, 0.3f), false);
+  effect->Play();
+  EXPECT_EQ(SteadyLevel(), 0.0f) << "a sound started in the background waits";
+  AudioSystem::SetPaused(false);
+  EXPECT_NEAR(SteadyLevel(), 0.7f, 0.03f) << "both go on";
+}
+
+TEST_F(AudioTest, ReleasingIdleBuffersKeepsWhatPlaysAndTheRestPlaysAgain) {
+  auto idleClip = Constant(1, 0.3f);
+  AudioSource* idle = NewSource(idleClip, false);
+  idle->Play();
+  idle->Stop();
+  AudioSource* held = NewSource(Constant(1, 0.2f), true);
+  held->Play();
+  AudioSource* playing = NewSource(Constant(1, 0.25f), true);
+  playing->Play();
+  AudioSystem::SetPaused(true);
+  held->Stop();
+  held->Play();  // paused with the rest: still playing, so kept
+  // One second of 44.1 kHz stereo in the device's format: the idle clip's
+  // copy alone, whatever the sample size.
+  const size_t freed = AudioSystem::ReleaseIdleBuffers();
+  EXPECT_GE(freed, 44100u * 2 * 2);
+  EXPECT_LT(freed, 44100u * 2 * 4 * 2);
+  EXPECT_TRUE(held->isPlaying());
+  EXPECT_TRUE(playing->isPlaying());
+  EXPECT_EQ(AudioSystem::ReleaseIdleBuffers(), 0u) << "nothing left to free";
+  AudioSystem::SetPaused(false);
+  EXPECT_NEAR(SteadyLevel(), 0.45f, 0.03f) << "what was playing plays on";
+  held->Stop();
+  playing->Stop();
+  idle->Play();  // converted again
+  EXPECT_TRUE(idle->isPlaying());
+  EXPECT_NEAR(SteadyLevel(), 0.3f, 0.02f);
 }
 
 TEST_F(AudioTest, UnplayableClipsAreRefusedQuietly) {

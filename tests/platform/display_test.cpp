@@ -240,7 +240,13 @@ TEST_F(WindowedLoopTest, F11TogglesFullscreenOncePerPressAndKeysReachInputThroug
       [&] {
         for (KeyCode k : keys) EXPECT_TRUE(Input::GetKeyUp(k)) << static_cast<int>(k);
         fullscreenSeen.push_back(Display::fullscreen());  // no other key toggles it
+        EXPECT_TRUE(Display::PushBackKeyEvent(true));
       },
+      [&] {
+        EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape)) << "a phone's back is Escape";
+        EXPECT_TRUE(Display::PushBackKeyEvent(false));
+      },
+      [&] { EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape)); },
   };
   Resumer resumer({});
   Outcome out;

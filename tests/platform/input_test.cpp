@@ -239,6 +239,8 @@ TEST(KeyCodeFromName, ParsesScriptNames) {
       {"1", KeyCode::Alpha1},
       {"Keypad0", KeyCode::Keypad0},
       {"Escape", KeyCode::Escape},
+      {"AC_Back", KeyCode::Escape},
+      {"ac_back", KeyCode::Escape},
       {"Return", KeyCode::Return},
       {"Enter", KeyCode::Return},
       {"RightShift", KeyCode::RightShift},

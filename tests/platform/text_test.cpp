@@ -258,6 +258,21 @@ TEST(TextEngine, CacheReusesLinesAndStaysWithinItsBound) {
   EXPECT_EQ(TextEngine::CacheSize(), 0u);
 }
 
+TEST(TextEngine, ClearingTheCacheReportsTheBytesOnlyItHeld) {
+  FontId font = TextEngine::GetFont("Arial", 18, false);
+  TextEngine::ClearCache();
+  const auto& line = TextEngine::RenderLine(font, "钻石");
+  ASSERT_EQ(line.size(), 1u);
+  const size_t bytes = static_cast<size_t>(line[0].texture->width()) *
+                       static_cast<size_t>(line[0].texture->height()) * 4;
+  ASSERT_GT(bytes, 0u);
+  // A label still showing the texture keeps it: it is not freed by the clear.
+  std::shared_ptr<Texture2D> shown = TextEngine::RenderLine(font, "设置")[0].texture;
+  EXPECT_EQ(TextEngine::ClearCache(), bytes);
+  EXPECT_EQ(TextEngine::CacheSize(), 0u);
+  EXPECT_EQ(TextEngine::ClearCache(), 0u);
+}
+
 TEST(TextEngine, FacesAreTheGamesOwnByName) {
   struct Case {
     const char* family;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/random.h"
@@ -50,6 +51,8 @@ TEST_F(Determinism, SeededWorldHashesTheSameEveryRun) {
   const uint64_t b = RunWorld(42, 1500);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, RunWorld(43, 1500)) << "the hash must see the world";
+  // scripts/cross-test compares this line between processors.
+  std::printf("seeded world digest: %016llx\n", static_cast<unsigned long long>(a));
   // Recorded from this build; a change of the rules changes it on purpose
   // (last: timers read the clock as a double, so a cooldown that ends exactly
   // on a frame no longer depends on how a float rounds the clock).

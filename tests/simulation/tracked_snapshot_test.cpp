@@ -34,7 +34,10 @@ uint8_t KindOf(const GameObject& go) {
 }
 
 GameObject* Make(Seeded& rnd, float half) {
-  GameObject* go = GameObject::Create("k" + std::to_string(rnd.Below(3)));
+  // Built by appending: GCC 12 at -O3 warns falsely about "k" + std::string.
+  std::string name = "k";
+  name += std::to_string(rnd.Below(3));
+  GameObject* go = GameObject::Create(name);
   go->transform().SetPosition(rnd.Point(half));
   return go;
 }

@@ -9,6 +9,7 @@
 // thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,14 @@ bool IsPlaying(Voice voice);
 void SetVolume(Voice voice, float volume);  // 0..1, times the master volume
 void SetMasterVolume(float volume);
 float MasterVolume();
+
+// Holds every channel where it is (the app in the background) or lets them go on.
+void SetPaused(bool paused);
+bool Paused();
+// Frees the converted bytes of every sound no channel is playing (a paused
+// channel still is); such a sound reads as stale and is converted again the
+// next time it plays. Returns the bytes freed.
+size_t ReleaseIdle();
 
 // Largest absolute sample mixed since the last call, 0..1.
 float TakePeak();

@@ -75,7 +75,8 @@ void DrawCanvas(Canvas* canvas) {
 
 float Canvas::ComputeScaleFactor() const {
   if (auto* s = GetComponent<CanvasScaler>(); s && s->enabled())
-    return s->ComputeScaleFactor(Screen::width(), Screen::height());
+    return s->ComputeScaleFactor(static_cast<int>(Screen::safeArea().width),
+                                 static_cast<int>(Screen::safeArea().height));
   return scaleFactor > 0 ? scaleFactor : 1.0f;
 }
 

@@ -72,12 +72,15 @@ Rect RectTransform::Place(const Rect& parent, Vector2 aMin, Vector2 aMax, Vector
 }
 
 namespace {
+// A root canvas spans the safe area: what is anchored to an edge stays clear
+// of a cut-out.
 UINode CanvasRoot(Canvas* c) {
   const float s = c->ComputeScaleFactor();
+  const Rect safe = Screen::safeArea();
   UINode n;
   n.canvas = c;
-  n.local = {0, 0, Screen::width() / s, Screen::height() / s};
-  n.toScreen = {s, s, 0, 0};
+  n.local = {0, 0, safe.width / s, safe.height / s};
+  n.toScreen = {s, s, safe.x, safe.y};
   return n;
 }
 }  // namespace

@@ -93,6 +93,34 @@ TEST_F(RectTransformTest, FollowsParentChangesAndScreenResizes) {
   EXPECT_EQ(rt->screenRect(), (Rect{1260, 830, 60, 60}));
 }
 
+TEST_F(RectTransformTest, CanvasesKeepTheirElementsInsideTheSafeArea) {
+  struct Restore {
+    ~Restore() { Screen::SetSafeInsets({}); }
+  } restore;
+  canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1;
+  Screen::SetSize(2400, 1080);
+  GameObject* bar = UI::CreateObject("Bar", canvas->gameObject());
+  auto* barRt = UI::SetStretched(bar, 0, 0, 0, 0);
+  GameObject* corner = UI::CreateObject("Corner", canvas->gameObject());
+  UI::SetAnchored(corner, {0, 1}, {60, -30}, {120, 60});
+  auto* cornerRt = RectTransform::Of(corner);
+  EXPECT_EQ(cornerRt->screenRect(), (Rect{0, 1020, 120, 60}));
+
+  // A cut-out of 100 pixels on the left and 40 of rounded corner at the top.
+  Screen::SetSafeInsets({100, 40, 0, 0});
+  EXPECT_EQ(Screen::safeArea(), (Rect{100, 0, 2300, 1040}));
+  EXPECT_EQ(barRt->screenRect(), (Rect{100, 0, 2300, 1040}));
+  const Rect c = cornerRt->screenRect();
+  EXPECT_NEAR(c.x, 100, 0.01f);
+  EXPECT_NEAR(c.y + c.height, 1040, 0.01f);
+  // The scale follows the safe height: 1040 of 1080 reference units.
+  EXPECT_NEAR(c.width, 120 * 1040.0f / 1080, 0.01f);
+
+  // Insets larger than the screen leave at least a pixel.
+  Screen::SetSafeInsets({5000, 0, 5000, 0});
+  EXPECT_EQ(Screen::safeArea().width, 1);
+}
+
 TEST_F(RectTransformTest, OffsetsAndEdgeInsetsAgreeWithTheRect) {
   GameObject* parent = UI::CreateObject("P", canvas->gameObject());
   UI::SetAnchored(parent, {0, 0}, {200, 150}, {400, 300});  // spans x 0..400, y 0..300

@@ -23,9 +23,15 @@ struct Sound {
   std::vector<uint8_t> pcm;  // device format; the chunk points into it
   Mix_Chunk* chunk = nullptr;
   uint64_t generation = 0;
-  ~Sound() {
+  Sound();
+  ~Sound();
+  Sound(const Sound&) = delete;
+  Sound& operator=(const Sound&) = delete;
+  void Free() {
     // Freeing halts every channel still playing the chunk.
     if (chunk != nullptr) Mix_FreeChunk(chunk);
+    chunk = nullptr;
+    std::vector<uint8_t>().swap(pcm);
   }
 };
 
@@ -46,6 +52,8 @@ struct State {
   int frequency = 0, channels = 0;
   Uint16 format = 0;
   std::vector<ChannelState> slots;
+  std::vector<Sound*> sounds;  // every live Sound, for ReleaseIdle
+  bool paused = false;
   uint64_t nextSerial = 1;
   float master = 1;
   std::atomic<uint32_t> peak{0};  // |sample| * 65535
@@ -57,6 +65,20 @@ State& S() {
   static State* s = new State;  // clips may be released after static destructors ran
   return *s;
 }
+
+}  // namespace
+
+Sound::Sound() {
+  S().sounds.push_back(this);
+}
+
+Sound::~Sound() {
+  Free();
+  std::vector<Sound*>& all = S().sounds;
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+namespace {
 
 int MixerVolume(float v) {
   if (!(v > 0)) return 0;  // also NaN
@@ -161,6 +183,7 @@ bool Open(const std::vector<std::string>& drivers) {
     s.slots.assign(static_cast<size_t>(Mix_AllocateChannels(kInitialChannels)), {});
     ++s.generation;
     Mix_SetPostMix(PostMix, nullptr);
+    if (s.paused) Mix_Pause(-1);
     Log::Info("AudioSystem: {0} Hz, {1} channels on driver {2}", frequency, channels, s.driver);
     return true;
   }
@@ -237,6 +260,7 @@ Voice Play(const Sound& sound, bool loop, float volume) {
     slot.serial = 0;
     return {};
   }
+  if (s.paused) Mix_Pause(channel);  // starting a channel lets it go even when all are held
   return {channel, slot.serial};
 }
 
@@ -266,6 +290,37 @@ void SetMasterVolume(float volume) {
 
 float MasterVolume() {
   return S().master;
+}
+
+void SetPaused(bool paused) {
+  State& s = S();
+  if (s.paused == paused) return;
+  s.paused = paused;
+  if (!s.open) return;
+  if (paused)
+    Mix_Pause(-1);
+  else
+    Mix_Resume(-1);
+}
+
+bool Paused() {
+  return S().paused;
+}
+
+size_t ReleaseIdle() {
+  State& s = S();
+  size_t freed = 0;
+  for (Sound* sound : s.sounds) {
+    if (sound->chunk == nullptr) continue;
+    bool busy = false;
+    for (size_t i = 0; i < s.slots.size() && !busy; ++i)
+      busy = Mix_Playing(static_cast<int>(i)) != 0 && Mix_GetChunk(static_cast<int>(i)) == sound->chunk;
+    if (busy) continue;
+    freed += sound->pcm.capacity() + sizeof(Mix_Chunk);
+    sound->Free();
+    sound->generation = 0;  // never a device's: the next play converts it again
+  }
+  return freed;
 }
 
 float TakePeak() {

@@ -10,17 +10,28 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/backend/sdl/input_events.h"
 #include "platform/backend/sdl/renderer.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
 #include "platform/log.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
 namespace vd {
 namespace {
+
+// Events a timer pushes later; freed when the display closes.
+struct LaterEvents {
+  std::vector<Display::PlatformEvent> events;
+  Uint32 windowId = 0;
+  std::atomic<bool> pushed{false};
+};
 
 // Kept on the engine context, made on first use.
 struct DisplayState : engine_detail::SourcePart {
@@ -32,6 +43,7 @@ struct DisplayState : engine_detail::SourcePart {
   std::unique_ptr<SdlRenderer> graphics;
   std::unique_ptr<SdlInputEvents> input;
   bool closeRequested = false;
+  bool redraw = true;  // what the window shows may be gone (exposed, resized, back)
   bool paused = false;
   bool focused = true;
   bool fullscreen = false;
@@ -39,6 +51,12 @@ struct DisplayState : engine_detail::SourcePart {
   bool vsyncWanted = true;
   double refreshInterval = 1.0 / 60.0;
   uint64_t pumps = 0;
+  struct Timer {
+    SDL_TimerID id;
+    LaterEvents* events;
+  };
+  std::vector<Timer> timers;
+  SDL_sem* pushed = nullptr;  // posted by every event pushed while the loop sleeps
 
   void BeforeReset() override { Display::Close(); }
 };
@@ -70,6 +88,8 @@ void SetPaused(bool paused) {
   DisplayState& d = D();
   if (d.paused == paused) return;
   d.paused = paused;
+  if (!paused) d.redraw = true;
+  AudioSystem::SetPaused(paused);
   Engine::NotifyPause(paused);
 }
 
@@ -78,6 +98,84 @@ void SetFocused(bool focused) {
   if (d.focused == focused) return;
   d.focused = focused;
   Engine::NotifyFocus(focused);
+}
+
+SDL_Event MakeEvent(Display::PlatformEvent event, Uint32 windowId) {
+  using Ev = Display::PlatformEvent;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  switch (event) {
+    case Ev::Minimized:
+      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+      break;
+    case Ev::Restored:
+      e.window.event = SDL_WINDOWEVENT_RESTORED;
+      break;
+    case Ev::Maximized:
+      e.window.event = SDL_WINDOWEVENT_MAXIMIZED;
+      break;
+    case Ev::Hidden:
+      e.window.event = SDL_WINDOWEVENT_HIDDEN;
+      break;
+    case Ev::Shown:
+      e.window.event = SDL_WINDOWEVENT_SHOWN;
+      break;
+    case Ev::FocusLost:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      break;
+    case Ev::FocusGained:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      break;
+    case Ev::Close:
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+      break;
+    case Ev::Quit:
+      e.type = SDL_QUIT;
+      break;
+    case Ev::WillEnterBackground:
+      e.type = SDL_APP_WILLENTERBACKGROUND;
+      break;
+    case Ev::DidEnterBackground:
+      e.type = SDL_APP_DIDENTERBACKGROUND;
+      break;
+    case Ev::WillEnterForeground:
+      e.type = SDL_APP_WILLENTERFOREGROUND;
+      break;
+    case Ev::DidEnterForeground:
+      e.type = SDL_APP_DIDENTERFOREGROUND;
+      break;
+    case Ev::LowMemory:
+      e.type = SDL_APP_LOWMEMORY;
+      break;
+  }
+  e.common.timestamp = SDL_GetTicks();
+  if (e.type == SDL_WINDOWEVENT) e.window.windowID = windowId;
+  return e;
+}
+
+// Runs on SDL's timer thread: touches nothing of the game's, only the queue.
+Uint32 SDLCALL PushLater(Uint32, void* param) {
+  auto* later = static_cast<LaterEvents*>(param);
+  for (Display::PlatformEvent event : later->events) {
+    SDL_Event e = MakeEvent(event, later->windowId);
+    SDL_PushEvent(&e);
+  }
+  later->pushed = true;
+  return 0;
+}
+
+// Runs on whichever thread pushes an event.
+int SDLCALL WakeOnEvent(void* semaphore, SDL_Event*) {
+  SDL_SemPost(static_cast<SDL_sem*>(semaphore));
+  return 1;
+}
+
+// What can be made again on demand goes when the system runs short.
+void ReleaseRebuildableCaches() {
+  const size_t text = TextEngine::ClearCache();
+  const size_t sound = AudioSystem::ReleaseIdleBuffers();
+  Log::Info("内存不足: 已释放文字缓存 {0} KB、未在播放的声音缓冲 {1} KB", text / 1024,
+            sound / 1024);
 }
 
 bool OpenHeadless(const AppConfig& config) {
@@ -146,6 +244,16 @@ bool OpenWindow(const AppConfig& config) {
 
 void Release() {
   DisplayState& d = D();
+  for (const DisplayState::Timer& t : d.timers) {
+    // A timer that already fired may still be inside its callback: wait it out.
+    if (!SDL_RemoveTimer(t.id))
+      while (!t.events->pushed.load()) SDL_Delay(1);
+    delete t.events;
+  }
+  d.timers.clear();
+  if (d.pushed) SDL_DestroySemaphore(d.pushed);
+  d.pushed = nullptr;
+  if (d.paused) AudioSystem::SetPaused(false);
   Graphics::SetBackend(nullptr);
   Input::SetTextInputHandler(nullptr);
   d.graphics.reset();
@@ -172,6 +280,10 @@ bool Display::Open(const AppConfig& config) {
   // The application turns SIGINT and SIGTERM into a clean quit itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   d.headless = config.headless;
+  // The desktop has no cut-out: the covered edges are the ones asked for. A
+  // phone backend takes them from the system here instead (and again when
+  // the device turns).
+  Screen::SetSafeInsets(config.safeArea);
   bool ok = config.headless ? OpenHeadless(config) : OpenWindow(config);
   if (!ok) {
     if (config.headless)
@@ -207,6 +319,7 @@ void Display::Close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   d = DisplayState{};
   Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
+  Screen::SetSafeInsets({});
 }
 
 bool Display::isOpen() {
@@ -223,6 +336,12 @@ bool Display::closeRequested() {
 }
 bool Display::paused() {
   return D().paused;
+}
+bool Display::TakeRedrawRequest() {
+  DisplayState& d = D();
+  const bool asked = d.redraw;
+  d.redraw = false;
+  return asked;
 }
 bool Display::fullscreen() {
   return D().fullscreen;
@@ -264,50 +383,45 @@ bool Display::SetWindowSize(int width, int height) {
 
 bool Display::PushEvent(PlatformEvent event) {
   DisplayState& d = D();
-  if (!d.window) return false;
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  switch (event) {
-    case PlatformEvent::Minimized:
-      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
-      break;
-    case PlatformEvent::Restored:
-      e.window.event = SDL_WINDOWEVENT_RESTORED;
-      break;
-    case PlatformEvent::Maximized:
-      e.window.event = SDL_WINDOWEVENT_MAXIMIZED;
-      break;
-    case PlatformEvent::Hidden:
-      e.window.event = SDL_WINDOWEVENT_HIDDEN;
-      break;
-    case PlatformEvent::Shown:
-      e.window.event = SDL_WINDOWEVENT_SHOWN;
-      break;
-    case PlatformEvent::FocusLost:
-      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-      break;
-    case PlatformEvent::FocusGained:
-      e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-      break;
-    case PlatformEvent::Close:
-      e.window.event = SDL_WINDOWEVENT_CLOSE;
-      break;
-    case PlatformEvent::Quit:
-      e.type = SDL_QUIT;
-      break;
-  }
-  if (e.type == SDL_WINDOWEVENT) {
-    e.window.timestamp = SDL_GetTicks();
-    e.window.windowID = SDL_GetWindowID(d.window);
-  } else {
-    e.quit.timestamp = SDL_GetTicks();
-  }
+  if (!d.open) return false;
+  SDL_Event e = MakeEvent(event, d.window ? SDL_GetWindowID(d.window) : 0);
   return SDL_PushEvent(&e) == 1;
 }
 
-bool Display::PushKeyEvent(KeyCode key, bool down, bool repeat) {
+const std::vector<Display::PlatformEvent>& Display::PhoneBackgroundEvents() {
+  // SDL's Android activity sends these, in this order, from onPause.
+  static const std::vector<PlatformEvent> events = {
+      PlatformEvent::FocusLost, PlatformEvent::Minimized, PlatformEvent::WillEnterBackground,
+      PlatformEvent::DidEnterBackground};
+  return events;
+}
+
+const std::vector<Display::PlatformEvent>& Display::PhoneForegroundEvents() {
+  // ... and these from onResume, focus last.
+  static const std::vector<PlatformEvent> events = {
+      PlatformEvent::WillEnterForeground, PlatformEvent::DidEnterForeground,
+      PlatformEvent::Restored, PlatformEvent::FocusGained};
+  return events;
+}
+
+bool Display::PushEventsAfter(double seconds, std::vector<PlatformEvent> events) {
   DisplayState& d = D();
-  const SDL_Keycode sym = SdlKeyFromKeyCode(key);
+  if (!d.open) return false;
+  if (SDL_WasInit(SDL_INIT_TIMER) == 0 && SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return false;
+  auto* later = new LaterEvents{std::move(events), d.window ? SDL_GetWindowID(d.window) : 0};
+  const auto ms = static_cast<Uint32>(std::max(1.0, seconds * 1000.0));
+  const SDL_TimerID id = SDL_AddTimer(ms, PushLater, later);
+  if (id == 0) {
+    delete later;
+    return false;
+  }
+  d.timers.push_back({id, later});
+  return true;
+}
+
+namespace {
+bool PushSdlKey(SDL_Keycode sym, bool down, bool repeat) {
+  DisplayState& d = D();
   if (!d.window || sym == SDLK_UNKNOWN) return false;
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -319,65 +433,119 @@ bool Display::PushKeyEvent(KeyCode key, bool down, bool repeat) {
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   return SDL_PushEvent(&e) == 1;
 }
+}  // namespace
+
+bool Display::PushKeyEvent(KeyCode key, bool down, bool repeat) {
+  return PushSdlKey(SdlKeyFromKeyCode(key), down, repeat);
+}
+
+bool Display::PushBackKeyEvent(bool down) {
+  return PushSdlKey(SDLK_AC_BACK, down, false);
+}
 
 uint64_t Display::pumpCount() {
   return D().pumps;
 }
 
+namespace {
+
+void Dispatch(const SDL_Event& e) {
+  DisplayState& d = D();
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      d.closeRequested = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      SetPaused(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      SetPaused(false);
+      break;
+    case SDL_APP_WILLENTERFOREGROUND:
+      break;
+    case SDL_APP_LOWMEMORY:
+      ReleaseRebuildableCaches();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          if (!d.headless) UpdateSizes();
+          d.redraw = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          d.redraw = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          SetPaused(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          SetPaused(false);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          SetFocused(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          SetFocused(false);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          d.closeRequested = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!d.input) break;
+      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) Display::SetFullscreen(!d.fullscreen);
+      d.input->Handle(e);
+      break;
+    default:
+      if (d.input) d.input->Handle(e);
+      break;
+  }
+}
+
+}  // namespace
+
 void Display::PumpEvents() {
   DisplayState& d = D();
-  if (!d.open || d.headless) return;
+  if (!d.open) return;
   ++d.pumps;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-      case SDL_APP_TERMINATING:
-        d.closeRequested = true;
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        SetPaused(true);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        SetPaused(false);
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED:
-            UpdateSizes();
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_HIDDEN:
-            SetPaused(true);
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-            SetPaused(false);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            SetFocused(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            SetFocused(false);
-            break;
-          case SDL_WINDOWEVENT_CLOSE:
-            d.closeRequested = true;
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!d.fullscreen);
-        d.input->Handle(e);
-        break;
-      default:
-        d.input->Handle(e);
-        break;
+  while (SDL_PollEvent(&e)) Dispatch(e);
+}
+
+void Display::WaitEvents(double maxSeconds) {
+  DisplayState& d = D();
+  if (!d.open) return;
+  const int ms = static_cast<int>(std::clamp(maxSeconds * 1000.0, 1.0, 60000.0));
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool blocks = driver && SDL_strcmp(driver, "dummy") != 0 && SDL_strcmp(driver, "offscreen") != 0;
+  if (blocks) {
+    // A window system's driver sleeps in the wait itself.
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) Dispatch(e);
+  } else if (SDL_PumpEvents(),
+             SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+    // Drivers without a window system would have SDL look every millisecond:
+    // sleep instead until something is pushed into the queue.
+    if (!d.pushed) d.pushed = SDL_CreateSemaphore(0);
+    if (d.pushed) {
+      SDL_AddEventWatch(WakeOnEvent, d.pushed);
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+        SDL_SemWaitTimeout(d.pushed, static_cast<Uint32>(ms));
+      SDL_DelEventWatch(WakeOnEvent, d.pushed);
+      while (SDL_SemTryWait(d.pushed) == 0) {
+      }
     }
   }
+  PumpEvents();
 }
 
 }  // namespace vd

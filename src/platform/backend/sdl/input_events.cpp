@@ -26,6 +26,8 @@ constexpr KeyPair kSingleKeys[] = {
     {SDLK_UP, KeyCode::UpArrow},          {SDLK_DOWN, KeyCode::DownArrow},
     {SDLK_LCTRL, KeyCode::LeftControl},   {SDLK_RCTRL, KeyCode::RightControl},
     {SDLK_LSHIFT, KeyCode::LeftShift},    {SDLK_RSHIFT, KeyCode::RightShift},
+    // A phone's back key is Escape to the game: one handler answers both.
+    {SDLK_AC_BACK, KeyCode::Escape},
 };
 
 // Runs of consecutive codes on both sides.

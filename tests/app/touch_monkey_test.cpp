@@ -1,0 +1,146 @@
+// A touch-only monkey through the real game binary, headless, with --touch:
+// seeded random taps, long presses, drags, pinches and typed text (text
+// events, never keys) over the main screens and over a running world with its
+// HUD. Whatever they hit, the game must end cleanly with whole save files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/json.h"
+#include "platform/storage.h"
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+// `count` random gestures in the 1920x1080 reference. Half the taps go to
+// the bands where the screens keep their buttons (the bottom row, the top
+// corners), so the panels behind them are opened and worked too.
+std::string MonkeyScript(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto x = [&] { return uniform(0, 1920); };
+  auto y = [&] { return uniform(0, 1080); };
+  const char* const kTexts[] = {"森林", "abc", "世界 2", "🌍", "x"};
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(1);
+  for (int i = 0; i < count; ++i) {
+    switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+      case 0:
+      case 1:
+        out << "tap " << x() << " " << uniform(20, 140) << "\n";  // the bottom buttons
+        break;
+      case 2:
+        out << "tap " << (uniform(0, 1) < 0.5f ? uniform(0, 400) : uniform(1520, 1920)) << " "
+            << uniform(900, 1080) << "\n";  // the top corners
+        break;
+      case 3:
+      case 4:
+        out << "tap " << x() << " " << y() << "\n";
+        break;
+      case 5:
+        out << "longpress " << x() << " " << y() << " " << uniform(0.5f, 1.0f) << "\n";
+        break;
+      case 6:
+        out << "drag " << x() << " " << y() << " " << x() << " " << y() << " "
+            << uniform(0.1f, 0.6f) << "\n";
+        break;
+      case 7:
+        out << "pinch " << uniform(400, 1500) << " " << uniform(300, 800) << " "
+            << uniform(100, 600) << " " << uniform(100, 600) << " " << uniform(0.2f, 0.5f) << "\n";
+        break;
+      case 8:
+        out << "type " << kTexts[std::uniform_int_distribution<int>(0, 4)(rng)] << "\n";
+        break;
+      default:
+        out << "wait " << uniform(0.05f, 0.5f) << "\n";
+        break;
+    }
+  }
+  return out.str();
+}
+
+constexpr const char* kConsent =
+    "wait-for 2 PrivacyCanvas/PrivacyDialog/Button_同意\nclick PrivacyCanvas/PrivacyDialog/Button_同意\n";
+
+struct Case {
+  const char* what;
+  const char* options;  // where the run starts
+  const char* opening;  // what the script does first
+  uint32_t seed;
+};
+
+class TouchMonkey : public testing::TestWithParam<Case> {};
+
+TEST_P(TouchMonkey, FingersAloneNeverBreakTheGameOrItsSaves) {
+  const Case& c = GetParam();
+  test::TempDir dir;
+  const std::string script = dir.path() + "/monkey.txt";
+  std::ofstream(script) << c.opening << MonkeyScript(c.seed, 250) << "quit\n";
+  auto r = test::RunCommand("cd " + dir.path() +
+                            " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                            VD_GAME_BINARY + " --headless --touch --seed 1 --seconds 600 " +
+                            c.options + " --data-dir " + dir.path() + " --script " + script +
+                            " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << test::Tail(r.output);
+  for (const char* file : {"worlds.json", "SaveSlots/savefile_slot1.json"}) {
+    auto text = Storage::ReadText(dir.path() + "/" + file);
+    ASSERT_TRUE(text) << file;
+    EXPECT_TRUE(ParseJson(*text)) << file << " is whole";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TouchMonkey,
+    testing::Values(Case{"main screens", "", kConsent, 11}, Case{"main screens again", "", kConsent, 12},
+                    // A start number enters the first world at once, consent given for the run.
+                    Case{"a running world", "--red 3", "wait-for 2 GameCanvas/TimeSpeedButton\n", 21}),
+    [](const auto& info) { return std::string(info.param.seed < 20 ? "Main" : "World") +
+                                  std::to_string(info.param.seed); });
+
+// The touch-only tour: the game's main paths, each a script of finger
+// gestures and typed text alone (no key, no console line), run with --touch
+// from a fresh data folder (the scripts that need a prepared registry run in
+// their own tests).
+struct TourLeg {
+  const char* script;
+  const char* options;
+};
+
+const TourLeg kTour[] = {
+    {"privacy_first_launch.txt", ""},
+    {"main_screens_tour.txt", "--window 2400x1080"},
+    {"main_panels.txt", ""},
+    {"hud_start_dialog.txt", "--seed 1"},
+    {"tutorial_cards.txt", "--seed 1"},
+    {"shop_diamonds.txt", "--seed 1 --ads complete"},
+    {"world_shop_items.txt", "--seed 1 --red 3 --ads complete"},
+    {"ecosystem_views.txt", "--seed 7 --red 6 --green 14 --yellow 5 --trees 5 --seconds 300"},
+    {"game_over_return.txt", "--seed 1 --red 1 --green 0 --yellow 0 --seconds 120"},
+};
+
+TEST(TouchTour, EveryMainPathIsWalkedWithFingersAndTextAlone) {
+  for (const TourLeg& leg : kTour) {
+    SCOPED_TRACE(leg.script);
+    const std::string script = std::string(VD_SOURCE_DIR) + "/tests/ui/scripts/" + leg.script;
+    auto text = Storage::ReadText(script);
+    ASSERT_TRUE(text);
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_FALSE(line.rfind("key ", 0) == 0 || line.rfind("console ", 0) == 0)
+          << "not a finger's: " << line;
+    test::TempDir dir;
+    auto r = test::RunCommand("cd " + dir.path() +
+                              " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                              VD_GAME_BINARY + " --headless --touch --seconds 60 " + leg.options +
+                              " --data-dir " + dir.path() + " --script " + script + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << test::Tail(r.output);
+  }
+}
+
+}  // namespace
+}  // namespace vd
