@@ -104,18 +104,26 @@ BENCHMARK(BM_SpriteListBuild)
     ->ArgNames({"sprites", "ortho"})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_RenderSprites(benchmark::State& state) {
-  Engine::Reset();
+// Opens the offscreen surface every screenshot is drawn on, with a main
+// camera showing `orthoSize` units up and down; false (the benchmark
+// skipped) when there is no renderer.
+bool OpenHeadlessView(benchmark::State& state, float orthoSize) {
   AppConfig config;
   config.headless = true;
   if (!Display::Open(config)) {
     state.SkipWithError("no offscreen renderer");
-    return;
+    return false;
   }
   GameObject* camGo = GameObject::Create("Main Camera");
   camGo->SetTag("MainCamera");
   camGo->transform().SetPosition({0, 0, -10});
-  camGo->AddComponent<Camera>()->orthographicSize = 5;
+  camGo->AddComponent<Camera>()->orthographicSize = orthoSize;
+  return true;
+}
+
+void BM_RenderSprites(benchmark::State& state) {
+  Engine::Reset();
+  if (!OpenHeadlessView(state, 5)) return;
 
   auto tex = Texture2D::Create(32, 32);
   for (int y = 0; y < 32; ++y)
@@ -180,16 +188,7 @@ namespace {
 // frame_ms is the whole frame, list building and rasterising included.
 void BM_HeadlessWorldFrame(benchmark::State& state) {
   BuildScaleWorld(static_cast<int>(state.range(0)), 7);
-  AppConfig config;
-  config.headless = true;
-  if (!Display::Open(config)) {
-    state.SkipWithError("no offscreen renderer");
-    return;
-  }
-  GameObject* camGo = GameObject::Create("Main Camera");
-  camGo->SetTag("MainCamera");
-  camGo->transform().SetPosition({0, 0, -10});
-  camGo->AddComponent<Camera>()->orthographicSize = static_cast<float>(state.range(1));
+  if (!OpenHeadlessView(state, static_cast<float>(state.range(1)))) return;
   Graphics::RenderNow();
   double total = 0;
   for (auto _ : state) {
