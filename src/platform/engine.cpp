@@ -276,6 +276,12 @@ void Engine::DestroyNow(GameObject* go) {
     g->components_.clear();
     g->transform_.children_.clear();
     ObjectTable::Unregister(g);
+    // Whoever keeps a copy of its position learns that it is gone, and is
+    // told nothing more of it.
+    if (PositionTracker* tracker = g->transform_.tracker_) {
+      tracker->Gone(g->transform_);
+      g->transform_.SetTracking(nullptr, -1);
+    }
     s.deadObjects.push_back(g);
     --s.objectCount;
   }
