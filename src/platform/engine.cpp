@@ -377,7 +377,11 @@ void Engine::MarkPersistent(GameObject* go) {
 void DontDestroyOnLoad(GameObject* go) { Engine::MarkPersistent(go); }
 
 namespace {
-constexpr size_t kPrefetchAhead = 8;
+// How far ahead the update pass asks for components (their first line at
+// this distance, the rest at half of it, their own anticipation at a
+// quarter): far enough that a crowd's components, each a few lines from
+// main memory, arrive before they are due.
+constexpr size_t kPrefetchAhead = 16;
 }  // namespace
 
 void Engine::PrefetchForUpdate(const Component& c) {
