@@ -14,7 +14,10 @@
 // creatures, fruit and eggs is a TrackedSnapshot (tracked_snapshot.h): it
 // marks the transforms it lists, and the engine tells it of every write of
 // a marked position inside the write, so its grid follows every move
-// without anyone reporting one.
+// without anyone reporting one, and of every destruction at the flush. The
+// fruit and egg searches of the food chain read positions and species from
+// the snapshot's own arrays and touch no fruit or egg object; only the one
+// a creature eats is resolved.
 //
 // Creatures and eggs are filed by species (entries that are no egg of a
 // species under a kind of their own), so a search that can only accept some

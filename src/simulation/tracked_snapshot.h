@@ -16,7 +16,11 @@
 // left over from an earlier listing is told apart by the transform kept at
 // that place, and a snapshot unmarks every live object it lets go of. In
 // checked builds the engine counts the writes of marked transforms and
-// every refresh asserts that the snapshots were told of each one.
+// every refresh asserts that the snapshots were told of each one. The
+// engine also tells the snapshot when a listed object is destroyed (Gone,
+// at the flush, as its handle stops resolving): its place is filed no more,
+// so a filed place always holds an existing object, and searches that take
+// positions and kinds from the places (NearestOfKinds) need not resolve it.
 //
 // The grid files each entry where it stood when filed. A move within the
 // re-filing distance of that spot (kMaxSlack, or one cell of the grid when
