@@ -7,6 +7,7 @@
 #include "audio/audio_manager.h"
 #include "audio/sound_synth.h"
 #include "platform/camera.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
@@ -52,6 +53,7 @@ struct Content {
 // keeps its device copy beside its samples and remakes it for a new device,
 // so one clip serves every engine context.
 const Content& SynthesizedContent() {
+  const ProbeTimer probe(FrameCause::Sound);
   static const Content content{Clips(SoundSynth::MakeMusic()), Clips(SoundSynth::MakeEffects())};
   return content;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/backend/audio_backend.h"
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 
 namespace vd {
@@ -35,6 +36,7 @@ const ab::Sound* SoundFor(const AudioClip& clip) {
   if (!ab::IsOpen()) return nullptr;
   AudioClip::Impl* impl = clip.impl();
   if (impl->sound == nullptr || ab::GenerationOf(*impl->sound) != ab::DeviceGeneration()) {
+    const ProbeTimer probe(FrameCause::Sound);
     impl->sound = ab::Prepare(clip.samples(), clip.channels(), clip.frequency());
   }
   return impl->sound.get();

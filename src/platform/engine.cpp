@@ -9,6 +9,7 @@
 
 #include "platform/background_writer.h"
 #include "platform/engine_context_internal.h"
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/time.h"
@@ -400,6 +401,7 @@ void Engine::Step() {
     s.pendingAdd.clear();
   }
   if (!s.startQueue.empty()) {
+    const ProbeTimer probe(FrameCause::Start);
     // Two buffers swapped back and forth so a steady frame allocates nothing.
     std::vector<Component*>& queue = s.startScratch;
     queue.swap(s.startQueue);

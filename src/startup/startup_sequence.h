@@ -1,7 +1,8 @@
 // The app's start-up around the loading of its first scene.
 //
 //   BeforeFirstSceneLoad  the crash log's object "CrashReporter"; the game's
-//                         sound synthesized and made ready for the device
+//                         sound synthesized and made ready for the device;
+//                         the screens' font files opened
 //   (the first scene loads: "GameScene" with its controller)
 //   AfterFirstSceneLoad   the launcher hook: the object "GameLauncher", whose
 //                         routine takes the privacy step and then brings up

@@ -215,8 +215,28 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
 
 int ShrinkToFitHeight(Text* text, int minSize) {
   const float height = RectTransform::Of(text->gameObject())->rect().height;
-  while (text->fontSize > minSize && text->preferredHeight() > height + 0.5f) --text->fontSize;
-  return text->fontSize;
+  auto fits = [&](int size) {
+    text->fontSize = size;
+    return text->preferredHeight() <= height + 0.5f;
+  };
+  // A text's height grows with its size, so the largest size that fits is
+  // found by halving the range: each try lays the whole text out at a new
+  // size, and a long dialog text took a dozen of them, one frame's worth.
+  const int start = text->fontSize;
+  if (start <= minSize || fits(start)) {
+    text->fontSize = start;
+    return start;
+  }
+  int fitting = minSize, tooTall = start;  // the answer lies in [fitting, tooTall)
+  while (tooTall - fitting > 1) {
+    const int mid = fitting + (tooTall - fitting) / 2;
+    if (fits(mid))
+      fitting = mid;
+    else
+      tooTall = mid;
+  }
+  text->fontSize = fitting;
+  return fitting;
 }
 
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,
