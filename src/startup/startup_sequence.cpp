@@ -3,6 +3,8 @@
 #include "audio/game_sounds.h"
 #include "devtools/crash_reporter.h"
 #include "devtools/debug_commands.h"
+#include "platform/engine.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
 #include "startup/debug_system_startup.h"
 #include "startup/game_launcher.h"
@@ -15,6 +17,11 @@ void BeforeFirstSceneLoad() {
   // The screens' families: the named one and the toolkit's own.
   Font("Arial", 16, false).OpenFiles();
   Font::Default()->OpenFiles();
+}
+
+void BeforeFirstFrame() {
+  Engine::OpenStep();
+  Canvas::PrepareAll();
 }
 
 void AfterFirstSceneLoad(bool consentForThisRun) {
