@@ -288,7 +288,9 @@ TEST_F(AudioTest, ClipsConvertedOnWorkersMatchClipsConvertedHere) {
     SCOPED_TRACE(cases[i].what);
     alone[i]->PrepareForDevice();
     EXPECT_EQ(together[i]->DeviceCopy(), alone[i]->DeviceCopy());
-    if (i != 3) EXPECT_EQ(together[i]->DeviceCopy().empty(), i > 3);  // one sample: either
+    if (i != 3) {  // one sample may or may not make a frame at the device's rate
+      EXPECT_EQ(together[i]->DeviceCopy().empty(), i > 3);
+    }
   }
   const uint8_t* first = together[0]->DeviceCopy().data();
   AudioClip::PrepareForDevice(together);
