@@ -67,8 +67,10 @@ Content Synthesize() {
 // keeps its device copy beside its samples and remakes it for a new device,
 // so one clip serves every engine context.
 const Content& SynthesizedContent() {
-  const ProbeTimer probe(FrameCause::Sound);
-  static const Content content = Synthesize();
+  static const Content content = [] {
+    const ProbeTimer probe(FrameCause::Sound);
+    return Synthesize();
+  }();
   return content;
 }
 

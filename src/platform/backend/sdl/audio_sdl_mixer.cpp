@@ -59,6 +59,7 @@ struct State {
   std::atomic<uint32_t> peak{0};  // |sample| * 65535
   std::atomic<uint64_t> mixedFrames{0};
   int frameBytes = 4;
+  uint64_t convertersPicked = 0;  // the generation a stream was last made for here
 };
 
 State& S() {
@@ -216,8 +217,17 @@ uint64_t GenerationOf(const Sound& sound) {
 }
 
 DeviceFormat CurrentFormat() {
-  const State& s = S();
+  State& s = S();
   if (!s.open) return {};
+  // SDL picks its sample converters on the first stream it makes, and not
+  // safely for threads: a worker that makes its stream while another picks
+  // finds no converter. One stream made here, before any worker, picks them.
+  if (s.convertersPicked != s.generation) {
+    if (SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 1, 22050, s.format,
+                                                     static_cast<Uint8>(s.channels), s.frequency))
+      SDL_FreeAudioStream(stream);
+    s.convertersPicked = s.generation;
+  }
   return {s.format, s.channels, s.frequency, s.frameBytes, s.generation};
 }
 
