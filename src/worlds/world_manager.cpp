@@ -180,6 +180,7 @@ std::optional<uint64_t> WorldManager::PlaySeed() const {
 }
 
 void WorldManager::StartGameWorld() {
+  const ProbeTimer probe(FrameCause::Entry);
   if (std::optional<uint64_t> seed = PlaySeed()) {
     Random::InitState(*seed);
     Log::Info("世界种子: {0}", *seed);
