@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -238,8 +239,15 @@ void LoadIssues::Add(const std::string& path, const std::string& what) {
 
 // ---------------------------------------------------------------- LocalDateTime
 
+namespace {
+std::atomic<LocalDateTime::WallClock> wallClock{nullptr};
+}  // namespace
+
+void LocalDateTime::SetWallClock(WallClock clock) { wallClock = clock; }
+
 LocalDateTime LocalDateTime::Now() {
-  std::time_t t = std::time(nullptr);
+  const WallClock clock = wallClock;
+  std::time_t t = clock ? clock() : std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   // A clock past the last moment a stored date can hold writes that moment,

@@ -37,6 +37,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,7 +94,13 @@ float SaturatingAdd(float value, double amount, float cap = kMaxWorldDna);
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 
+  // The local clock now, never past the last moment a stored date can hold
+  // (9999-12-31T23:59:59): a clock set beyond it writes that moment.
   static LocalDateTime Now();
+  // Where Now() reads the wall clock (seconds since the epoch): std::time
+  // unless set, so that a test can put the clock anywhere. Null puts it back.
+  using WallClock = std::time_t (*)();
+  static void SetWallClock(WallClock clock);
   // None unless the text is a real calendar day and time of day.
   static std::optional<LocalDateTime> Parse(const std::string& text);
   static bool Before(const LocalDateTime& a, const LocalDateTime& b);

@@ -69,7 +69,8 @@ void WorldSession::Begin() {
   running_ = true;
   uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
-  const WorldSaveData* w = world();
+  WorldSaveData* w = world();
+  if (w) registry_.LoadHistory(*w);
   ecosystem_.Begin(w ? w->ecosystem : std::nullopt);
 }
 

@@ -26,13 +26,7 @@ class WorldRegistryTest : public ::testing::Test {
     r.Load(path);
     return r;
   }
-  WorldManagerData OnDisk() const {
-    LoadIssues issues;
-    WorldManagerData m = WorldManagerDataFromJson(
-        ParseJson(Storage::ReadText(File()).value_or("")).value_or(Json()), issues);
-    EXPECT_TRUE(issues.warnings.empty());
-    return m;
-  }
+  WorldManagerData OnDisk() const { return test::RegistryOnDisk(File()); }
   int KeptAside() const {
     int kept = 0;
     for (auto& e : fs::directory_iterator(dir_.path()))
