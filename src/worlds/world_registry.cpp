@@ -294,7 +294,8 @@ bool WorldRegistry::Save(bool withHistories) {
       [status](bool ok) {
         if (!ok) Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
         if (std::shared_ptr<WriteStatus> s = status.lock()) s->pending = !ok;
-      });
+      },
+      kMaxFileBytes);
 }
 
 bool WorldRegistry::SaveAndWait() {
