@@ -80,12 +80,14 @@ void BM_ReadRegistryRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRegistryRecords)->Args({20, 500})->Unit(benchmark::kMillisecond);
 
-// The largest registry the game accepts: kMaxWorlds worlds of played
-// creatures, up to kMaxFileBytes. Its load (read, parse, every field
-// checked, through the generation reader) must stay under two seconds and
-// 300 MB; each iteration loads in a child process of its own, so that its
-// peak memory is the load's alone (counter peak_mb; load_ms is the child's
-// own time).
+// The largest registry the game accepts, in two shapes: kMaxWorlds worlds
+// of played creatures up to kMaxFileBytes (arg 0), and as many worlds as
+// fit it of kMaxWorldEntries creatures each, the most a world keeps (arg 1).
+// Its load (read, parse, every field checked, through the generation
+// reader) must stay under two seconds and 300 MB; each iteration loads in a
+// child process of its own, so that its peak memory is the load's alone
+// (counter peak_mb, which also counts the pages the child shares with the
+// parent; load_ms is the child's own time).
 void BM_LoadLargestRegistry(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "verdalis-bench-largest").string();
   std::filesystem::create_directories(dir);
@@ -109,9 +111,13 @@ void BM_LoadLargestRegistry(benchmark::State& state) {
   const size_t perCreature = DumpJson(ToJson(played(1, 2))).size() - one.size();
   const size_t perWorld = one.size() + 8;
   const size_t budget = WorldRegistry::kMaxFileBytes - WorldRegistry::kMaxFileBytes / 50;
-  const int creatures =
-      static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
-  std::string text = DumpJson(ToJson(played(static_cast<int>(WorldRegistry::kMaxWorlds), creatures)));
+  int worlds = static_cast<int>(WorldRegistry::kMaxWorlds);
+  int creatures = static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
+  if (state.range(0) == 1) {
+    creatures = static_cast<int>(kMaxWorldEntries);
+    worlds = static_cast<int>(budget / (perWorld + perCreature * kMaxWorldEntries));
+  }
+  std::string text = DumpJson(ToJson(played(worlds, creatures)));
   Storage::WriteText("worlds.json", text);
   double ms = 0, peakMb = 0;
   size_t loaded = 0;
@@ -147,10 +153,10 @@ void BM_LoadLargestRegistry(benchmark::State& state) {
   state.counters["worlds"] = static_cast<double>(loaded);
   state.counters["load_ms"] = ms;
   state.counters["peak_mb"] = peakMb;
-  if (loaded != WorldRegistry::kMaxWorlds) state.SkipWithError("not every world loaded");
+  if (loaded != static_cast<size_t>(worlds)) state.SkipWithError("not every world loaded");
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadLargestRegistry)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargestRegistry)->Arg(0)->Arg(1)->ArgName("worlds_at_entry_cap")->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One minute of real play at 4x in a world whose chronicle holds ten hours
 // (its registry written by a game that kept the chronicle inside it, as
