@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <stdexcept>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -161,7 +162,8 @@ void Queue(Job job) {
 }  // namespace
 
 void BackgroundWriter::HandOver(std::string_view path, MakeText make, Done done) {
-  if (!make) make = [] { return std::string(); };
+  // An empty maker marks a removal: a write without one fails as it always did.
+  if (!make) make = []() -> std::string { throw std::invalid_argument("no text to write"); };
   Queue(Job{Storage::PrepareWrite(path), std::move(make), std::move(done)});
 }
 

@@ -149,6 +149,8 @@ void WorldRegistry::LoadHistory(WorldSaveData& w) {
   JsonFile::Rules rules;
   rules.title = kHistoryTitle;
   rules.salvageDepth = 2;  // whole samples and marks
+  // Far above the longest history a world keeps; a larger file is damage.
+  rules.maxBytes = kMaxWorldBytes;
   rules.merge = MergeMissingMembers;
   rules.repairs = [&](const Json& root, Generation which) {
     const size_t k = which == Generation::Newest ? 0 : 1;
