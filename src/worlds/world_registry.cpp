@@ -90,7 +90,10 @@ void WorldRegistry::Load(std::string path) {
       LoadRecordGenerations(path_, kPlayerTitle, 2, MergeWorlds, FromJson, kMaxFileBytes);
   if (load.file.status == SaveFileStatus::Stuck) stuck_ = true;
   loadedFromOlder_ = load.file.source != Generation::Newest;
-  status_->histories.clear();
+  // Outcomes still on their way belong to the records this load replaces.
+  auto fresh = std::make_shared<WriteStatus>();
+  fresh->pending = status_->pending;
+  status_ = std::move(fresh);
   if (!load.record) return;
   data = std::move(*load.record);
   repaired_.Check(path_, load.file, std::move(load.issues.warnings));
