@@ -610,6 +610,25 @@ TEST_F(WorldManagerTest, AClockSetBackNeverMovesTheCreationDate) {
   EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, created) << "nor does the next load move it";
 }
 
+// A running world with more things in it than a record keeps is saved with
+// its first kMaxWorldEntries (every creature, then what room is left), with
+// nothing to correct: what the loader would keep, gathered no further.
+TEST_F(WorldManagerTest, ACaptureKeepsTheFirstEntriesARecordHoldsAndNeedsNoCorrection) {
+  WorldManager* wm = Launch();
+  const std::string id = EnterPlayedWorld(wm);
+  Frames(2);
+  for (size_t i = 0; i < kMaxWorldEntries; ++i)
+    MakeTagged("Fruit", {static_cast<float>(i % 9) - 4.5f, static_cast<float>(i % 7) - 3});
+  log->Clear();
+  wm->SaveCurrentWorld();
+  const WorldSaveData& w = *wm->GetCurrentWorld();
+  EXPECT_EQ(w.creatures.size(), static_cast<size_t>(LiveCreatures()));
+  EXPECT_GT(w.creatures.size(), 0u);
+  EXPECT_EQ(w.creatures.size() + w.trees.size() + w.fruits.size() + w.eggs.size(), kMaxWorldEntries);
+  EXPECT_FALSE(log->Contains("超出范围的值已修正"));
+  EXPECT_EQ(DiskWorld(id).fruits, w.fruits);
+}
+
 // The wall clock the saves read, put where a case wants it.
 std::time_t testClock = 0;
 std::time_t TestClock() { return testClock; }
