@@ -72,6 +72,10 @@ size_t CutAfter(EcosystemRecord& history, float worldTime) {
   return before - history.samples.size() - history.marks.size();
 }
 
+EcosystemRecord HistoryFromJson(const Json& root, LoadIssues& issues) {
+  return EcosystemRecordFromJson(root, issues);
+}
+
 bool PlainFileName(std::string_view id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -147,40 +151,27 @@ void WorldRegistry::LoadHistory(WorldSaveData& w) {
   h.inMemory = true;
   h.inOwnFile = true;
   const std::string path = HistoryPathFor(w.worldId);
-  std::optional<EcosystemRecord> read[2];
-  LoadIssues issues[2];
-  JsonFile::Rules rules;
-  rules.title = kHistoryTitle;
-  rules.salvageDepth = 2;  // whole samples and marks
-  // Far above the longest history a world keeps; a larger file is damage.
-  rules.maxBytes = kMaxWorldBytes;
-  rules.merge = MergeMissingMembers;
-  rules.repairs = [&](const Json& root, Generation which) {
-    const size_t k = which == Generation::Newest ? 0 : 1;
-    read[k] = EcosystemRecordFromJson(root, issues[k]);
-    return issues[k].warnings.size();
-  };
-  JsonFileRead file = JsonFile::ReadGenerations(path, rules);
-  if (file.status == JsonFileStatus::Stuck) h.stuck = true;
-  if (file.status != JsonFileStatus::Loaded) {
+  // Salvage goes down to whole samples and marks; a file far above the
+  // longest history a world keeps is damage.
+  RecordLoad<EcosystemRecord> load = LoadRecordGenerations(
+      path, kHistoryTitle, 2, MergeMissingMembers, HistoryFromJson, kMaxWorldBytes);
+  if (load.file.status == JsonFileStatus::Stuck) h.stuck = true;
+  if (!load.record) {
     // Missing, or lost and kept aside: the history starts again from here.
-    h.written = file.status == JsonFileStatus::Missing ? std::optional(StampOf(w)) : std::nullopt;
+    h.written = load.file.status == JsonFileStatus::Missing ? std::optional(StampOf(w)) : std::nullopt;
     return;
   }
-  const size_t k = file.source == Generation::Newest ? 0 : 1;
-  if (file.source == Generation::Salvaged || !read[k]) {
-    issues[k] = {};
-    read[k] = EcosystemRecordFromJson(file.root, issues[k]);
-  }
-  h.repaired.Check(path, file, std::move(issues[k].warnings));
+  h.repaired.Check(path, load.file, std::move(load.issues.warnings));
   if (!w.ecosystem) return;  // a world never recorded (its registry is older than the file)
-  const size_t cut = CutAfter(*read[k], w.ecosystem->worldTime);
+  EcosystemRecord& read = *load.record;
+  const size_t cut = CutAfter(read, w.ecosystem->worldTime);
   if (cut > 0)
     Log::Info("世界 {0} 的生态记录有 {1} 项晚于世界时间，未载入", Log::Outside(w.worldId), cut);
-  w.ecosystem->samples = std::move(read[k]->samples);
-  w.ecosystem->marks = std::move(read[k]->marks);
+  w.ecosystem->samples = std::move(read.samples);
+  w.ecosystem->marks = std::move(read.marks);
   // What stood in for a damaged newest file becomes the newest again.
-  h.written = file.source == Generation::Newest && cut == 0 ? std::optional(StampOf(w)) : std::nullopt;
+  h.written = load.file.source == Generation::Newest && cut == 0 ? std::optional(StampOf(w))
+                                                                  : std::nullopt;
 }
 
 void WorldRegistry::SaveHistories() {
