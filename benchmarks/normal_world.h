@@ -71,7 +71,7 @@ inline NormalWorldRun RunNormalWorld(uint64_t seed, double seconds, NormalSkills
   GameObject::Create("World")->AddComponent<ScaleWorld>()->size = {10, 10};
   GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
   auto* skills = GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
-  if (which == NormalSkills::Every) RaiseEverySkill(*skills);
+  if (which == NormalSkills::Every) skills->RaiseEverySkill();
   else RaiseGroupSkills(*skills);
   GameObject::Create("GameEventSystem")->AddComponent<GameEventSystem>();
   CreatureManager* registry = CreatureManager::GetOrCreate();

@@ -71,12 +71,14 @@ int Main() {
       {1000, 60, 300, 300, SearchMode::Reference},
       {10000, 60, 300, 30, SearchMode::Reference},
       {50000, 60, 100, 3, SearchMode::Fast},
+      {100000, 60, 100, 3, SearchMode::Fast},
       {10000, 60, 300, 30, SearchMode::Reference, true},
   };
   std::printf("\nScale: busy 60x60 world, one core, median ms per simulation frame "
               "(fast: the best of %d runs)\n", kRepeats);
-  std::printf("%9s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms",
-              "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical");
+  std::printf("%9s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s %17s\n", "N", "fast ms", "ref ms",
+              "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical",
+              "digest");
   double fast10k = 0, ref10k = 0, groups10k = 0;
   bool identical10k = false, identicalGroups = false;
   // The fast runs are repeated, taking turns across the sizes, and each size
@@ -112,11 +114,12 @@ int Main() {
     const bool same = fast.run.digest == ref.run.digest && repeatable[i];
     const double ratio = ref.run.medianMs / fast.run.medianMs;
     const std::string label = std::to_string(p.n) + (p.groups ? "+grp" : "");
-    std::printf("%9s %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s\n", label.c_str(),
-                fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
+    std::printf("%9s %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s  %016llx\n",
+                label.c_str(), fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
                 perCreature1k > 0 ? perCreature / perCreature1k : 0,
                 static_cast<double>(fast.peakKb) / 1024, static_cast<double>(ref.peakKb) / 1024,
-                p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO");
+                p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO",
+                static_cast<unsigned long long>(fast.run.digest));
     std::fflush(stdout);
     if (p.n == 10000 && !p.groups) {
       fast10k = fast.run.medianMs;
