@@ -20,7 +20,10 @@ namespace vd {
 namespace {
 
 // The neighbourhood searches' buffers, and the signals waiting for the one
-// being delivered to finish.
+// being delivered to finish. A signal sent by nobody being told of one is a
+// new one (a sighting, a bite, a find); what a creature sends on while it is
+// being told carries the identity of what it was told, so the relays of one
+// danger pass by everyone it has reached.
 struct GroupSearchState {
   std::vector<int> found;
   std::vector<SnapshotIndex::Found> scratch;
@@ -29,10 +32,13 @@ struct GroupSearchState {
     GroupSignalType type;
     Vector3 source;
     float radius;
+    uint64_t signal;
   };
   std::vector<Pending> queue;
   bool delivering = false;
   uint64_t searches = 0;
+  uint64_t nextSignal = 1;
+  uint64_t telling = 0;  // the signal a receiver is being told of now (0: none)
 };
 
 GroupSearchState& Search() { return ContextState<GroupSearchState>(); }
@@ -58,6 +64,7 @@ struct GroupTurns {
     Vector3 senderAt;
     Vector3 source;
     float radius;
+    uint64_t signal;
   };
   std::deque<Call> calls;  // in the order they were made
   uint64_t nextCall = 1;
@@ -351,13 +358,26 @@ void GroupBehaviorCoordinator::HearCalls() {
                                : species == CreatureType::Green ? GroupSignalType::Danger
                                                                 : GroupSignalType::Rally;
   if (type == GroupSignalType::Rally) return;
+  // What it was told of already, or before a signal it was told of, passes
+  // it by (signals are numbered in the order they first went out).
   const Vector3 at = self->transform().position();
   for (auto it = turns.calls.rbegin(); it != turns.calls.rend() && it->seq >= from; ++it)
-    if (it->type == type && it->species == species && it->sender != self->handle() &&
+    if (it->type == type && it->species == species && it->signal > toldOf_ &&
+        it->sender != self->handle() &&
         (at - it->senderAt).sqrMagnitude() <= it->radius * it->radius) {
-      ReceiveGroupSignal(type, it->source);
+      Tell(it->signal, type, it->source);
       return;
     }
+}
+
+void GroupBehaviorCoordinator::Tell(uint64_t signal, GroupSignalType signalType,
+                                    Vector3 signalSource) {
+  GroupSearchState& search = Search();
+  toldOf_ = signal;
+  const uint64_t outer = search.telling;
+  search.telling = signal;
+  ReceiveGroupSignal(signalType, signalSource);
+  search.telling = outer;
 }
 
 void GroupBehaviorCoordinator::RefreshNearby() {
@@ -462,6 +482,8 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
                                                float radius) {
   const Creature* self = creature_.Get();
   if (!self || self->isDead() || !AnyoneActsOn(signalType, self->creatureType)) return;
+  GroupSearchState& search = Search();
+  const uint64_t signal = search.telling != 0 ? search.telling : search.nextSignal++;
   if (Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger)) {
     // Heard at the receivers' next turns. A caller's calls within one turn
     // are heard as its first: each receiver acts on one call anyway.
@@ -470,11 +492,11 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
     lastCallFrame_ = frame;
     GroupTurns& turns = Turns();
     turns.calls.push_back({turns.nextCall++, frame, self->handle(), self->creatureType,
-                           signalType, self->transform().position(), signalSource, radius});
+                           signalType, self->transform().position(), signalSource, radius,
+                           signal});
     return;
   }
-  GroupSearchState& search = Search();
-  search.queue.push_back({this, signalType, signalSource, radius});
+  search.queue.push_back({this, signalType, signalSource, radius, signal});
   if (search.delivering) return;
   search.delivering = true;
   const ProbeTimer probe(signalType == GroupSignalType::Danger ? FrameCause::Alarm
@@ -483,14 +505,14 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
   for (size_t next = 0; next < search.queue.size(); ++next) {
     GroupSearchState::Pending p = search.queue[next];
     if (GroupBehaviorCoordinator* from = p.from.Get())
-      from->DeliverNow(p.type, p.source, p.radius);
+      from->DeliverNow(p.signal, p.type, p.source, p.radius);
   }
   search.queue.clear();
   search.delivering = false;
 }
 
-void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 signalSource,
-                                          float radius) {
+void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, GroupSignalType signalType,
+                                          Vector3 signalSource, float radius) {
   Creature* self = creature_.Get();
   if (!self || self->isDead()) return;
   ObjectCache* cache = ObjectCache::GetOrCreate();
@@ -517,10 +539,12 @@ void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 si
     AssertAsScanned(snapshot, at, radius, kEveryone, accept);
   }
   // Receivers only queue what they send on, so the list stays as found.
+  // Whoever this signal reached already is passed by: within one call a
+  // second telling would change nothing but the count.
   for (int i : search.found)
     if (Creature* c = snapshot[static_cast<size_t>(i)].Get())
-      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c))
-        to->ReceiveGroupSignal(signalType, signalSource);
+      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c); to && to->toldOf_ < signal)
+        to->Tell(signal, signalType, signalSource);
 }
 
 void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,

@@ -386,6 +386,46 @@ TEST_F(GroupWorld, ACrowdTakesTurnsAndHearsItsAlarmsAtItsTurn) {
   EXPECT_EQ(GroupBehaviorCoordinator::TurnLength(), 1);
 }
 
+TEST_F(GroupWorld, OneDangerTellsEachGreenOnceWithinTheCallOrWithinTheCrowdsTurns) {
+  // A herd served every frame, and a crowd that takes turns: one alarm, and
+  // every green runs. Each is told of it once, the caller by a relay: a
+  // relay passes by whoever the alarm has reached already.
+  const struct {
+    const char* what;
+    int greens;
+  } cases[] = {{"every frame", 200}, {"a crowd", GroupBehaviorCoordinator::kEveryFrameUpTo + 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    BuildGroupWorld();
+    Unlock({"herd_mentality", "stampede"});
+    std::vector<Creature*> herd;
+    for (int i = 0; i < c.greens; ++i)
+      herd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                  -28 + 2.5f * static_cast<float>(i / 23), 0}));
+    Frames(1);
+    RefreshAllNext();
+    Frames(1);
+    const bool crowded = c.greens > GroupBehaviorCoordinator::kEveryFrameUpTo;
+    ASSERT_EQ(GroupBehaviorCoordinator::Crowded(), crowded);
+    const auto length = static_cast<int>(GroupBehaviorCoordinator::TurnLength());
+    CoordinatorOf(herd[herd.size() / 2])->SendGroupSignal(GroupSignalType::Danger, {}, 15);
+    int frames = 0;
+    while (Running(herd) < c.greens && frames < 40 * length) {
+      Frames(1);
+      ++frames;
+    }
+    EXPECT_EQ(Running(herd), c.greens);
+    if (crowded)
+      EXPECT_LE(frames, 20 * length) << "spread over the crowd's turns";
+    else
+      EXPECT_EQ(frames, 0) << "delivered within the caller's call";
+    Frames(3 * length);  // any relay still on its way has been heard
+    EXPECT_EQ(GroupEvents().stampedes, c.greens);
+    EXPECT_EQ(GroupEvents().signals, c.greens) << "each green told once";
+  }
+}
+
 TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists) {
   // The death comes this many frames after every list was made (a refresh
   // comes every 31 frames at 60 per second).
