@@ -39,6 +39,13 @@ struct GroupSearchState {
   uint64_t searches = 0;
   uint64_t nextSignal = 1;
   uint64_t telling = 0;  // the signal a receiver is being told of now (0: none)
+  // The latest signal each entry of the creature snapshot `toldIn` was told
+  // of by a delivery, for the deliveries' searches. Only the signal being
+  // delivered is looked for, and it is newer than anything told before its
+  // call, so an entry may lag behind its coordinator's own count.
+  std::vector<uint64_t> told;
+  uint64_t toldIn = 0;
+  Handle toldCache;
 };
 
 GroupSearchState& Search() { return ContextState<GroupSearchState>(); }
@@ -370,6 +377,20 @@ void GroupBehaviorCoordinator::HearCalls() {
     }
 }
 
+std::vector<uint64_t>& GroupBehaviorCoordinator::ToldIn(const GroupRoster& roster, size_t entries) {
+  GroupSearchState& search = Search();
+  const Handle cache = ObjectCache::GetOrCreate()->handle();
+  if (search.toldIn != roster.snapshotVersion() || search.toldCache != cache ||
+      search.told.size() != entries) {
+    // A snapshot made since, which comes only between two calls: nobody in
+    // it has been told of the signal of this call yet.
+    search.toldIn = roster.snapshotVersion();
+    search.toldCache = cache;
+    search.told.assign(entries, 0);
+  }
+  return search.told;
+}
+
 void GroupBehaviorCoordinator::Tell(uint64_t signal, GroupSignalType signalType,
                                     Vector3 signalSource) {
   GroupSearchState& search = Search();
@@ -521,30 +542,38 @@ void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, GroupSignalType signa
   const Vector3 at = self->transform().position();
   GroupSearchState& search = Search();
   constexpr size_t kEveryone = SnapshotIndex::kEveryone;
-  // Who lacks a coordinator is passed over when delivering.
-  auto accept = [self, species](const Creature& c) {
-    return &c != self && c.creatureType == species && !c.isDead();
+  // Whoever this signal reached already is passed over by the search itself
+  // (within one call a second telling would change nothing but the count),
+  // so a relay in a herd that has mostly run looks only at the few it has
+  // not reached. Who lacks a coordinator is passed over when delivering.
+  auto accept = [self, species, signal](const Creature& c) {
+    if (&c == self || c.creatureType != species || c.isDead()) return false;
+    const GroupBehaviorCoordinator* g = GroupBehaviorCoordinator::Of(c);
+    return !g || g->toldOf_ < signal;
   };
+  std::vector<uint64_t>* told = nullptr;
   if (ObjectCache::referenceSearches()) {
     NearestUpToByScan(snapshot, at, radius, kEveryone, accept, search.scratch, search.found);
   } else {
     const GroupRoster& roster = GroupRoster::Current();
+    told = &ToldIn(roster, snapshot.size());
     const int own = cache->SnapshotIndexOf(*self);
-    auto acceptEntry = [&roster, own, species](int entry) {
+    auto acceptEntry = [&roster, own, species, told, signal](int entry) {
       const GroupRoster::Row* row = roster.At(entry);
-      return entry != own && row && row->alive && row->type == species;
+      return entry != own && row && row->alive && row->type == species &&
+             (*told)[static_cast<size_t>(entry)] < signal;
     };
     cache->FindCreatureEntriesNear(at, radius, kEveryone, acceptEntry, search.found,
                                    ObjectCache::KindFor(species));
     AssertAsScanned(snapshot, at, radius, kEveryone, accept);
   }
   // Receivers only queue what they send on, so the list stays as found.
-  // Whoever this signal reached already is passed by: within one call a
-  // second telling would change nothing but the count.
   for (int i : search.found)
     if (Creature* c = snapshot[static_cast<size_t>(i)].Get())
-      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c); to && to->toldOf_ < signal)
+      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c); to && to->toldOf_ < signal) {
+        if (told) (*told)[static_cast<size_t>(i)] = signal;
         to->Tell(signal, signalType, signalSource);
+      }
 }
 
 void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,

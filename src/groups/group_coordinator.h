@@ -73,6 +73,7 @@
 namespace vd {
 
 class Creature;
+class GroupRoster;
 class GroupStateManager;
 class SpeciesGroupBehavior;
 
@@ -175,6 +176,8 @@ class GroupBehaviorCoordinator final : public Component,
   void DeliverNow(uint64_t signal, GroupSignalType signalType, Vector3 signalSource, float radius);
   // Receives `signal`, anything it sends on meanwhile carrying its identity.
   void Tell(uint64_t signal, GroupSignalType signalType, Vector3 signalSource);
+  // The latest signal each entry of the roster's snapshot was told of.
+  static std::vector<uint64_t>& ToldIn(const GroupRoster& roster, size_t entries);
 
   friend class GroupStateManager;
   Ref<Creature> creature_;
