@@ -1,6 +1,7 @@
 // One alarm in a calm herd served every frame (the normal world's largest
 // herd, and up to the crowd's threshold): the Danger signal of one green and
-// its relays, all delivered within the call, and how many tellings it took.
+// its relays, all delivered within the call, and how many tellings it took;
+// and a frame of such a herd watching a predator.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,6 +67,30 @@ BENCHMARK(BM_OneAlarmInACalmHerd)
     ->ArgName("greens")
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
+
+// The same herd with a predator standing at its edge: every green that sees
+// it raises the alarm every frame, each alarm a danger of its own that
+// reaches the herd (keeping it running); one frame of that.
+void BM_AHerdWatchingAPredator(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  CalmHerd(n);
+  auto* red = GeometryCreator::CreateCreature(CreatureType::Red, {6.5f, 0, 0})->GetComponent<Creature>();
+  red->hunger = 0;
+  red->SetEnabled(false);
+  for (int i = 0; i < 40; ++i) Engine::Step();
+  const GroupEventCounts before = GroupEvents();
+  for (auto _ : state) Engine::Step();
+  const auto per = static_cast<double>(state.iterations());
+  state.counters["alarms"] = static_cast<double>(GroupEvents().watches - before.watches) / per;
+  state.counters["tellings"] = static_cast<double>(GroupEvents().signals - before.signals) / per;
+  ResetAllState();
+}
+// With the predator, 400 coordinators: the most served every frame.
+BENCHMARK(BM_AHerdWatchingAPredator)
+    ->Arg(38)
+    ->Arg(GroupBehaviorCoordinator::kEveryFrameUpTo - 1)
+    ->ArgName("greens")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd::bench
