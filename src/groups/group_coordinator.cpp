@@ -504,8 +504,15 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
   const Creature* self = creature_.Get();
   if (!self || self->isDead() || !AnyoneActsOn(signalType, self->creatureType)) return;
   GroupSearchState& search = Search();
-  const uint64_t signal = search.telling != 0 ? search.telling : search.nextSignal++;
-  if (Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger)) {
+  const bool call =
+      Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger);
+  // A relay keeps its identity within the call it was told in, and as a
+  // crowd's call. Every other delivery is of a signal newer than any told
+  // before it (even a relay of a crowd's call heard once the crowd has
+  // thinned), which the deliveries' searches rely on.
+  const uint64_t signal =
+      search.telling != 0 && (call || search.delivering) ? search.telling : search.nextSignal++;
+  if (call) {
     // Heard at the receivers' next turns. A caller's calls within one turn
     // are heard as its first: each receiver acts on one call anyway.
     const int64_t frame = Time::frameCount();
@@ -526,13 +533,13 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
   for (size_t next = 0; next < search.queue.size(); ++next) {
     GroupSearchState::Pending p = search.queue[next];
     if (GroupBehaviorCoordinator* from = p.from.Get())
-      from->DeliverNow(p.signal, p.type, p.source, p.radius);
+      from->DeliverNow(p.signal, next > 0, p.type, p.source, p.radius);
   }
   search.queue.clear();
   search.delivering = false;
 }
 
-void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, GroupSignalType signalType,
+void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, bool relay, GroupSignalType signalType,
                                           Vector3 signalSource, float radius) {
   Creature* self = creature_.Get();
   if (!self || self->isDead()) return;
@@ -558,13 +565,20 @@ void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, GroupSignalType signa
     const GroupRoster& roster = GroupRoster::Current();
     told = &ToldIn(roster, snapshot.size());
     const int own = cache->SnapshotIndexOf(*self);
-    auto acceptEntry = [&roster, own, species, told, signal](int entry) {
+    auto alike = [&roster, own, species](int entry) {
       const GroupRoster::Row* row = roster.At(entry);
-      return entry != own && row && row->alive && row->type == species &&
-             (*told)[static_cast<size_t>(entry)] < signal;
+      return entry != own && row && row->alive && row->type == species;
     };
-    cache->FindCreatureEntriesNear(at, radius, kEveryone, acceptEntry, search.found,
-                                   ObjectCache::KindFor(species));
+    auto untold = [&alike, told, signal](int entry) {
+      return alike(entry) && (*told)[static_cast<size_t>(entry)] < signal;
+    };
+    // Nobody has been told of a signal at its first delivery.
+    if (relay)
+      cache->FindCreatureEntriesNear(at, radius, kEveryone, untold, search.found,
+                                     ObjectCache::KindFor(species));
+    else
+      cache->FindCreatureEntriesNear(at, radius, kEveryone, alike, search.found,
+                                     ObjectCache::KindFor(species));
     AssertAsScanned(snapshot, at, radius, kEveryone, accept);
   }
   // Receivers only queue what they send on, so the list stays as found.

@@ -173,7 +173,9 @@ class GroupBehaviorCoordinator final : public Component,
   };
   static Role RoleOf(std::string_view name);
   static float StateFactor(GroupState state, Role role);
-  void DeliverNow(uint64_t signal, GroupSignalType signalType, Vector3 signalSource, float radius);
+  // `relay`: not the signal's first delivery.
+  void DeliverNow(uint64_t signal, bool relay, GroupSignalType signalType, Vector3 signalSource,
+                  float radius);
   // Receives `signal`, anything it sends on meanwhile carrying its identity.
   void Tell(uint64_t signal, GroupSignalType signalType, Vector3 signalSource);
   // The latest signal each entry of the roster's snapshot was told of.
