@@ -2,9 +2,10 @@
 // danger and calms down when the predator has gone, the alarm's raiser that
 // runs only on a neighbour's relay, a busy world in which every species'
 // tactic is seen at work and group steering is blended into movement,
-// nearby lists of everyone within reach, groups of everyone met, and no
-// rule acting on a creature that has died, whatever the time since the
-// lists were made.
+// nearby lists of everyone within reach, groups of everyone met, one alarm
+// telling each green once (within the call, or over a crowd's turns, or
+// once a crowd has thinned), and no rule acting on a creature that has
+// died, whatever the time since the lists were made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,6 +425,28 @@ TEST_F(GroupWorld, OneDangerTellsEachGreenOnceWithinTheCallOrWithinTheCrowdsTurn
     EXPECT_EQ(GroupEvents().stampedes, c.greens);
     EXPECT_EQ(GroupEvents().signals, c.greens) << "each green told once";
   }
+}
+
+TEST_F(GroupWorld, ACallHeardOnceTheCrowdHasThinnedSpreadsWithinTheHearersCall) {
+  Unlock({"herd_mentality", "stampede"});
+  constexpr int kCrowd = GroupBehaviorCoordinator::kEveryFrameUpTo + 50;
+  std::vector<Creature*> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                 -28 + 2.5f * static_cast<float>(i / 23), 0}));
+  Frames(1);
+  RefreshAllNext();
+  Frames(1);
+  ASSERT_TRUE(GroupBehaviorCoordinator::Crowded());
+  CoordinatorOf(crowd[kCrowd / 2])->SendGroupSignal(GroupSignalType::Danger, {}, 15);
+  // The crowd thins before anyone's turn: the call is heard at the next
+  // frame, and the hearers' relays are delivered within their calls.
+  std::vector<Creature*> herd(crowd.begin() + 60, crowd.end());
+  for (int i = 0; i < 60; ++i) crowd[static_cast<size_t>(i)]->Die();
+  Frames(1);
+  ASSERT_FALSE(GroupBehaviorCoordinator::Crowded());
+  EXPECT_EQ(Running(herd), static_cast<int>(herd.size()));
+  EXPECT_EQ(GroupEvents().stampedes, static_cast<int64_t>(herd.size()));
 }
 
 TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists) {
