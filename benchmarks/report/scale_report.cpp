@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "first_alarm.h"
 #include "groups/species_group_behaviors.h"
 #include "normal_world.h"
 #include "scale_scenario.h"
@@ -28,8 +29,10 @@ struct Measured {
   long peakKb = 0;
 };
 
-Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
-                 int digestAfter, bool groups = false) {
+// Runs `body` in a child process and hands back what it returned (a plain
+// struct) and the child's peak resident size.
+template <typename Run, typename Body>
+Run InChildProcess(int n, long* peakKb, Body&& body) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   std::fflush(stdout);
@@ -37,23 +40,45 @@ Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int 
   if (pid < 0) std::abort();
   if (pid == 0) {
     close(fds[0]);
-    ScaleRun run = RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter, groups);
+    Run run = body();
     ssize_t w = write(fds[1], &run, sizeof run);
     _exit(w == static_cast<ssize_t>(sizeof run) ? 0 : 1);
   }
   close(fds[1]);
-  Measured m;
-  ssize_t got = read(fds[0], &m.run, sizeof m.run);
+  Run run{};
+  ssize_t got = read(fds[0], &run, sizeof run);
   close(fds[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (got != static_cast<ssize_t>(sizeof m.run) || !WIFEXITED(status) || WEXITSTATUS(status)) {
+  if (got != static_cast<ssize_t>(sizeof run) || !WIFEXITED(status) || WEXITSTATUS(status)) {
     std::fprintf(stderr, "scale run N=%d failed\n", n);
     std::exit(1);
   }
-  m.peakKb = usage.ru_maxrss;
+  if (peakKb) *peakKb = usage.ru_maxrss;
+  return run;
+}
+
+Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
+                 int digestAfter, bool groups = false) {
+  Measured m;
+  m.run = InChildProcess<ScaleRun>(n, &m.peakKb, [&] {
+    return RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter, groups);
+  });
   return m;
+}
+
+void PrintFirstAlarm(int n, const FirstAlarmRun& a) {
+  if (a.firstFrame < 0) {
+    std::printf("first-alarm: N=%d skills=all no alarm raised\n", n);
+    return;
+  }
+  std::printf("first-alarm: N=%d skills=all max=%.2f ms (the alarm's frame, %d from the start: %.2f ms) over %d frames "
+              "until the herd had run, deliveries=%lld stampedes=%lld, %lld in groups, turns every "
+              "%lld frames\n",
+              n, a.maxMs, a.firstFrame, a.firstMs, a.frames, static_cast<long long>(a.deliveries),
+              static_cast<long long>(a.stampedes), static_cast<long long>(a.inGroups),
+              static_cast<long long>(a.turnLength));
 }
 
 struct Plan {
@@ -142,6 +167,14 @@ int Main() {
               static_cast<unsigned long long>(ref.run.digest), fast.run.creaturesAtEnd,
               static_cast<long long>(fast.run.kills), static_cast<long long>(fast.run.eggsLaid),
               minuteSame ? "yes" : "no");
+  // The first alarm at 10,000: the best of a few runs, as the frames above.
+  FirstAlarmRun alarm;
+  for (int rep = 0; rep < kRepeats; ++rep) {
+    const FirstAlarmRun a =
+        InChildProcess<FirstAlarmRun>(10000, nullptr, [] { return RunFirstAlarm(10000, kSeed); });
+    if (rep == 0 || a.maxMs < alarm.maxMs) alarm = a;
+  }
+  PrintFirstAlarm(10000, alarm);
   std::printf("groups: N=10000 every skill unlocked %.3f ms, %.2fx the frame without groups "
               "(target 2x), identical=%s\n",
               groups10k, groups10k / fast10k, identicalGroups ? "yes" : "no");
@@ -172,6 +205,7 @@ int Main() {
 // "scale_report N fast|reference FRAMES [groups]": one run in this process
 // (for a profiler), printing its median frame and digest.
 // "scale_report normal every|group SECONDS SEED...": the normal world's figures.
+// "scale_report alarm N": the first alarm of the world of N with every skill.
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "normal") {
     const auto which = std::string(argv[2]) == "group" ? vd::bench::NormalSkills::Group
@@ -193,8 +227,17 @@ int main(int argc, char** argv) {
                   static_cast<long long>(r.food.eggsLaid), static_cast<long long>(r.food.eggsHatched),
                   static_cast<long long>(r.food.eggsEaten), static_cast<long long>(r.food.fruitsGrown),
                   static_cast<long long>(r.food.fruitsEaten), static_cast<long long>(r.food.kills));
+      std::printf("  digests every 10 s: world %016llx, groups %016llx (signals received left out); "
+                  "%lld signals received\n",
+                  static_cast<unsigned long long>(r.worldDigest),
+                  static_cast<unsigned long long>(r.groupDigest), static_cast<long long>(r.signals));
       std::fflush(stdout);
     }
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "alarm") {
+    const int n = std::atoi(argv[2]);
+    vd::bench::PrintFirstAlarm(n, vd::bench::RunFirstAlarm(n, vd::bench::kSeed));
     return 0;
   }
   if (argc == 4 || argc == 5) {
