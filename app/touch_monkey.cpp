@@ -131,8 +131,13 @@ MonkeyGesture TouchMonkey::Next() {
   reachableBefore_ = std::move(reachable);
   lastAimed_.clear();
   const bool video = GameObject::Find("RewardedVideoCanvas") != nullptr;
-  if (video && !inVideo_) watchingVideo_ = Uniform(0, 1) < 0.8f;
+  if (video && !inVideo_) {
+    watchingVideo_ = Uniform(0, 1) < 0.8f;
+    videoWaits_ = 0;
+  }
   inVideo_ = video;
+  // Watched for ten seconds at most: longer, it waits for a press to close.
+  if (watchingVideo_ && ++videoWaits_ > 20) watchingVideo_ = false;
 
   // A field waiting for its text mostly gets it, as a player with the
   // keyboard up would; otherwise two gestures in three go to a control.

@@ -12,8 +12,8 @@
 // on-screen keyboard's erase key is a key, which this player never sends),
 // short waits, and the back key. Back is sent only when it would close a
 // panel or let a creature go: at the root it quits the game, which would
-// end the run. A rewarded video is mostly watched to its end, as a player
-// after the reward would.
+// end the run. A rewarded video is mostly watched (for ten seconds at
+// most), as a player after the reward would.
 //
 // It remembers what it saw open after every gesture (see Observe) and what
 // it pressed, and says both in Report(), so a test can check that the run
@@ -82,6 +82,7 @@ class TouchMonkey {
   std::set<std::string> reachableBefore_;
   std::string lastAimed_;
   bool inVideo_ = false, watchingVideo_ = false;
+  int videoWaits_ = 0;
   std::map<MonkeyGesture::Kind, int> kinds_;
   int gestures_ = 0;
 };
