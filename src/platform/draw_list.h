@@ -63,6 +63,10 @@ struct DrawRun {
   uint32_t firstVertex = 0;
   uint32_t vertexCount = 0;  // four per quad
   int32_t clip = -1;         // index into DrawList::clips, -1 for none
+  // The world's sprites: where a texture is coloured to its edge, the quad's
+  // own outline is the shape's, and the backend smooths it (MipImage::
+  // MapSmoothQuad). The screens' quads are drawn as they are.
+  bool smoothEdges = false;
 };
 
 struct DrawList {

@@ -88,13 +88,13 @@ void Put(MipImage& img, const MipLevel& l, const std::vector<Rgba>& texels) {
     }
 }
 
-// Whether every texel on the texture's rim is fully transparent.
-bool ClearRim(const Texture2D& t) {
+// Whether every texel on the texture's rim has alpha `a`.
+bool RimAlpha(const Texture2D& t, uint8_t a) {
   const int w = t.width(), h = t.height();
   for (int x = 0; x < w; ++x)
-    if (t.GetPixel32(x, 0).a != 0 || t.GetPixel32(x, h - 1).a != 0) return false;
+    if (t.GetPixel32(x, 0).a != a || t.GetPixel32(x, h - 1).a != a) return false;
   for (int y = 0; y < h; ++y)
-    if (t.GetPixel32(0, y).a != 0 || t.GetPixel32(w - 1, y).a != 0) return false;
+    if (t.GetPixel32(0, y).a != a || t.GetPixel32(w - 1, y).a != a) return false;
   return true;
 }
 
@@ -103,7 +103,8 @@ bool ClearRim(const Texture2D& t) {
 MipImage MipImage::Build(const Texture2D& t) {
   MipImage img;
   img.filtered = t.filterMode != FilterMode::Point;
-  img.clearRim = img.filtered && ClearRim(t);
+  img.clearRim = img.filtered && RimAlpha(t, 0);
+  img.solidRim = img.filtered && RimAlpha(t, 255);
   const int w = t.width(), h = t.height();
   constexpr int f = kFrame;
   img.levels.push_back({f, f, w, h});
@@ -193,6 +194,66 @@ void MipImage::MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const {
     out[i].u = ox + out[i].u * sx;
     out[i].v = oy + out[i].v * sy;
   }
+}
+
+namespace {
+
+// c with each of its (premultiplied) channels scaled by share.
+Color32 Scaled(Color32 c, float share) {
+  auto m = [share](uint8_t v) { return static_cast<uint8_t>(v * share + 0.5f); };
+  return Color32{m(c.r), m(c.g), m(c.b), m(c.a)};
+}
+
+// One side's cuts across the quad, in shares of that side: half a pixel
+// outside it, where the ramp up ends (half a pixel inside, or the middle of a
+// side shorter than a pixel), where the ramp down starts and half a pixel
+// beyond the far side; and the share of the colour between the ramps.
+struct SideCuts {
+  float at[4];
+  float full;
+};
+
+SideCuts Cuts(float pixels) {
+  const float half = 0.5f / pixels;
+  const float ramp = std::min(0.5f, pixels / 2) / pixels;
+  return {{-half, ramp, 1 - ramp, 1 + half}, std::min(1.0f, pixels)};
+}
+
+}  // namespace
+
+int MipImage::MapSmoothQuad(const DrawVertex (&in)[4], DrawVertex* out) const {
+  DrawVertex mapped[4];
+  MapQuad(in, mapped);
+  auto length = [](float x, float y) { return std::sqrt(x * x + y * y); };
+  const float alongU = length(in[1].x - in[0].x, in[1].y - in[0].y);
+  const float alongV = length(in[3].x - in[0].x, in[3].y - in[0].y);
+  if (!solidRim || !(alongU > 0) || !(alongV > 0)) {
+    std::copy(mapped, mapped + 4, out);
+    return 1;
+  }
+  const SideCuts a = Cuts(alongU), b = Cuts(alongV);
+  const Color32 color = mapped[0].color;
+  // The corner at shares (sa, sb) of the two sides, of `share` the colour.
+  auto corner = [&](DrawVertex& o, float sa, float sb, float share) {
+    const DrawVertex &p = mapped[0], &pu = mapped[1], &pv = mapped[3];
+    o.x = p.x + sa * (pu.x - p.x) + sb * (pv.x - p.x);
+    o.y = p.y + sa * (pu.y - p.y) + sb * (pv.y - p.y);
+    o.u = p.u + sa * (pu.u - p.u) + sb * (pv.u - p.u);
+    o.v = p.v + sa * (pu.v - p.v) + sb * (pv.v - p.v);
+    o.color = Scaled(color, share);
+  };
+  // The share of the colour at cut k of a side: nothing at the outer two.
+  auto at = [](const SideCuts& c, int k) { return k == 0 || k == 3 ? 0.0f : c.full; };
+  int n = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (!(a.at[i + 1] > a.at[i]) || !(b.at[j + 1] > b.at[j])) continue;
+      DrawVertex* q = out + 4 * n++;
+      const int is[4] = {i, i + 1, i + 1, i}, js[4] = {j, j, j + 1, j + 1};
+      for (int c = 0; c < 4; ++c)
+        corner(q[c], a.at[is[c]], b.at[js[c]], at(a, is[c]) * at(b, js[c]));
+    }
+  return n;
 }
 
 }  // namespace vd

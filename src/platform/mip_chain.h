@@ -38,6 +38,7 @@ struct MipImage {
   std::vector<MipLevel> levels;  // [0] is the texture at its own size
   bool filtered = true;         // bilinear over the chain; false: nearest, level 0 only
   bool clearRim = false;        // filtered, and every edge texel transparent
+  bool solidRim = false;        // filtered, and every edge texel opaque
 
   // A level is chosen while it keeps at least this many texels per pixel.
   static constexpr float kMinTexelsPerPixel = 1.41f;
@@ -57,6 +58,22 @@ struct MipImage {
   // Writes `in` as drawn from this image: texture coordinates onto the level
   // that matches the quad's size on screen, 0..1 of the whole image.
   void MapQuad(const DrawVertex (&in)[4], DrawVertex (&out)[4]) const;
+
+  // As MapQuad, for a world sprite: where the texture is coloured to its
+  // edge (filtered, its rim opaque), the quad's outline is the shape's own
+  // and is drawn smooth. The quad then goes out as up to kSmoothQuads quads
+  // over the same texture coordinates, reaching half a pixel beyond each
+  // side: a middle at the full colour, a strip along each side whose colour
+  // falls from there to nothing across the pixel the outline crosses (the
+  // share of each pixel the outline covers), and a corner square whose
+  // colour falls from its inner corner to nothing at the other three (drawn,
+  // as every quad, as its two triangles 0 1 2 and 2 3 0). A side shorter than
+  // a pixel draws at the share of a pixel it is wide. Returns the quads
+  // written to `out`: 1, as MapQuad writes it, for any other texture (one
+  // with a clear rim is smoothed by its transparent frame; one whose shape
+  // only touches its rim here and there keeps that touch hard).
+  static constexpr int kSmoothQuads = 9;
+  int MapSmoothQuad(const DrawVertex (&in)[4], DrawVertex* out) const;
 };
 
 // The tint as a premultiplied colour, for the premultiplied blend.

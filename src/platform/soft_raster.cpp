@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vd {
 namespace {
@@ -77,6 +78,73 @@ inline Color32 FromBits(uint32_t v) {
                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
 }
 
+// A quad's colour at each pixel: one colour for the whole quad (the rule), or
+// affine across it, stepped along the span (the smoothed outline's ramps).
+struct FlatTint {
+  Color32 color;
+  bool white;
+  void Start(int) {}
+  void Step() {}
+  Color32 Now() const { return color; }
+  uint32_t Apply(uint32_t t) const { return white ? t : Bits(Modulate(FromBits(t), color)); }
+};
+
+// A colour that changes across the quad as a GPU interpolates it: the quad
+// is its two triangles 0 1 2 and 2 3 0, each with its own plane of colour
+// (one and the same plane when the corners' colours are affine).
+struct ColorPlane {
+  float c0[4], dx[4], dy[4];  // at the surface's origin, per pixel right and down
+
+  ColorPlane(const DrawVertex& p, const DrawVertex& q, const DrawVertex& r) {
+    const float ex = q.x - p.x, ey = q.y - p.y, fx = r.x - p.x, fy = r.y - p.y;
+    const float det = ex * fy - ey * fx;
+    const float inv = std::fabs(det) > 1e-12f ? 1 / det : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const float cp = Channel(p.color, i);
+      const float d1 = Channel(q.color, i) - cp, d3 = Channel(r.color, i) - cp;
+      dx[i] = (d1 * fy - d3 * ey) * inv;
+      dy[i] = (d3 * ex - d1 * fx) * inv;
+      c0[i] = cp - dx[i] * p.x - dy[i] * p.y;
+    }
+  }
+  static float Channel(Color32 c, int i) {
+    return static_cast<float>(i == 0 ? c.r : i == 1 ? c.g : i == 2 ? c.b : c.a);
+  }
+};
+
+struct RampTint {
+  ColorPlane first, second;  // triangles 0 1 2 and 2 3 0
+  float sa, sb, sc;          // >= 0 on the first triangle's side of the diagonal 0-2
+  float yc = 0;              // the row's pixel centre
+  float at[2][4] = {};
+  float side = 0;
+
+  explicit RampTint(const DrawVertex* v) : first(v[0], v[1], v[2]), second(v[2], v[3], v[0]) {
+    const float dx = v[2].x - v[0].x, dy = v[2].y - v[0].y;
+    const float towards = dx * (v[1].y - v[0].y) - dy * (v[1].x - v[0].x);
+    const float k = towards >= 0 ? 1.0f : -1.0f;
+    sa = -k * dy, sb = k * dx, sc = k * (dy * v[0].x - dx * v[0].y);
+  }
+  void Start(int x) {
+    const float cx = static_cast<float>(x) + 0.5f;
+    for (int i = 0; i < 4; ++i) {
+      at[0][i] = first.c0[i] + first.dx[i] * cx + first.dy[i] * yc;
+      at[1][i] = second.c0[i] + second.dx[i] * cx + second.dy[i] * yc;
+    }
+    side = sa * cx + sb * yc + sc;
+  }
+  void Step() {
+    for (int i = 0; i < 4; ++i) at[0][i] += first.dx[i], at[1][i] += second.dx[i];
+    side += sa;
+  }
+  Color32 Now() const {
+    const float* c = at[side >= 0 ? 0 : 1];
+    auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    return Color32{q(c[0]), q(c[1]), q(c[2]), q(c[3])};
+  }
+  uint32_t Apply(uint32_t t) const { return Bits(Modulate(FromBits(t), Now())); }
+};
+
 inline Color32 Nearest(const MipImage& img, float u, float v) {
   const int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(img.width))), 0,
                            img.width - 1);
@@ -116,12 +184,25 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
   const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
   const float det = ex * fy - ey * fx;
   if (!(std::fabs(det) > 1e-12f)) return;
+  const Color32 color = v[0].color;
+  if (v[1].color == color && v[2].color == color && v[3].color == color) {
+    FlatTint tint{color, color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255};
+    Spans(image, v, det, tint);
+    return;
+  }
+  RampTint tint(v);
+  Spans(image, v, det, tint);
+}
+
+template <typename Tint>
+void SoftRaster::Spans(const MipImage* image, const DrawVertex* v, float det, Tint& tint) {
+  const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
+  const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
   const float du1 = v[1].u - v[0].u, du3 = v[3].u - v[0].u;
   const float dv1 = v[1].v - v[0].v, dv3 = v[3].v - v[0].v;
   // d(s)/dx = fy / det, d(s)/dy = -fx / det; d(t)/dx = -ey / det, d(t)/dy = ex / det.
   const float dudx = (du1 * fy - du3 * ey) / det, dudy = (du3 * ex - du1 * fx) / det;
   const float dvdx = (dv1 * fy - dv3 * ey) / det, dvdy = (dv3 * ex - dv1 * fx) / det;
-  const Color32 color = v[0].color;
 
   const float minY = std::min(std::min(v[0].y, v[1].y), std::min(v[2].y, v[3].y));
   const float maxY = std::max(std::max(v[0].y, v[1].y), std::max(v[2].y, v[3].y));
@@ -158,17 +239,22 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
     const int x1 = std::min(clipX1_, static_cast<int>(std::ceil(std::min(hi, 1e9f) - 0.5f)));
     if (x0 >= x1) continue;
     Color32* out = pixels_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_);
+    if constexpr (std::is_same_v<Tint, RampTint>) tint.yc = yc;
+    tint.Start(x0);
     if (!image) {
-      if (color.a == 255)
-        std::fill(out + x0, out + x1, color);
-      else
-        for (int x = x0; x < x1; ++x) Blend(out[x], color);
+      const Color32 color = tint.Now();
+      if constexpr (std::is_same_v<Tint, FlatTint>) {
+        if (color.a == 255) {
+          std::fill(out + x0, out + x1, color);
+          continue;
+        }
+      }
+      for (int x = x0; x < x1; ++x, tint.Step()) Blend(out[x], tint.Now());
       continue;
     }
     const float cx = static_cast<float>(x0) + 0.5f - v[0].x, cy = yc - v[0].y;
     float u = v[0].u + dudx * cx + dudy * cy;
     float w = v[0].v + dvdx * cx + dvdy * cy;
-    const bool white = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
     if (image->filtered) {
       // Texel coordinates in 16.16 fixed point, stepped along the span.
       const float iw = static_cast<float>(image->width), ih = static_cast<float>(image->height);
@@ -179,7 +265,7 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
       const int maxX = image->width - 2, maxY = image->height - 2;
       const Color32* texels = image->pixels.data();
       const size_t stride = static_cast<size_t>(image->width);
-      for (int x = x0; x < x1; ++x, fu += du, fv += dv) {
+      for (int x = x0; x < x1; ++x, fu += du, fv += dv, tint.Step()) {
         const int tx = std::clamp(fu >> 16, 0, maxX), ty = std::clamp(fv >> 16, 0, maxY);
         const Color32* r0 = texels + static_cast<size_t>(ty) * stride + static_cast<size_t>(tx);
         const uint32_t a = Load(r0), b = Load(r0 + 1), c = Load(r0 + stride),
@@ -189,14 +275,14 @@ void SoftRaster::Quad(const MipImage* image, const DrawVertex* v) {
         const uint32_t wy = static_cast<uint32_t>(fv >> 8) & 255u;
         uint32_t t = Lerp(Lerp(a, b, wx), Lerp(c, d, wx), wy);
         if (t == 0) continue;
-        if (!white) t = Bits(Modulate(FromBits(t), color));
+        t = tint.Apply(t);
         Store(out + x, Over(Load(out + x), t));
       }
     } else {
-      for (int x = x0; x < x1; ++x, u += dudx, w += dvdx) {
+      for (int x = x0; x < x1; ++x, u += dudx, w += dvdx, tint.Step()) {
         const Color32 t = Nearest(*image, u, w);
         if (t.a == 0 && t.r == 0 && t.g == 0 && t.b == 0) continue;
-        Blend(out[x], white ? t : Modulate(t, color));
+        Blend(out[x], FromBits(tint.Apply(Bits(t))));
       }
     }
   }

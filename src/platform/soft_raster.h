@@ -1,7 +1,9 @@
 // Drawing a frame's quads on the CPU, the way a GPU draws them: pixel centres
 // inside the quad are drawn, texture coordinates are interpolated linearly
 // across it, a filtered image is sampled bilinearly (a point one at the
-// nearest texel), the sample is multiplied by the vertex colour, and the
+// nearest texel), the sample is multiplied by the vertex colour (where the
+// corners' colours differ, interpolated over the quad's two triangles 0 1 2
+// and 2 3 0, as a GPU does), and the
 // result is blended as premultiplied colour over what is there. Quads are
 // parallelograms (sprites, rectangles), given as DrawList corners.
 //
@@ -35,6 +37,8 @@ class SoftRaster {
 
  private:
   void Quad(const MipImage* image, const DrawVertex* v);
+  template <typename Tint>
+  void Spans(const MipImage* image, const DrawVertex* v, float det, Tint& tint);
 
   int width_ = 0, height_ = 0;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;

@@ -204,8 +204,9 @@ int SpriteList::Build(const Camera& cam, const Options& options, DrawList& list)
   // Runs: the textures in draw order, cut where one changes.
   for (uint32_t i = 0; i < count; ++i) {
     const Texture2D* tex = textures_[i];
-    if (list.runs.empty() || list.runs.back().texture != tex || list.runs.back().clip != -1)
-      list.runs.push_back(DrawRun{tex, static_cast<uint32_t>(base) + i * 4, 0, -1});
+    if (list.runs.empty() || list.runs.back().texture != tex || list.runs.back().clip != -1 ||
+        !list.runs.back().smoothEdges)
+      list.runs.push_back(DrawRun{tex, static_cast<uint32_t>(base) + i * 4, 0, -1, true});
     list.runs.back().vertexCount += 4;
   }
   return static_cast<int>(count);

@@ -76,6 +76,7 @@ constexpr Column kColumns[EcosystemViews::kLedgerColumns] = {
 };
 constexpr const char* kRowNames[4] = {"Red", "Green", "Yellow", "Total"};
 constexpr float kSpeciesColumn = 130, kCauseColumn = 85, kRowHeight = 48;
+constexpr float kDeathMarkInset = 14, kDeathMarkSize = 16;
 
 void SetIfChanged(Text* t, const std::string& s) {
   if (t && t->text != s) t->text = s;
@@ -362,6 +363,13 @@ void EcosystemViews::BuildDeathsPage(GameObject& body) {
                                 : UIColors::BodyText;
       Label(line, "Species", {0, 0.5f}, {kSpeciesColumn / 2, 0}, {kSpeciesColumn, 40}, species, 18,
             color, TextAnchor::MiddleCenter, FontStyle::Bold);
+      if (r < 3) {
+        // Left of the centred name, in the column's margin.
+        GameObject* slot = UI::CreateObject("MarkSlot", line);
+        UI::SetAnchored(slot, {0, 0.5f}, {kDeathMarkInset, 0}, {kDeathMarkSize, kDeathMarkSize});
+        deathMarks_[t][r] =
+            ColorVisionAid::AddSwatchMark(slot, kAllCreatureTypes[static_cast<size_t>(r)]);
+      }
       for (int c = 0; c < kLedgerColumns; ++c)
         cells_[t][r][c] = Label(line, kColumns[c].name, {0, 0.5f},
                                 {kSpeciesColumn + kCauseColumn * (static_cast<float>(c) + 0.5f), 0},
@@ -552,6 +560,9 @@ void EcosystemViews::RefreshHistory(const EcosystemRecorder& rec) {
 }
 
 void EcosystemViews::RefreshDeaths(const EcosystemRecorder& rec) {
+  for (auto& table : deathMarks_)
+    for (size_t i = 0; i < kAllCreatureTypes.size(); ++i)
+      ColorVisionAid::ShowMark(table[i].Get(), kAllCreatureTypes[i]);
   const PerSpecies<SpeciesLedger> recent = rec.RecentLedgers();
   const float minutes = std::max(1.0f, std::ceil(rec.RecentSeconds() / 60));
   if (rec.ledgers() == shownLedgers_[0] && recent == shownLedgers_[1] &&

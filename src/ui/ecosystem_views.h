@@ -106,6 +106,7 @@ class EcosystemViews : public Component {
   Ref<Text> wholeCaption_, recentCaption_;
   // The deaths tables: [whole world, recent][red, green, yellow, total][cause column].
   Ref<Text> cells_[2][4][kLedgerColumns];
+  Ref<Image> deathMarks_[2][3];  // the colour-vision marks beside the species' names
   Ref<Text> storySubject_, storyLines_;
   std::shared_ptr<Texture2D> chart_;
   // What the shown texts were last built from: nothing is formatted again

@@ -1,5 +1,5 @@
 // End to end: touch gestures in a running world, through the real game
-// binary, headless, at the reference shape and a wide phone's.
+// binary, headless, at the reference shape, a wide phone's and a 4:3 tablet's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,7 +59,8 @@ TEST(BackKeyPlaytest, BackClosesThePanelThenLetsTheSelectionGoThenQuitsWithTheWo
   EXPECT_FALSE((*json)["worlds"][0]["creatures"].empty()) << "the quit saved the world";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, CameraPlaytest, testing::Values("1920x1080", "2400x1080"));
+INSTANTIATE_TEST_SUITE_P(Shapes, CameraPlaytest,
+                         testing::Values("1920x1080", "2400x1080", "1600x1200"));
 
 }  // namespace
 }  // namespace vd

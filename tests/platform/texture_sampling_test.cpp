@@ -148,6 +148,11 @@ TEST_F(TextureSamplingTest, GameTexturesAtEverySizeMatchAnEightTimesSupersampled
                                                                  CreatureType::Yellow))},
       {"canopy", GeometryCreator::CreateTreeCanopyTexture(48, Color(0.2f, 0.7f, 0.2f, 1))},
       {"apple", GeometryCreator::CreateAppleTexture(28, Color(0.9f, 0.2f, 0.2f, 1))},
+      // Coloured to their edges, so the sprite's own outline is the edge:
+      // a tree's trunk, and the one-texel square the world's border lines
+      // are drawn from.
+      {"trunk", GeometryCreator::CreateRectangleTexture(12, 30, Color(0.45f, 0.25f, 0.1f, 1))},
+      {"line", GeometryCreator::CreateRectangleTexture(1, 1, Color(0.1f, 0.1f, 0.1f, 1))},
   };
   const float sizes[] = {3, 6, 12, 24, 48, 200};
   // Off the pixel grid, two ways: a sprite seldom sits on whole pixels.
@@ -192,7 +197,7 @@ TEST(TextureSampling, AWindowOnTheGpuDrawsWhatHeadlessDraws) {
   EXPECT_NE(cpu.output.find("drawn on the CPU"), std::string::npos) << test::Tail(cpu.output);
   EXPECT_NE(gpu.output.find("drawn on the GPU"), std::string::npos) << test::Tail(gpu.output);
   const auto a = Figures(cpu.output), b = Figures(gpu.output);
-  ASSERT_EQ(a.size(), 48u);
+  ASSERT_EQ(a.size(), 72u);
   ASSERT_EQ(b.size(), a.size());
   for (const auto& [what, error] : a) EXPECT_NEAR(b.at(what), error, 0.5) << what;
 }

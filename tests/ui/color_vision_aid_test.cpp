@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/camera.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/settings.h"
 #include "platform/sprite_renderer.h"
+#include "simulation/egg.h"
 #include "simulation/object_pool.h"
 #include "../simulation/sim_fixture.h"
 
@@ -91,6 +95,53 @@ TEST_F(ColorVisionAidTest, RedAndYellowCreaturesAndEggsCarryTheirMarkOnlyWhileIt
   Frames(1);
   EXPECT_EQ(layer->shownMarks(), 0);
   EXPECT_EQ(ActiveMarks(), 0);
+}
+
+TEST_F(ColorVisionAidTest, AnEggCarriesItsMarkFromTheFrameItIsLaidToTheFrameItIsGone) {
+  MakeWorldWithEggs();
+  auto* layer = GameObject::Create("SpeciesMarks")->AddComponent<SpeciesMarkLayer>();
+  ColorVisionAid::SetEnabled(true);
+  Seconds(1);  // the object cache's snapshots are taken; the next is due in half a second
+  const int before = layer->shownMarks();
+  ASSERT_EQ(before, 8);
+  Creature* yellow = nullptr;
+  for (const Ref<Creature>& c : CreatureManager::Instance()->allCreatures())
+    if (c.Get() && c->creatureType == CreatureType::Yellow) yellow = c.Get();
+  ASSERT_NE(yellow, nullptr);
+  std::vector<Egg*> eggsBefore = FindObjectsOfType<Egg>();
+  // Laid inside a frame's update, as a creature lays it: the frame that
+  // first draws the egg draws its ring.
+  struct Laying final : Component {
+    Ref<Creature> parent;
+    void Update() override {
+      if (Creature* c = parent.Get()) c->LayEgg();
+      parent.Reset();
+    }
+  };
+  GameObject::Create("Laying")->AddComponent<Laying>()->parent = yellow;
+  Frames(1);
+  GameObject* egg = nullptr;
+  for (Egg* e : FindObjectsOfType<Egg>())
+    if (std::find(eggsBefore.begin(), eggsBefore.end(), e) == eggsBefore.end() &&
+        e->gameObject()->activeInHierarchy())
+      egg = e->gameObject();
+  ASSERT_NE(egg, nullptr);
+  auto ringsAt = [](Vector3 p) {
+    int n = 0;
+    const auto ring = ColorVisionAid::MarkSprite(CreatureType::Yellow);
+    for (SpriteRenderer* r : FindObjectsOfType<SpriteRenderer>())
+      n += r->gameObject()->name() == "SpeciesMark" && r->gameObject()->activeInHierarchy() &&
+           r->sprite == ring && (r->transform().position() - p).magnitude() < 1e-3f;
+    return n;
+  };
+  EXPECT_EQ(layer->shownMarks(), before + 1);
+  EXPECT_EQ(ringsAt(egg->transform().position()), 1) << "one ring, over the new egg";
+  // Eaten a frame later: the pool takes it back, and its ring goes with it.
+  const Vector3 where = egg->transform().position();
+  ObjectPool::GetOrCreate()->ReturnEgg(egg);
+  Frames(1);
+  EXPECT_EQ(layer->shownMarks(), before);
+  EXPECT_EQ(ringsAt(where), 0);
 }
 
 TEST_F(ColorVisionAidTest, OffTheFrameIsPixelForPixelTheFrameWithoutTheLayer) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "allocation_counter.h"
 #include "interaction/creature_selector.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/texture.h"
 #include "platform/time.h"
+#include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "simulation/creature.h"
@@ -19,6 +23,7 @@
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/history_chart.h"
+#include "ui_common/color_vision_aid.h"
 #include "ui/world_settings_panel.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
@@ -144,6 +149,57 @@ TEST(HistoryChart, WithSpeciesMarksTheRedAndYellowLinesCarryThemAndNothingElseCh
     lastX = HistoryChart::Column(scale, s.time + s.span / 2, 400);
   });
   EXPECT_EQ(marked->GetPixel32(lastX, redRow - 2), dark);
+}
+
+TEST_F(EcosystemViewsTest, TheLegendAndTheDeathTablesShowTheSpeciesMarksOnlyWhileTheSettingIsOn) {
+  EnterWorld(3, 12, 4, 4);
+  Seconds(2);
+  EcosystemViews* views = FindObjectOfType<EcosystemViews>();
+  ASSERT_NE(views, nullptr);
+  // The marks shown on a page: how many, and which species' shapes.
+  struct Shown {
+    int triangles = 0, rings = 0, others = 0;
+  };
+  auto shown = [](const char* page) {
+    Shown out;
+    GameObject* root =
+        GameObject::Find(std::string("GameCanvas/EcosystemViews/EcosystemPanel/ContentPanel/Body/") + page);
+    EXPECT_NE(root, nullptr) << page;
+    if (!root) return out;
+    std::function<void(Transform&)> walk = [&](Transform& t) {
+      for (Transform* c : t.children()) {
+        if (c->gameObject()->name() == "Mark" && c->gameObject()->activeInHierarchy()) {
+          const Image* image = c->gameObject()->GetComponent<Image>();
+          const auto sprite = image ? image->sprite : nullptr;
+          if (sprite && sprite == ColorVisionAid::MarkSprite(CreatureType::Red))
+            ++out.triangles;
+          else if (sprite && sprite == ColorVisionAid::MarkSprite(CreatureType::Yellow))
+            ++out.rings;
+          else
+            ++out.others;
+        }
+        walk(*c);
+      }
+    };
+    walk(root->transform());
+    return out;
+  };
+  for (bool on : {false, true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    ColorVisionAid::SetEnabled(on);
+    views->Open(EcosystemViews::Tab::History);
+    Frames(2);
+    const Shown legend = shown("HistoryPage");
+    EXPECT_EQ(legend.triangles, on ? 1 : 0);
+    EXPECT_EQ(legend.rings, on ? 1 : 0);
+    EXPECT_EQ(legend.others, 0) << "green has none";
+    views->Open(EcosystemViews::Tab::Deaths);
+    Frames(2);
+    const Shown tables = shown("DeathsPage");
+    EXPECT_EQ(tables.triangles, on ? 2 : 0) << "the red rows of both tables";
+    EXPECT_EQ(tables.rings, on ? 2 : 0) << "the yellow rows";
+    EXPECT_EQ(tables.others, 0);
+  }
 }
 
 TEST_F(EcosystemViewsTest, APausedWorldsFramesAllocateNothingWithEveryViewUp) {

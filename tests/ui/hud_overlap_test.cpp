@@ -2,18 +2,21 @@
 // would otherwise cover, at the reference shape and two phone shapes: the
 // toasts and the bottom row of buttons, the toasts and the panels opened
 // after them, the event status bar and a selected creature's status strip,
-// a mission's completion pop-up and the buttons it lies over.
+// a mission's completion pop-up and the buttons it lies over, and the pop-up
+// and a creature's info panel at the centre.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "interaction/creature_selector.h"
+#include "interaction/interaction_manager.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "progression/dna_manager.h"
 #include "progression/game_event_system.h"
 #include "progression/mission_system.h"
 #include "screen_taps.h"
@@ -21,6 +24,7 @@
 #include "startup/startup_sequence.h"
 #include "test_support.h"
 #include "ui/mission_panel.h"
+#include "ui/tutorial_manager.h"
 #include "ui_common/message_display.h"
 #include "world_scene.h"
 #include "worlds/world_manager.h"
@@ -172,6 +176,74 @@ TEST_P(HudOverlap, AMissionsCompletionPopUpLetsPressesThroughToWhatItCovers) {
     EXPECT_FALSE(hit && (hit == popup || hit->transform().IsChildOf(&popup->transform())))
         << hit->name();
   }
+}
+
+TEST_P(HudOverlap, AMissionsPopUpWaitsWhileTheInfoPanelStandsWhereItWouldAndGivesUpAfterItsTime) {
+  Seconds(1.5);  // the guide's first card is up
+  if (TutorialManager* guide = TutorialManager::Instance(); guide && guide->running())
+    guide->SkipTutorial();  // its card holds the pop-ups back by itself
+  MissionSystem* missions = MissionSystem::Instance();
+  InteractionManager* info = InteractionManager::Instance();
+  ASSERT_NE(missions, nullptr);
+  ASSERT_NE(info, nullptr);
+  Seconds(MissionPanel::kPopupSeconds + 0.5f);  // the pop-ups of the entry are gone
+  auto popups = [] {
+    std::vector<GameObject*> out;
+    for (Transform* t : GameObject::Find("GameCanvas")->transform().children())
+      if (t->gameObject()->name() == "MissionComplete" && !t->gameObject()->destroyPending())
+        out.push_back(t->gameObject());
+    return out;
+  };
+  ASSERT_TRUE(popups().empty());
+  Creature* creature = FindObjectOfType<Creature>();
+  ASSERT_NE(creature, nullptr);
+  GameObject* panel = info->infoPanel.Get();
+  ASSERT_NE(panel, nullptr);
+
+  // Where the pop-up would stand: 500 x 120 around (0.5, 0.7) of the canvas.
+  const float scale = static_cast<float>(GetParam().width) / 1920;
+  const float canvasHeight = static_cast<float>(GetParam().height) / scale;
+  const Rect where{(960 - 250) * scale, (0.7f * canvasHeight - 60) * scale, 500 * scale,
+                   120 * scale};
+  info->ShowDetailedCreatureInfo(creature);
+  Frames(1);
+  ASSERT_TRUE(panel->activeInHierarchy());
+  const bool inTheWay = Overlap(RectOf(panel), where);
+  // On a phone wider than 16:9 the panel reaches up to where the pop-up stands.
+  if (GetParam().width * 9 > GetParam().height * 16) {
+    ASSERT_TRUE(inTheWay);
+  }
+
+  const size_t doneBefore = missions->completedMissions.size();
+  DNAManager::Instance()->currentDNA = 5000;  // the DNA-collecting missions are done at once
+  Frames(2);
+  const size_t done = missions->completedMissions.size();
+  ASSERT_GT(done, doneBefore);
+  if (!inTheWay) {
+    // Nothing to wait for: the pop-ups come at once, clear of the panel.
+    ASSERT_EQ(popups().size(), done - doneBefore);
+    for (GameObject* popup : popups()) EXPECT_FALSE(Overlap(RectOf(popup), RectOf(panel)));
+    return;
+  }
+  Seconds(1);
+  EXPECT_TRUE(popups().empty()) << "held while the panel is open";
+  info->HideInfoPanel();
+  Frames(2);
+  ASSERT_EQ(popups().size(), done - doneBefore) << "shown once the panel is closed";
+  for (GameObject* popup : popups()) EXPECT_EQ(RectOf(popup), where);
+  Seconds(MissionPanel::kPopupSeconds + 0.1f);
+  ASSERT_TRUE(popups().empty());
+
+  // A panel open for longer than the pop-up's three seconds: it is dropped.
+  info->ShowDetailedCreatureInfo(creature);
+  missions->OnCreatureBred();  // 初次繁殖
+  Frames(2);
+  ASSERT_GT(missions->completedMissions.size(), done);
+  Seconds(MissionPanel::kPopupSeconds + 0.1f);
+  EXPECT_TRUE(popups().empty());
+  info->HideInfoPanel();
+  Frames(2);
+  EXPECT_TRUE(popups().empty()) << "its time was over while it waited";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HudOverlap,

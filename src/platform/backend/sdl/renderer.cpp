@@ -195,9 +195,32 @@ void SdlRenderer::Prepare(const DrawList& list, const DrawRun& run, const Cached
     }
     return;
   }
+  const MipImage& image = entry->image;
+  if (!run.smoothEdges || !image.solidRim) {
+    for (size_t q = 0; q < quads; ++q)
+      image.MapQuad(*reinterpret_cast<const DrawVertex(*)[4]>(in + q * 4),
+                    *reinterpret_cast<DrawVertex(*)[4]>(out + q * 4));
+    return;
+  }
+  prepared_.resize(run.vertexCount * MipImage::kSmoothQuads);
+  out = prepared_.data();
+  size_t written = 0;
   for (size_t q = 0; q < quads; ++q)
-    entry->image.MapQuad(*reinterpret_cast<const DrawVertex(*)[4]>(in + q * 4),
-                         *reinterpret_cast<DrawVertex(*)[4]>(out + q * 4));
+    written += static_cast<size_t>(image.MapSmoothQuad(
+        *reinterpret_cast<const DrawVertex(*)[4]>(in + q * 4), out + written * 4));
+  prepared_.resize(written * 4);
+}
+
+void SdlRenderer::EnsureIndices(size_t quads) {
+  const size_t have = indices_.size() / 6;
+  if (have >= quads) return;
+  indices_.resize(quads * 6);
+  for (size_t q = have; q < quads; ++q) {
+    int base = static_cast<int>(q * 4);
+    int* p = &indices_[q * 6];
+    p[0] = base, p[1] = base + 1, p[2] = base + 2;
+    p[3] = base + 2, p[4] = base + 3, p[5] = base;
+  }
 }
 
 void SdlRenderer::Draw(const DrawList& list, FrameStats& stats) {
@@ -206,17 +229,7 @@ void SdlRenderer::Draw(const DrawList& list, FrameStats& stats) {
   size_t maxVerts = 0;
   for (const DrawRun& run : list.runs) maxVerts = std::max(maxVerts, size_t{run.vertexCount});
   prepared_.reserve(maxVerts);
-  size_t needIdx = maxVerts / 4 * 6;
-  if (gpu_ && indices_.size() < needIdx) {
-    size_t quads = indices_.size() / 6;
-    indices_.resize(needIdx);
-    for (size_t q = quads; q < needIdx / 6; ++q) {
-      int base = static_cast<int>(q * 4);
-      int* p = &indices_[q * 6];
-      p[0] = base, p[1] = base + 1, p[2] = base + 2;
-      p[3] = base + 2, p[4] = base + 3, p[5] = base;
-    }
-  }
+  if (gpu_) EnsureIndices(maxVerts / 4);
   // Clearing is the renderer's work (a full-frame fill on the CPU), so it
   // counts as submitting.
   const Color32 bg = list.clearColor;
@@ -243,13 +256,14 @@ void SdlRenderer::Draw(const DrawList& list, FrameStats& stats) {
       setClip = run.clip;
     }
     Prepare(list, run, entry);
-    const int count = static_cast<int>(run.vertexCount);
+    const int count = static_cast<int>(prepared_.size());
     if (gpu_) {
+      EnsureIndices(prepared_.size() / 4);
       SDL_RenderGeometry(renderer_, entry ? entry->texture : nullptr,
                          reinterpret_cast<const SDL_Vertex*>(prepared_.data()), count,
                          indices_.data(), count / 4 * 6);
     } else {
-      raster_.Draw(entry ? &entry->image : nullptr, prepared_.data(), run.vertexCount / 4);
+      raster_.Draw(entry ? &entry->image : nullptr, prepared_.data(), prepared_.size() / 4);
     }
     ++stats.drawCalls;
   }

@@ -61,6 +61,8 @@ class SdlRenderer final : public Graphics::Backend {
   CachedTexture* Resolve(const Texture2D* t, FrameStats& stats);
   // The run's corners as drawn from its image, into prepared_.
   void Prepare(const DrawList& list, const DrawRun& run, const CachedTexture* entry);
+  // indices_ for at least `quads` quads.
+  void EnsureIndices(size_t quads);
   void SweepTextures();
   // Draws, then reads the frame into readback_ (top row first).
   bool DrawAndReadBack(const DrawList& list, FrameStats& stats, int& w, int& h);
@@ -75,7 +77,7 @@ class SdlRenderer final : public Graphics::Backend {
   uint64_t frame_ = 0;
 
   std::unordered_map<uint64_t, CachedTexture> textures_;
-  std::vector<int> indices_;  // 0 1 2, 2 3 0 for each quad, as many as the longest run
+  std::vector<int> indices_;  // 0 1 2, 2 3 0 for each quad, as many as the longest prepared run
   std::vector<DrawVertex> prepared_;
   SoftRaster raster_;
   SDL_Texture* softFrame_ = nullptr;  // the CPU frame on its way to a window
