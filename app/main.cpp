@@ -45,5 +45,6 @@ int main(int argc, char** argv) {
         vd::Application::Quit(1);
       }
     }
+    if (!options.gallery) vd::StartupSequence::BeforeFirstFrame();
   });
 }

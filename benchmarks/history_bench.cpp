@@ -23,6 +23,7 @@
 #include "platform/json.h"
 #include "platform/texture.h"
 #include "scale_scenario.h"
+#include "ten_hour_history.h"
 #include "simulation/egg.h"
 #include "ui/ecosystem_views.h"
 #include "ui/history_chart.h"
@@ -103,20 +104,8 @@ void BM_HistoryFrame(benchmark::State& state) {
 BENCHMARK(BM_HistoryFrame)->Arg(1000)->Arg(10000)->ArgName("creatures")->Unit(benchmark::kMicrosecond);
 
 void BM_HistoryTenHourWorld(benchmark::State& state) {
-  PopulationHistory h;
-  constexpr float kTenHours = 10 * 3600;
-  float t = 0;
-  for (int i = 0; t < kTenHours; ++i, t += PopulationHistory::kSampleInterval) {
-    PopulationCounts c;
-    const float wave = static_cast<float>(i % 900);
-    c.creatures = {20 + wave / 30, 200 - wave / 9, 40 + wave / 20};
-    c.fruit = 60 + wave / 15;
-    c.eggs = 30;
-    h.Add(t, c);
-    if (i % 30 == 0)
-      h.AddMark({t, i % 60 == 0 ? HistoryMarkKind::EventStarted : HistoryMarkKind::EventEnded,
-                 "食物丰收"});
-  }
+  const PopulationHistory h = bench::TenHourHistory();
+  constexpr float kTenHours = bench::kTenHours;
   auto texture = Texture2D::Create(EcosystemViews::kChartWidth, EcosystemViews::kChartHeight);
   for (auto _ : state) benchmark::DoNotOptimize(HistoryChart::Paint(*texture, h, kTenHours));
   EcosystemRecord record;

@@ -5,15 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <utility>
 
+#include "platform/engine.h"
+#include "simulation/simulation_context.h"
 #include "platform/storage.h"
+#include "platform/time.h"
+#include "ten_hour_history.h"
 #include "worlds/save_data.h"
 #include "worlds/save_file.h"
+#include "worlds/world_manager.h"
 #include "worlds/world_registry.h"
 
 namespace vd {
@@ -72,12 +80,14 @@ void BM_ReadRegistryRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRegistryRecords)->Args({20, 500})->Unit(benchmark::kMillisecond);
 
-// The largest registry the game accepts: kMaxWorlds worlds of played
-// creatures, up to kMaxFileBytes. Its load (read, parse, every field
-// checked, through the generation reader) must stay under two seconds and
-// 300 MB; each iteration loads in a child process of its own, so that its
-// peak memory is the load's alone (counter peak_mb; load_ms is the child's
-// own time).
+// The largest registry the game accepts, in two shapes: kMaxWorlds worlds
+// of played creatures up to kMaxFileBytes (arg 0), and as many worlds as
+// fit it of kMaxWorldEntries creatures each, the most a world keeps (arg 1).
+// Its load (read, parse, every field checked, through the generation
+// reader) must stay under two seconds and 300 MB; each iteration loads in a
+// child process of its own, so that its peak memory is the load's alone
+// (counter peak_mb, which also counts the pages the child shares with the
+// parent; load_ms is the child's own time).
 void BM_LoadLargestRegistry(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "verdalis-bench-largest").string();
   std::filesystem::create_directories(dir);
@@ -101,9 +111,13 @@ void BM_LoadLargestRegistry(benchmark::State& state) {
   const size_t perCreature = DumpJson(ToJson(played(1, 2))).size() - one.size();
   const size_t perWorld = one.size() + 8;
   const size_t budget = WorldRegistry::kMaxFileBytes - WorldRegistry::kMaxFileBytes / 50;
-  const int creatures =
-      static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
-  std::string text = DumpJson(ToJson(played(static_cast<int>(WorldRegistry::kMaxWorlds), creatures)));
+  int worlds = static_cast<int>(WorldRegistry::kMaxWorlds);
+  int creatures = static_cast<int>((budget / WorldRegistry::kMaxWorlds - perWorld) / perCreature);
+  if (state.range(0) == 1) {
+    creatures = static_cast<int>(kMaxWorldEntries);
+    worlds = static_cast<int>(budget / (perWorld + perCreature * kMaxWorldEntries));
+  }
+  std::string text = DumpJson(ToJson(played(worlds, creatures)));
   Storage::WriteText("worlds.json", text);
   double ms = 0, peakMb = 0;
   size_t loaded = 0;
@@ -139,10 +153,71 @@ void BM_LoadLargestRegistry(benchmark::State& state) {
   state.counters["worlds"] = static_cast<double>(loaded);
   state.counters["load_ms"] = ms;
   state.counters["peak_mb"] = peakMb;
-  if (loaded != WorldRegistry::kMaxWorlds) state.SkipWithError("not every world loaded");
+  if (loaded != static_cast<size_t>(worlds)) state.SkipWithError("not every world loaded");
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadLargestRegistry)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargestRegistry)->Arg(0)->Arg(1)->ArgName("worlds_at_entry_cap")->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// One minute of real play at 4x in a world whose chronicle holds ten hours
+// (its registry written by a game that kept the chronicle inside it, as
+// older versions did): every byte of every file the game writes in that
+// minute, each write done within its frame as on a disk that keeps up (so
+// no write is replaced by a newer one). Counters: registry_kb (its size at
+// the end) and written_kb_per_min (the minute after the first second).
+void BM_MinuteAt4xWithTenHourHistory(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const std::string dir = (fs::temp_directory_path() / "verdalis-bench-history").string();
+  double registryKb = 0, writtenKb = 0;
+  for (auto _ : state) {
+    ResetAllState();
+    fs::remove_all(dir);
+    Storage::SetDataDir(dir);
+    {
+      WorldManagerData old;
+      old.worlds.emplace_back(NewGuid(), "十小时的世界", AvailableWorldSizes()[0], GameMode::Normal);
+      old.worlds[0].hasBeenInitialized = true;
+      old.worlds[0].worldSeed = 7;
+      old.worlds[0].ecosystem = bench::TenHourRecord();
+      SaveFile::Write(WorldRegistry::kFileName, ToJson(old));
+    }
+    WorldManager* wm = WorldManager::GetOrCreate();
+    wm->askStartNumbers = false;
+    Engine::Step();
+    wm->LoadWorld(wm->GetAllWorlds()[0].worldId);
+    Time::SetTimeScale(4);
+    std::map<std::string, std::pair<uint64_t, int64_t>> seen;  // inode, mtime
+    auto written = [&] {
+      uint64_t bytes = 0;
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        struct stat st {};
+        // A previous generation is a link to a file already counted.
+        if (it->path().string().ends_with(".previous")) continue;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::pair<uint64_t, int64_t> id{st.st_ino, st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec};
+        auto& last = seen[it->path().string()];
+        if (last != id) bytes += static_cast<uint64_t>(st.st_size);
+        last = id;
+      }
+      return bytes;
+    };
+    for (int i = 0; i < 60; ++i) Engine::Step();
+    written();
+    uint64_t bytes = 0;
+    for (int i = 0; i < 3600; ++i) {
+      Engine::Step();
+      bytes += written();
+    }
+    registryKb = static_cast<double>(fs::file_size(fs::path(dir) / WorldRegistry::kFileName)) / 1024;
+    writtenKb = static_cast<double>(bytes) / 1024;
+    ResetAllState();
+  }
+  state.counters["registry_kb"] = registryKb;
+  state.counters["written_kb_per_min"] = writtenKb;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_MinuteAt4xWithTenHourHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vd

@@ -267,6 +267,8 @@ std::string CheckGenerations(std::string_view bytes) {
   if (problem.empty() && registry.Save()) {
     WorldRegistry again;
     again.Load("worlds.json");
+    // Each world's history comes back from its own file, as entering it reads it.
+    for (WorldSaveData& w : again.data.worlds) again.LoadHistory(w);
     if (!(again.data == registry.data)) problem = "saving and loading again changed the registry";
   }
   std::error_code ec;

@@ -1,5 +1,6 @@
 #include "audio/game_sounds.h"
 
+#include <future>
 #include <limits>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "audio/audio_manager.h"
 #include "audio/sound_synth.h"
 #include "platform/camera.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/time.h"
 #include "simulation/creature_manager.h"
@@ -48,11 +50,27 @@ struct Content {
   std::vector<std::shared_ptr<AudioClip>> music, effects;
 };
 
+// The tracks and the effects are independent computations on data of their
+// own: each is made on a thread of its own, side by side, and the clips are
+// made from them here. The samples are those of MakeMusic and MakeEffects.
+Content Synthesize() {
+  std::vector<std::future<SoundSynth::Sound>> tracks;
+  for (size_t i = 0; i < SoundSynth::TrackCount(); ++i)
+    tracks.push_back(std::async(std::launch::async, SoundSynth::MakeTrack, i));
+  auto effects = std::async(std::launch::async, SoundSynth::MakeEffects);
+  std::vector<SoundSynth::Sound> music;
+  for (auto& track : tracks) music.push_back(track.get());
+  return {Clips(std::move(music)), Clips(effects.get())};
+}
+
 // Made on first use and never changed: the same clips for every run. A clip
 // keeps its device copy beside its samples and remakes it for a new device,
 // so one clip serves every engine context.
 const Content& SynthesizedContent() {
-  static const Content content{Clips(SoundSynth::MakeMusic()), Clips(SoundSynth::MakeEffects())};
+  static const Content content = [] {
+    const ProbeTimer probe(FrameCause::Sound);
+    return Synthesize();
+  }();
   return content;
 }
 
@@ -137,8 +155,9 @@ namespace GameSounds {
 
 void Prepare() {
   const Content& content = SynthesizedContent();
-  for (const auto* list : {&content.music, &content.effects})
-    for (const std::shared_ptr<AudioClip>& clip : *list) clip->PrepareForDevice();
+  std::vector<std::shared_ptr<AudioClip>> clips = content.music;
+  clips.insert(clips.end(), content.effects.begin(), content.effects.end());
+  AudioClip::PrepareForDevice(clips);
 }
 
 void Install(AudioManager& audio) {

@@ -70,8 +70,9 @@ class GameSoundDirector : public Component, public SoundCueListener, public Cont
 
 namespace GameSounds {
 // Synthesizes the content (once per process) and makes every clip's device
-// copy: a fifth of a second of work, done before the first frame so that no
-// frame, the first world's entry included, waits for it.
+// copy, both on worker threads side by side: a fifth of a second of work on
+// one thread, done before the first frame so that no frame, the first
+// world's entry included, waits for it.
 void Prepare();
 // Hands the synthesized content to `audio` (replacing its lists) and adds
 // the director to its object.

@@ -379,10 +379,18 @@ float Peak(const std::vector<float>& samples) {
   return peak;
 }
 
-std::vector<Sound> MakeMusic() {
+size_t TrackCount() {
+  return std::size(kScores);
+}
+
+Sound MakeTrack(size_t index) {
   const SineTable sine;
+  return RenderTrack(sine, kScores[index]);
+}
+
+std::vector<Sound> MakeMusic() {
   std::vector<Sound> tracks;
-  for (const Score& score : kScores) tracks.push_back(RenderTrack(sine, score));
+  for (size_t i = 0; i < TrackCount(); ++i) tracks.push_back(MakeTrack(i));
   return tracks;
 }
 

@@ -8,6 +8,7 @@
 // onto its start, so the loop has no seam and no click.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct Sound {
 //   1 "林间"  a world: D dorian, 64 bpm, kalimba melody and arpeggios
 //   2 "夜色"  a world of the challenge mode: A minor, 56 bpm, slow bells
 std::vector<Sound> MakeMusic();
+// One of them on its own (index below TrackCount()): the same samples, so
+// the tracks can be made side by side. Every function here reads and writes
+// only its own data and may run on any thread.
+size_t TrackCount();
+Sound MakeTrack(size_t index);
 
 // The effects, in SoundCue order: bite, kill, egg laid, egg hatched, fruit
 // eaten, purchase, button press, game over.

@@ -164,6 +164,7 @@ void RunWindowed(int64_t limit) {
     last = frameStart;
     owed += std::min(elapsed, kMaxElapsed);
     int steps = 0;
+    FrameProbe::BeginFrame();
     while (owed >= step && steps < kMaxCatchUp && (limit < 0 || frames < limit)) {
       TimedStep();
       owed -= step;
@@ -178,6 +179,7 @@ void RunWindowed(int64_t limit) {
     const bool touched = Input::fedCount() != inputSeen || Input::touchCount() > 0;
     inputSeen = Input::fedCount();
     const bool drew = TimedDraw(touched || Display::TakeRedrawRequest());
+    FrameProbe::EndFrame();
     const bool idle = !drew && !touched;
     const double interval = std::max(
         idle ? kIdleFrameInterval : 0.0,
@@ -251,6 +253,8 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   Engine::ClearQuitRequest();
   FrameProbe::Enable(config.frameStats);
+  // Everything up to the first frame is the start-up, timed as one.
+  FrameProbe::BeginStartup();
   // Saves are written off the frame from here on.
   BackgroundWriter::SetThreaded(true);
   if (!Display::Open(config) && !config.headless) return 1;
@@ -261,6 +265,7 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
   // First hook of the frame: everything after it sees this frame's input.
   Engine::AddPreFrameHook(Input::BeginFrame);
   setup();
+  FrameProbe::EndStartup();
 
   const int64_t limit = FrameLimit(config);
   if (config.headless) {
@@ -268,8 +273,10 @@ int Application::Run(const AppConfig& config, const std::function<void()>& setup
       Display::PumpEvents();
       if (Display::paused() && !SleepInBackground()) break;
       if (Display::closeRequested() || StopRequested()) break;
+      FrameProbe::BeginFrame();
       TimedStep();
       if (config.drawEveryFrame) TimedDraw(true);
+      FrameProbe::EndFrame();
     }
   } else {
     RunWindowed(limit);

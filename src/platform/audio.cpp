@@ -7,11 +7,13 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "platform/backend/audio_backend.h"
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 
 namespace vd {
@@ -35,6 +37,7 @@ const ab::Sound* SoundFor(const AudioClip& clip) {
   if (!ab::IsOpen()) return nullptr;
   AudioClip::Impl* impl = clip.impl();
   if (impl->sound == nullptr || ab::GenerationOf(*impl->sound) != ab::DeviceGeneration()) {
+    const ProbeTimer probe(FrameCause::Sound);
     impl->sound = ab::Prepare(clip.samples(), clip.channels(), clip.frequency());
   }
   return impl->sound.get();
@@ -69,6 +72,51 @@ AudioClip::~AudioClip() = default;
 
 void AudioClip::PrepareForDevice() const {
   SoundFor(*this);
+}
+
+void AudioClip::PrepareForDevice(const std::vector<std::shared_ptr<AudioClip>>& clips) {
+  if (!g_initAttempted) AudioSystem::Init();
+  if (!ab::IsOpen()) return;
+  const ProbeTimer probe(FrameCause::Sound);
+  const ab::DeviceFormat device = ab::CurrentFormat();
+  std::vector<const AudioClip*> stale;
+  for (const std::shared_ptr<AudioClip>& clip : clips) {
+    if (!clip) continue;
+    const Impl* impl = clip->impl();
+    if (impl->sound == nullptr || ab::GenerationOf(*impl->sound) != device.generation)
+      stale.push_back(clip.get());
+  }
+  struct Converted {
+    bool ok = true;
+    std::vector<uint8_t> pcm;
+    std::string error;
+  };
+  std::vector<Converted> out(stale.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < stale.size(); i = next++) {
+      const AudioClip& c = *stale[i];
+      out[i].ok = ab::Convert(c.samples(), c.channels(), c.frequency(), device, out[i].pcm, out[i].error);
+    }
+  };
+  const size_t threads =
+      std::min<size_t>(stale.size(), std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  for (size_t i = 0; i < stale.size(); ++i) {
+    if (!out[i].ok) {
+      Log::Warning("AudioSystem: cannot convert a clip: {0}", out[i].error);
+      continue;
+    }
+    stale[i]->impl()->sound = ab::Adopt(std::move(out[i].pcm), device);
+  }
+}
+
+const std::vector<uint8_t>& AudioClip::DeviceCopy() const {
+  static const std::vector<uint8_t> none;
+  return impl_->sound ? ab::BytesOf(*impl_->sound) : none;
 }
 
 void AudioSource::Play() {

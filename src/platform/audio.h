@@ -36,6 +36,13 @@ class AudioClip {
   // if nobody did), instead of at the first Play: converting a minute of
   // music is no work for a frame.
   void PrepareForDevice() const;
+  // The same for many clips at once, the conversions on worker threads side
+  // by side (they read only the clips' samples; the device copies are handed
+  // to the clips on this thread). The copies are those PrepareForDevice makes.
+  static void PrepareForDevice(const std::vector<std::shared_ptr<AudioClip>>& clips);
+  // The bytes the device plays for this clip; empty until a copy is made
+  // (or when no device is open).
+  const std::vector<uint8_t>& DeviceCopy() const;
 
  private:
   AudioClip() = default;

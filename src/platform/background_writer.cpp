@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <stdexcept>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,18 +18,27 @@ namespace {
 
 struct Job {
   Storage::PreparedWrite write;
-  BackgroundWriter::MakeText make;
+  BackgroundWriter::MakeText make;  // empty: a removal
   BackgroundWriter::Done done;
+  // Outcomes of this file the main thread had recorded when it prepared
+  // the job: its trusted identity is as new as they are.
+  uint64_t recordedBefore = 0;
+  bool remove() const { return !make; }
 };
 
 struct Outcome {
   Storage::PreparedWrite write;
   ReplaceOutcome result;
   BackgroundWriter::Done done;
+  bool removal = false;
 };
 
 Outcome Run(Job& job) {
-  Outcome out{std::move(job.write), {}, std::move(job.done)};
+  Outcome out{std::move(job.write), {}, std::move(job.done), job.remove()};
+  if (out.removal) {
+    out.result = Storage::RemoveFile(out.write.fullPath);
+    return out;
+  }
   try {
     const std::string text = job.make();
     out.result = Storage::WritePrepared(out.write, text);
@@ -38,15 +48,12 @@ Outcome Run(Job& job) {
   return out;
 }
 
-// A write handed over before the outcomes of the last ones of its file
-// reached the main thread took the trust of a file those replaced: the file
-// there now is the one the worker wrote last, which is as good. Outcomes
-// reach the main thread once a frame, so a few identities back suffice.
-struct LastWritten {
-  std::deque<FileIdentity> replaced;
-  FileIdentity written;
+// What the worker's own outcomes of one file left on disk, for a job whose
+// trust was taken before the main thread had heard of all of them.
+struct FileOnDisk {
+  uint64_t outcomes = 0;  // jobs of this file run
+  FileIdentity identity;  // the file the last of them left there (invalid: none, or unknown)
 };
-constexpr size_t kIdentitiesKept = 8;
 
 struct WriterState : engine_detail::SourcePart {
   bool threaded = false;
@@ -59,6 +66,9 @@ struct WriterState : engine_detail::SourcePart {
   bool stop = false;
   size_t replaced = 0;
   std::thread worker;
+  // The main thread's count of the outcomes it recorded, by full path,
+  // since the worker started (it counts the same outcomes as they happen).
+  std::map<std::string, uint64_t> recorded;
 
   ~WriterState() override { Stop(); }
   void BeforeReset() override {
@@ -78,7 +88,7 @@ struct WriterState : engine_detail::SourcePart {
   }
 
   void Work() {
-    std::map<std::string, LastWritten> last;  // by full path; the worker's own
+    std::map<std::string, FileOnDisk> onDisk;  // by full path; the worker's own
     std::unique_lock lock(mutex);
     for (;;) {
       wake.wait(lock, [this] { return stop || !queue.empty(); });
@@ -87,23 +97,16 @@ struct WriterState : engine_detail::SourcePart {
       queue.pop_front();
       busy = true;
       lock.unlock();
-      const FileIdentity prepared = job.write.previousGood;
-      const auto before = last.find(job.write.fullPath);
-      if (before != last.end() && prepared.valid()) {
-        const LastWritten& l = before->second;
-        if (std::find(l.replaced.begin(), l.replaced.end(), prepared) != l.replaced.end())
-          job.write.previousGood = l.written;
-      }
+      FileOnDisk& file = onDisk[job.write.fullPath];
+      // An outcome the main thread had not heard of when it prepared the
+      // job changed the file after its trust was taken: the file there is
+      // the one that outcome left, which the worker knows.
+      if (file.outcomes > job.recordedBefore) job.write.previousGood = file.identity;
+      const FileIdentity before = job.write.previousGood;
       Outcome out = Run(job);
-      if (out.result.ok) {
-        LastWritten& l = last[out.write.fullPath];
-        for (const FileIdentity& id : {prepared, l.written})
-          if (id.valid()) l.replaced.push_back(id);
-        while (l.replaced.size() > kIdentitiesKept) l.replaced.pop_front();
-        l.written = out.result.written;
-      } else {
-        last.erase(out.write.fullPath);
-      }
+      ++file.outcomes;
+      // A failed write leaves the file as it was.
+      file.identity = out.removal ? FileIdentity{} : out.result.ok ? out.result.written : before;
       lock.lock();
       finished.push_back(std::move(out));
       busy = false;
@@ -116,26 +119,33 @@ WriterState& W() {
   return engine_detail::PartOf<WriterState>(engine_detail::Ctx().backgroundWriter);
 }
 
-void Deliver(std::vector<Outcome>& outcomes) {
+void Deliver(std::vector<Outcome>& outcomes, WriterState* counted) {
   for (Outcome& o : outcomes) {
-    Storage::RecordWrite(o.write, o.result);
+    if (counted) ++counted->recorded[o.write.fullPath];
+    if (o.removal) Storage::RecordRemoval(o.write, o.result);
+    else Storage::RecordWrite(o.write, o.result);
     if (o.done) o.done(o.result.ok);
   }
 }
 
-}  // namespace
-
-void BackgroundWriter::HandOver(std::string_view path, MakeText make, Done done) {
+void Queue(Job job) {
   WriterState& w = W();
-  Job job{Storage::PrepareWrite(path), std::move(make), std::move(done)};
   if (!w.threaded) {
     std::vector<Outcome> one;
     one.push_back(Run(job));
-    Deliver(one);
+    Deliver(one, nullptr);
     return;
   }
   {
     std::lock_guard lock(w.mutex);
+    if (!w.worker.joinable()) {
+      // A new worker has heard of nothing yet: every earlier outcome was
+      // delivered before the last one stopped.
+      w.recorded.clear();
+      w.worker = std::thread([&w] { w.Work(); });
+    }
+    const auto seen = w.recorded.find(job.write.fullPath);
+    job.recordedBefore = seen == w.recorded.end() ? 0 : seen->second;
     bool merged = false;
     for (Job& waiting : w.queue)
       if (waiting.write.fullPath == job.write.fullPath) {
@@ -145,9 +155,20 @@ void BackgroundWriter::HandOver(std::string_view path, MakeText make, Done done)
         break;
       }
     if (!merged) w.queue.push_back(std::move(job));
-    if (!w.worker.joinable()) w.worker = std::thread([&w] { w.Work(); });
   }
   w.wake.notify_one();
+}
+
+}  // namespace
+
+void BackgroundWriter::HandOver(std::string_view path, MakeText make, Done done) {
+  // An empty maker marks a removal: a write without one fails as it always did.
+  if (!make) make = []() -> std::string { throw std::invalid_argument("no text to write"); };
+  Queue(Job{Storage::PrepareWrite(path), std::move(make), std::move(done)});
+}
+
+void BackgroundWriter::HandOverRemoval(std::string_view path, Done done) {
+  Queue(Job{Storage::PrepareWrite(path), {}, std::move(done)});
 }
 
 void BackgroundWriter::Flush() {
@@ -170,7 +191,7 @@ void BackgroundWriter::DeliverFinished() {
     outcomes.swap(w.finished);
   }
   // A `done` may hand over a new write: the lock is not held here.
-  Deliver(outcomes);
+  Deliver(outcomes, &w);
 }
 
 void BackgroundWriter::SetThreaded(bool on) {

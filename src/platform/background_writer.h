@@ -15,6 +15,12 @@
 // the caller's `done`) is delivered on the main thread, by Flush or by
 // DeliverFinished, which the engine calls once a frame.
 //
+// Each write keeps the previous generation of the file it replaces when
+// that file is the one the game last wrote or accepted. The main thread
+// knows that file only once the outcome of its last write has come back; a
+// write handed over before then takes the worker's own word for what its
+// last write of that file left on disk.
+//
 // The app runs the worker (SetThreaded(true) at start-up); without it, as
 // in the tests, a write happens within HandOver, outcome included, in the
 // order the calls were made.
@@ -34,6 +40,10 @@ class BackgroundWriter {
 
   // Queues the write of `path` (relative to the data folder, or absolute).
   static void HandOver(std::string_view path, MakeText make, Done done = {});
+  // Queues the removal of `path` and its previous generation, in its turn
+  // among the writes: a write of it still waiting is dropped, and a later
+  // write makes the file again.
+  static void HandOverRemoval(std::string_view path, Done done = {});
   // Waits until every write handed over is on disk or has failed, then
   // delivers the outcomes.
   static void Flush();

@@ -9,6 +9,7 @@
 
 #include "platform/background_writer.h"
 #include "platform/engine_context_internal.h"
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/time.h"
@@ -384,8 +385,10 @@ void Engine::PrefetchForUpdate(const Component& c) {
   __builtin_prefetch(&go->components_);
 }
 
-void Engine::Step() {
+void Engine::OpenStep() {
   auto& s = E();
+  if (s.stepOpened) return;
+  s.stepOpened = true;
   Time::AdvanceFrame();
   for (size_t i = 0; i < s.preHooks.size(); ++i) s.preHooks[i].fn();
 
@@ -400,6 +403,7 @@ void Engine::Step() {
     s.pendingAdd.clear();
   }
   if (!s.startQueue.empty()) {
+    const ProbeTimer probe(FrameCause::Start);
     // Two buffers swapped back and forth so a steady frame allocates nothing.
     std::vector<Component*>& queue = s.startScratch;
     queue.swap(s.startQueue);
@@ -415,6 +419,12 @@ void Engine::Step() {
     }
     queue.clear();
   }
+}
+
+void Engine::Step() {
+  auto& s = E();
+  OpenStep();
+  s.stepOpened = false;
   for (int step = Time::TakeFixedSteps(); step > 0; --step) {
     for (size_t i = 0, n = s.fixedList.size(); i < n; ++i) {
       Component* c = s.fixedList[i];
@@ -464,6 +474,7 @@ void Engine::Reset() {
   SceneManager::Clear();
   Time::Reset();
   ClearQuitRequest();
+  s.stepOpened = false;
 }
 
 void Engine::RequestQuit() { engine_detail::Ctx().app.quitRequested = true; }

@@ -37,6 +37,12 @@ void DontDestroyOnLoad(GameObject* go);
 class Engine {
  public:
   static void Step();
+  // Runs the opening of the next Step now: the clock's advance, the
+  // pre-frame hooks and the Starts of everything made so far, exactly as
+  // Step would open with them; that Step goes on from there. The app calls it
+  // before its first frame, so the scene's starting is start-up work and no
+  // frame's. A second call before the Step does nothing.
+  static void OpenStep();
   // Destroys every object (persistent ones too), clears routines, hooks and
   // scenes' pending loads, and resets the clock: a clean slate for tests.
   static void Reset();

@@ -88,6 +88,7 @@ struct EngineState {
   std::vector<Component*> pendingAdd;
   std::vector<Component*> startQueue;
   std::vector<Component*> startScratch;
+  bool stepOpened = false;  // OpenStep ran the opening of the next Step
   std::vector<Object*> destroyQueue;
   std::vector<std::unique_ptr<Component>> deadComponents;
   std::vector<GameObject*> deadObjects;

@@ -50,11 +50,7 @@ struct Histogram {
   FrameProbe::Figures Figures() const { return {frames, Quantile(0.5), Quantile(0.99), max}; }
 };
 
-struct SlowFrame {
-  double ms = 0;
-  int64_t frame = 0;
-  uint8_t causes = 0;
-};
+using SlowFrame = FrameProbe::SlowFrame;
 
 // The k slowest so far, slowest first.
 void KeepSlowest(std::vector<SlowFrame>& list, SlowFrame f) {
@@ -64,8 +60,11 @@ void KeepSlowest(std::vector<SlowFrame>& list, SlowFrame f) {
   if (list.size() > FrameProbe::kSlowestKept) list.pop_back();
 }
 
-constexpr std::array<FrameCause, 3> kCauses{FrameCause::Save, FrameCause::Alarm, FrameCause::Entry};
-constexpr std::array<const char*, 3> kCauseNames{"save", "alarm", "entry"};
+constexpr std::array<FrameCause, FrameProbe::kCauseCount> kCauses{
+    FrameCause::Save, FrameCause::Alarm, FrameCause::Entry, FrameCause::Start,
+    FrameCause::Font, FrameCause::Text,  FrameCause::Sound, FrameCause::Texture};
+constexpr std::array<const char*, FrameProbe::kCauseCount> kCauseNames{
+    "save", "alarm", "entry", "start", "font", "text", "sound", "texture"};
 
 size_t CauseIndex(FrameCause c) {
   return static_cast<size_t>(std::find(kCauses.begin(), kCauses.end(), c) - kCauses.begin());
@@ -73,14 +72,20 @@ size_t CauseIndex(FrameCause c) {
 
 struct ProbeState : engine_detail::SourcePart {
   bool enabled = false;
-  Histogram run, settled, period, draw;
-  std::vector<SlowFrame> slowestRun, slowestPeriod;
-  std::array<FrameProbe::CauseFigures, kCauses.size()> causes{};
+  Histogram run, settled, period, draw, frames;
+  std::vector<SlowFrame> slowestRun, slowestPeriod, slowestFrames;
+  std::array<FrameProbe::CauseFigures, kCauses.size()> causes{}, startupCauses{};
   std::array<int, kCauses.size()> openTimers{};  // a save within a save is one save
-  uint8_t pending = 0;  // causes of the step in progress
+  uint8_t pending = 0;       // causes of the step in progress
+  uint8_t framePending = 0;  // causes of the frame in progress (its steps' and its drawing's)
+  std::array<float, FrameProbe::kCauseCount> stepCauseMs{}, frameCauseMs{};
   int64_t steps = 0;
   double firstSecondStepMax = 0, firstSecondDrawMax = 0;
-  Clock::time_point stepStart;
+  Clock::time_point stepStart, frameStart, startupStart;
+  bool inStartup = false, startupTimed = false, frameOpen = false, frameDidWork = false;
+  bool stepOpen = false;  // what the drawing does is no step's
+  double startupMs = 0;
+  bool entered = false;  // a world was entered
   std::string label;
 };
 
@@ -90,8 +95,19 @@ std::string SlowestText(const std::vector<SlowFrame>& list) {
   std::string out;
   for (const SlowFrame& f : list)
     out += fmt::format("{}{:.2f} ms at frame {} ({})", out.empty() ? "" : ", ", f.ms, f.frame,
-                       FrameProbe::CauseNames(f.causes));
+                       FrameProbe::CauseTimes(f));
   return out.empty() ? "none" : out;
+}
+
+// "812.3 ms (sound 160.2, font 24.0, ...)": the start-up and its noted parts.
+std::string StartupText(const ProbeState& p) {
+  std::string parts;
+  for (size_t i = 0; i < kCauses.size(); ++i) {
+    const FrameProbe::CauseFigures& c = p.startupCauses[i];
+    if (c.count == 0) continue;
+    parts += fmt::format("{}{} {:.1f}", parts.empty() ? "" : ", ", kCauseNames[i], c.totalMs);
+  }
+  return fmt::format("{:.1f} ms{}", p.startupMs, parts.empty() ? "" : " (" + parts + ")");
 }
 
 std::string FiguresText(const FrameProbe::Figures& f) {
@@ -114,8 +130,50 @@ void FrameProbe::Clear() {
   p.label = std::move(label);
 }
 
+void FrameProbe::BeginStartup() {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  p.inStartup = true;
+  p.startupStart = Clock::now();
+}
+
+void FrameProbe::EndStartup() {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  if (!p.inStartup) return;
+  p.inStartup = false;
+  p.startupTimed = true;
+  p.startupMs += std::chrono::duration<double, std::milli>(Clock::now() - p.startupStart).count();
+}
+
+bool FrameProbe::inStartup() { return enabled() && P().inStartup; }
+
+double FrameProbe::startupMs() { return P().startupMs; }
+
+void FrameProbe::BeginFrame() {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  p.frameOpen = true;
+  p.frameDidWork = false;
+  p.framePending = 0;
+  p.frameCauseMs = {};
+  p.frameStart = Clock::now();
+}
+
+void FrameProbe::EndFrame() {
+  if (!enabled()) return;
+  ProbeState& p = P();
+  if (!p.frameOpen) return;
+  p.frameOpen = false;
+  if (!p.frameDidWork) return;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - p.frameStart).count();
+  p.frames.Add(ms);
+  KeepSlowest(p.slowestFrames, {ms, p.steps, p.framePending, p.frameCauseMs});
+}
+
 void FrameProbe::BeginStep() {
   if (!enabled()) return;
+  P().stepOpen = true;
   P().stepStart = Clock::now();
 }
 
@@ -123,6 +181,7 @@ void FrameProbe::EndStep() {
   if (!enabled()) return;
   ProbeState& p = P();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - p.stepStart).count();
+  p.stepOpen = false;
   ++p.steps;
   p.run.Add(ms);
   p.period.Add(ms);
@@ -130,15 +189,18 @@ void FrameProbe::EndStep() {
     p.settled.Add(ms);
   else
     p.firstSecondStepMax = std::max(p.firstSecondStepMax, ms);
-  const SlowFrame f{ms, p.steps, p.pending};
+  const SlowFrame f{ms, p.steps, p.pending, p.stepCauseMs};
   KeepSlowest(p.slowestRun, f);
   KeepSlowest(p.slowestPeriod, f);
   p.pending = 0;
+  p.stepCauseMs = {};
+  p.frameDidWork = true;
 }
 
 void FrameProbe::RecordDraw(double ms) {
   if (!enabled()) return;
   ProbeState& p = P();
+  p.frameDidWork = true;
   p.draw.Add(ms);
   if (p.steps <= kFramesInFirstSecond) p.firstSecondDrawMax = std::max(p.firstSecondDrawMax, ms);
 }
@@ -146,8 +208,16 @@ void FrameProbe::RecordDraw(double ms) {
 void FrameProbe::Note(FrameCause cause, double mainThreadMs) {
   if (!enabled()) return;
   ProbeState& p = P();
-  p.pending |= static_cast<uint8_t>(cause);
-  CauseFigures& c = p.causes[CauseIndex(cause)];
+  if (cause == FrameCause::Entry) p.entered = true;
+  if (!p.inStartup) {
+    if (p.stepOpen) {
+      p.pending |= static_cast<uint8_t>(cause);
+      p.stepCauseMs[CauseIndex(cause)] += static_cast<float>(mainThreadMs);
+    }
+    p.framePending |= static_cast<uint8_t>(cause);
+    p.frameCauseMs[CauseIndex(cause)] += static_cast<float>(mainThreadMs);
+  }
+  CauseFigures& c = (p.inStartup ? p.startupCauses : p.causes)[CauseIndex(cause)];
   ++c.count;
   c.totalMs += mainThreadMs;
   c.maxMs = std::max(c.maxMs, mainThreadMs);
@@ -166,15 +236,38 @@ FrameProbe::Figures FrameProbe::Step(Span span) {
 }
 
 FrameProbe::Figures FrameProbe::Draw() { return P().draw.Figures(); }
+FrameProbe::Figures FrameProbe::Frame() { return P().frames.Figures(); }
+
+FrameProbe::SlowFrame FrameProbe::SlowestFrame() {
+  const ProbeState& p = P();
+  return p.slowestFrames.empty() ? SlowFrame{} : p.slowestFrames.front();
+}
 
 FrameProbe::CauseFigures FrameProbe::Cause(FrameCause cause) {
   return P().causes[CauseIndex(cause)];
+}
+
+FrameProbe::CauseFigures FrameProbe::StartupCause(FrameCause cause) {
+  return P().startupCauses[CauseIndex(cause)];
 }
 
 std::string FrameProbe::CauseNames(uint8_t causes) {
   std::string out;
   for (size_t i = 0; i < kCauses.size(); ++i)
     if (causes & static_cast<uint8_t>(kCauses[i])) out += (out.empty() ? "" : "+") + std::string(kCauseNames[i]);
+  return out.empty() ? "other" : out;
+}
+
+std::string FrameProbe::CauseTimes(const SlowFrame& frame) {
+  std::array<size_t, kCauseCount> order{};
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return frame.causeMs[a] > frame.causeMs[b]; });
+  std::string out;
+  for (size_t i : order) {
+    if (!(frame.causes & static_cast<uint8_t>(kCauses[i])) || frame.causeMs[i] < 0.05f) continue;
+    out += fmt::format("{}{} {:.1f} ms", out.empty() ? "" : ", ", kCauseNames[i], frame.causeMs[i]);
+  }
   return out.empty() ? "other" : out;
 }
 
@@ -195,8 +288,18 @@ std::string FrameProbe::Report() {
     out += fmt::format("frame-stats: {} {} times, main thread mean {:.3f} max {:.3f} ms\n",
                        kCauseNames[i], c.count, c.totalMs / static_cast<double>(c.count), c.maxMs);
   }
+  if (p.startupTimed) out += fmt::format("frame-stats: start-up {}\n", StartupText(p));
+  if (p.frames.frames > 0)
+    out += fmt::format("frame-stats: {} frames (steps and drawing): {}; slowest {}\n",
+                       p.frames.frames, FiguresText(p.frames.Figures()),
+                       SlowestText(p.slowestFrames));
   if (!p.label.empty())
     out += fmt::format("game-frames: {} {}\n", p.label, FiguresText(p.settled.Figures()));
+  if (p.entered && !p.slowestFrames.empty()) {
+    const SlowFrame& worst = p.slowestFrames.front();
+    out += fmt::format("world-entry: max={:.2f} ms (frame {}, {}) startup={:.1f} ms\n", worst.ms,
+                       worst.frame, CauseTimes(worst), p.startupMs);
+  }
   return out;
 }
 

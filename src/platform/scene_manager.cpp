@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/engine_context_internal.h"
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 
 namespace vd {
@@ -29,6 +30,7 @@ void SceneManager::LoadSceneNow(std::string_view name) {
     Log::Error("场景不存在: {0}", name);
     return;
   }
+  const ProbeTimer probe(FrameCause::Start);
   for (GameObject* r : std::vector<GameObject*>(Engine::roots()))
     if (r && !r->persistent()) Destroy(r);
   Engine::FlushDestroyed();

@@ -262,6 +262,17 @@ ReplaceOutcome Storage::ReplaceFile(const std::string& target, std::string_view 
   return out;
 }
 
+ReplaceOutcome Storage::RemoveFile(const std::string& target) {
+  ReplaceOutcome out;
+  for (const std::string& path : {target + kPreviousMark, target}) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) continue;
+    out.reason = fmt::format("{0}: {1}", path, std::strerror(errno));
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
 std::string Storage::PreviousPathFor(std::string_view path) {
   return std::string(path) + kPreviousMark;
 }
@@ -321,6 +332,15 @@ void Storage::RecordWrite(const PreparedWrite& write, const ReplaceOutcome& r) {
   const auto it = std::find(failing.begin(), failing.end(), key);
   if (r.ok && it != failing.end()) failing.erase(it);
   if (!r.ok && it == failing.end()) failing.push_back(key);
+}
+
+void Storage::RecordRemoval(const PreparedWrite& write, const ReplaceOutcome& r) {
+  if (!r.ok) {
+    Log::Error("删除文件失败: {0}", r.reason);
+    return;
+  }
+  St().trusted.erase(write.fullPath);
+  std::erase(St().failing, write.fullPath);
 }
 
 bool Storage::WriteText(std::string_view path, std::string_view text) {

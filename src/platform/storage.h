@@ -103,6 +103,10 @@ class Storage {
   static ReplaceOutcome ReplaceFile(const std::string& target, std::string_view text,
                                     FileIdentity previousGood = {},
                                     bool stopBeforeRename = false);
+  // Removes the file at `target` (an absolute path) and its previous
+  // generation; one already missing is no failure. Like ReplaceFile it
+  // touches no process state, so a worker thread may call it.
+  static ReplaceOutcome RemoveFile(const std::string& target);
   // The previous generation of a file: "<path>.previous".
   static std::string PreviousPathFor(std::string_view path);
   // The file now at `path`, as read (`identity`), is whole: the next write
@@ -147,6 +151,9 @@ class Storage {
   static PreparedWrite PrepareWrite(std::string_view path);
   static ReplaceOutcome WritePrepared(const PreparedWrite& write, std::string_view text);
   static void RecordWrite(const PreparedWrite& write, const ReplaceOutcome& outcome);
+  // The same for a RemoveFile of the prepared path: nothing there is
+  // trusted any more, and a file that is gone no longer counts as failing.
+  static void RecordRemoval(const PreparedWrite& write, const ReplaceOutcome& outcome);
   // The temporary file a write to `path` goes through before its rename.
   static std::string TempPathFor(std::string_view path);
   static bool Delete(std::string_view path);

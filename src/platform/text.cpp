@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/backend/text_backend.h"
+#include "platform/frame_probe.h"
 
 namespace vd {
 namespace {
@@ -297,6 +298,7 @@ FontId TextEngine::GetFont(std::string_view family, int pixelSize, bool bold) {
   key += '@' + std::to_string(pixelSize) + (bold ? "b" : "r");
   if (auto it = s.fontIds.find(key); it != s.fontIds.end()) return it->second;
 
+  const ProbeTimer probe(FrameCause::Font);
   FontEntry entry;
   entry.chain = tb::OpenChain(family, pixelSize, bold);
   if (entry.chain.primary == tb::kNoFace && entry.chain.cjk == tb::kNoFace &&
@@ -320,6 +322,15 @@ FontId TextEngine::GetFont(std::string_view family, int pixelSize, bool bold) {
   FontId id = static_cast<FontId>(s.fonts.size());
   s.fontIds.emplace(std::move(key), id);
   return id;
+}
+
+void TextEngine::OpenFontFiles(std::string_view family) {
+  // Any size opens the files; this one is the toolkit's default, used anyway.
+  for (bool bold : {false, true}) GetFont(family, 16, bold);
+}
+
+size_t TextEngine::FontFilesOpened() {
+  return tb::FilesOpened();
 }
 
 FontMetrics TextEngine::Metrics(FontId font) {
@@ -348,6 +359,7 @@ const std::vector<TextPiece>& TextEngine::RenderLine(FontId font, std::string_vi
   MakeKey(font, utf8);
   if (RenderedLine* line = s.lines.Find(s.key)) return line->pieces;
 
+  const ProbeTimer probe(FrameCause::Text);
   Segment(*f, utf8);
   RenderedLine& line = s.lines.Insert(s.key);
   line.pieces.reserve(s.runCount);

@@ -15,7 +15,9 @@
 //
 // FontIds never expire. Metrics cover both the primary and the Chinese face,
 // so a line of either fits. Main thread only; SDL_ttf starts on first use and
-// needs no window.
+// needs no window. A font file is opened once, whatever sizes it serves: a
+// game that opens its families' files at start-up (OpenFontFiles) opens no
+// file in any frame after.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,11 @@ struct TextPiece {
 class TextEngine {
  public:
   static FontId GetFont(std::string_view family, int pixelSize, bool bold);
+  // Finds and opens every file the family draws with (regular and bold, and
+  // the Chinese and emoji fallbacks): the font work a first frame would do.
+  static void OpenFontFiles(std::string_view family);
+  // Font files opened so far in this process.
+  static size_t FontFilesOpened();
   static FontMetrics Metrics(FontId font);
   static float MeasureWidth(FontId font, std::string_view utf8);
   // One line: '\n' is not interpreted here.

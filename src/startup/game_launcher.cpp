@@ -5,6 +5,7 @@
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
 #include "audio/game_sounds.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "simulation/reference_manager.h"
@@ -77,6 +78,7 @@ void GameLauncher::CreatePrivacyManager() {
 }
 
 void GameLauncher::InitializeGameSystems() {
+  const ProbeTimer probe(FrameCause::Start);
   Log::Info("GameLauncher: 开始初始化游戏系统");
   Log::Info("GameLauncher: 初始化广告SDK");
   AdManager::InitializeAfterPrivacyAgreed();

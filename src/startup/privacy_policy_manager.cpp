@@ -5,6 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -117,6 +118,7 @@ void PrivacyPolicyManager::CreatePrivacyCanvas() {
 }
 
 bool PrivacyPolicyManager::CreatePrivacyDialog() {
+  const ProbeTimer probe(FrameCause::Start);
   bool whole = true;
   GameObject* canvas = privacyCanvas.Get()->gameObject();
 

@@ -1,6 +1,7 @@
 #include "ui_common/ui_common.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -144,17 +145,19 @@ std::shared_ptr<Font> GetSafeFont(std::string_view fontName, int size) {
 namespace {
 // What is drawn under a point, bottom first: every image of the canvas drawn
 // before an element, blended over a base colour.
+// Two grounds at once (a light and a dark world under the canvas): one walk
+// of the boxes below serves both.
 struct Under {
   Vector2 at;  // canvas units
-  Color colour;
+  std::array<Color, 2> colour;
   void Over(GameObject* go) {
     auto* image = go->GetComponent<Image>();
     if (!image || !image->enabled() || !go->activeSelf() || image->color.a <= 0.05f) return;
     const Rect r = RectTransform::Of(go)->canvasRect();
     if (at.x < r.xMin() || at.x > r.xMax() || at.y < r.yMin() || at.y > r.yMax()) return;
     const Color& l = image->color;
-    colour = {colour.r + (l.r - colour.r) * l.a, colour.g + (l.g - colour.g) * l.a,
-              colour.b + (l.b - colour.b) * l.a, 1};
+    for (Color& c : colour)
+      c = {c.r + (l.r - c.r) * l.a, c.g + (l.g - c.g) * l.a, c.b + (l.b - c.b) * l.a, 1};
   }
   void OverAll(GameObject* go) {  // a branch drawn before: it and its children
     if (!go->activeSelf()) return;
@@ -163,9 +166,9 @@ struct Under {
   }
 };
 
-// The colour behind `go`'s centre on its canvas, over `base` where nothing
-// opaque is drawn.
-Color ColourBehind(GameObject* go, Color base) {
+// The colour behind `go`'s centre on its canvas, over each base where
+// nothing opaque is drawn.
+std::array<Color, 2> ColourBehind(GameObject* go, std::array<Color, 2> base) {
   std::vector<Transform*> chain;  // the canvas's child first, `go` last
   for (Transform* t = &go->transform(); t && t->parent(); t = t->parent()) chain.push_back(t);
   std::reverse(chain.begin(), chain.end());
@@ -184,8 +187,8 @@ Color ColourBehind(GameObject* go, Color base) {
 void KeepLegibleOnItsBox(Text* text) {
   if (!text) return;
   // Whatever lies under the canvas, a light or a dark world: both must do.
-  for (Color base : {Color{1, 1, 1, 1}, Color{0, 0, 0, 1}})
-    UIControls::KeepLegible(*text, ColourBehind(text->gameObject(), base));
+  for (Color behind : ColourBehind(text->gameObject(), {Color{1, 1, 1, 1}, Color{0, 0, 0, 1}}))
+    UIControls::KeepLegible(*text, behind);
 }
 
 Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fontSize,
@@ -215,8 +218,28 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
 
 int ShrinkToFitHeight(Text* text, int minSize) {
   const float height = RectTransform::Of(text->gameObject())->rect().height;
-  while (text->fontSize > minSize && text->preferredHeight() > height + 0.5f) --text->fontSize;
-  return text->fontSize;
+  auto fits = [&](int size) {
+    text->fontSize = size;
+    return text->preferredHeight() <= height + 0.5f;
+  };
+  // A text's height grows with its size, so the largest size that fits is
+  // found by halving the range: each try lays the whole text out at a new
+  // size, and a long dialog text took a dozen of them, one frame's worth.
+  const int start = text->fontSize;
+  if (start <= minSize || fits(start)) {
+    text->fontSize = start;
+    return start;
+  }
+  int fitting = minSize, tooTall = start;  // the answer lies in [fitting, tooTall)
+  while (tooTall - fitting > 1) {
+    const int mid = fitting + (tooTall - fitting) / 2;
+    if (fits(mid))
+      fitting = mid;
+    else
+      tooTall = mid;
+  }
+  text->fontSize = fitting;
+  return fitting;
 }
 
 Text* CreateLabel(GameObject* parent, std::string name, std::string_view text, int fontSize,

@@ -89,8 +89,9 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
 // CreateSafeTextComponent does this for every text it makes.
 void KeepLegibleOnItsBox(Text* text);
 
-// Lowers the text's font size, one step at a time down to `minSize`, until
-// its lines fit the height of its rectangle at its rectangle's width. For a
+// Lowers the text's font size to the largest size, down to `minSize`, at
+// which its lines fit the height of its rectangle at its rectangle's width
+// (the size a descent one step at a time would stop at). For a
 // fixed text in a fixed box whose font's line height the layout cannot know
 // in advance: the text stays whole and inside the box instead of being cut
 // or running over its neighbours. Returns the size it settled on.

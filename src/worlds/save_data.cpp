@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -92,6 +93,20 @@ void WithinItsWorld::Settle(WorldSaveData& w, const Path& path, LoadIssues& issu
   limit(w.trees, "trees");
   limit(w.fruits, "fruits");
   limit(w.eggs, "eggs");
+  const size_t entries = w.creatures.size() + w.trees.size() + w.fruits.size() + w.eggs.size();
+  if (entries > kMaxWorldEntries) {
+    report("creatures", fmt::format("共保存 {0} 项（生物、树、果实、蛋），超过每个世界 {1} 项的上限，只保留前 {1} 项",
+                           entries, kMaxWorldEntries));
+    size_t room = kMaxWorldEntries;
+    auto share = [&](auto& list) {
+      list.resize(std::min(list.size(), room));
+      room -= list.size();
+    };
+    share(w.creatures);
+    share(w.trees);
+    share(w.fruits);
+    share(w.eggs);
+  }
 
   // Element paths are only spelt out for a value that is wrong.
   auto element = [](const char* list, size_t i, const char* field = nullptr) {
@@ -238,8 +253,15 @@ void LoadIssues::Add(const std::string& path, const std::string& what) {
 
 // ---------------------------------------------------------------- LocalDateTime
 
+namespace {
+std::atomic<LocalDateTime::WallClock> wallClock{nullptr};
+}  // namespace
+
+void LocalDateTime::SetWallClock(WallClock clock) { wallClock = clock; }
+
 LocalDateTime LocalDateTime::Now() {
-  std::time_t t = std::time(nullptr);
+  const WallClock clock = wallClock;
+  std::time_t t = clock ? clock() : std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   // A clock past the last moment a stored date can hold writes that moment,

@@ -20,7 +20,8 @@
 //     kMaxCurrency, world DNA at most kMaxWorldDna;
 //   - WorldSaveData::worldSize equals one row of AvailableWorldSizes();
 //   - every position lies in its world's area (PositionBounds), a world holds
-//     at most PopulationCap entries in each of its four lists, and its
+//     at most PopulationCap entries in each of its four lists and at most
+//     kMaxWorldEntries in all four together (the first ones kept), and its
 //     counters stay within what that population could have counted;
 //   - a creature's health and hunger lie within its species' reach
 //     (CreatureBounds) and its stamina is the 100 every save writes;
@@ -37,6 +38,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -77,6 +79,14 @@ inline constexpr size_t kMaxIdLength = 64;
 // 10,000 creatures in the smallest world, the population the simulation is
 // built to run in one frame.
 inline constexpr float kMaxEntriesPerUnitArea = 100;
+// Entries a world's four saved lists hold together, the first ones kept (a
+// save keeps the same ones): the smallest world's whole population. The
+// saved population is the world's record only (every visit starts from a
+// fresh one), and with every other part of a record bounded too, one world
+// takes at most kMaxWorldBytes of the registry however far it grew, so that
+// one world cannot crowd the others out of the registry's file.
+inline constexpr size_t kMaxWorldEntries = 10'000;
+inline constexpr size_t kMaxWorldBytes = size_t{5} << 20;
 // Play time is counted in real seconds between the creation and the last
 // play, both read from the local clock; local clocks in two time zones differ
 // by up to 26 hours (UTC-12 to UTC+14), a daylight-saving change by one, so a
@@ -93,7 +103,13 @@ float SaturatingAdd(float value, double amount, float cap = kMaxWorldDna);
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 
+  // The local clock now, never past the last moment a stored date can hold
+  // (9999-12-31T23:59:59): a clock set beyond it writes that moment.
   static LocalDateTime Now();
+  // Where Now() reads the wall clock (seconds since the epoch): std::time
+  // unless set, so that a test can put the clock anywhere. Null puts it back.
+  using WallClock = std::time_t (*)();
+  static void SetWallClock(WallClock clock);
   // None unless the text is a real calendar day and time of day.
   static std::optional<LocalDateTime> Parse(const std::string& text);
   static bool Before(const LocalDateTime& a, const LocalDateTime& b);

@@ -1,6 +1,10 @@
 // Keeps damaged save files aside instead of overwriting them.
 #include "worlds/save_file.h"
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
 #include "platform/background_writer.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -59,10 +63,17 @@ bool SaveFile::Write(std::string_view path, const Json& root) {
 }
 
 bool SaveFile::WriteInBackground(std::string_view path, std::function<Json()> makeRoot,
-                                 std::function<void(bool ok)> done) {
+                                 std::function<void(bool ok)> done, size_t maxBytes) {
   auto outcome = std::make_shared<int>(-1);
   BackgroundWriter::HandOver(
-      path, [make = std::move(makeRoot)] { return DumpJson(make()); },
+      path,
+      [make = std::move(makeRoot), maxBytes] {
+        std::string text = DumpJson(make());
+        if (text.size() > maxBytes)
+          throw std::length_error(fmt::format("{0} 字节，超过可读回的上限 {1} 字节，未写入",
+                                              text.size(), maxBytes));
+        return text;
+      },
       [outcome, done = std::move(done)](bool ok) {
         *outcome = ok ? 1 : 0;
         if (done) done(ok);

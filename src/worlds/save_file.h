@@ -77,9 +77,11 @@ class SaveFile {
   // worker and may read only what it holds (a snapshot of the record);
   // `done` runs on the main thread with the outcome. False only when the
   // write is known to have failed by the time this returns (always known
-  // without the worker).
+  // without the worker). A text longer than `maxBytes` is not written (the
+  // write fails, the file there stays): its reader would refuse it.
   static bool WriteInBackground(std::string_view path, std::function<Json()> makeRoot,
-                                std::function<void(bool ok)> done);
+                                std::function<void(bool ok)> done,
+                                size_t maxBytes = Storage::kMaxFileSize);
   // The name a damaged file is kept under, free at the time of the call.
   static std::string CorruptName(std::string_view path);
 };

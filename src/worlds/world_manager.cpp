@@ -57,9 +57,10 @@ void WorldManager::Awake() {
   }
 }
 
-bool WorldManager::SaveWorldManagerData() {
+bool WorldManager::SaveWorldManagerData(bool withHistories) {
   lastAttempt_ = Time::unscaledTimeAsDouble();
-  return registry_.Save();
+  if (withHistories) lastHistories_ = lastAttempt_;
+  return registry_.Save(withHistories);
 }
 
 std::optional<std::string> WorldManager::CreateWorld(const std::string& worldName,
@@ -180,6 +181,7 @@ std::optional<uint64_t> WorldManager::PlaySeed() const {
 }
 
 void WorldManager::StartGameWorld() {
+  const ProbeTimer probe(FrameCause::Entry);
   if (std::optional<uint64_t> seed = PlaySeed()) {
     Random::InitState(*seed);
     Log::Info("世界种子: {0}", *seed);
@@ -242,7 +244,9 @@ void WorldManager::SpawnPopulation(StartCounts counts) {
 
 // ---------------------------------------------------------------- saving
 
-void WorldManager::SaveCurrentWorld() {
+void WorldManager::SaveCurrentWorld() { CaptureAndSave(true); }
+
+void WorldManager::CaptureAndSave(bool withHistories) {
   WorldSaveData* w = GetCurrentWorld();
   if (!w) return;
   const ProbeTimer probe(FrameCause::Save);
@@ -256,13 +260,13 @@ void WorldManager::SaveCurrentWorld() {
     r->longestWorldPlayTime = std::max(r->longestWorldPlayTime, w->totalPlayTime);
     r->maxCreaturesAlive = std::max(r->maxCreaturesAlive, w->maxCreaturesAlive);
   }
-  SaveWorldManagerData();
+  SaveWorldManagerData(withHistories);
 }
 
 void WorldManager::Update() {
   session_.Tick();
   if (session_.AutosaveDue()) {
-    SaveCurrentWorld();
+    CaptureAndSave(Time::unscaledTimeAsDouble() - lastHistories_ >= kHistoryInterval);
     session_.MarkAutosaved();
   }
   if ((registry_.writePending() &&

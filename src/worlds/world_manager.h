@@ -12,7 +12,10 @@
 // change: once when the manager is created, and the current world every 2 s
 // of scaled game time while it runs and when the app is paused, loses focus
 // or the manager goes. A write that failed is tried again 2 s of real time
-// later, even while the game clock is stopped.
+// later, even while the game clock is stopped. The autosave writes the
+// worlds' histories (their own files) at most every kHistoryInterval of
+// real time; every other save, leaving the world, pausing and quitting
+// among them, writes each one that grew.
 //
 // The living simulation (creature registry, creatures, trees, start
 // settings) is used directly; the parts of a visit that belong to higher
@@ -52,6 +55,10 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
  public:
   static constexpr const char* kSaveFileName = WorldRegistry::kFileName;
   static constexpr const char* kDefaultWorldName = WorldRegistry::kDefaultWorldName;
+  // Real seconds between the autosave's writes of a history: a crash costs
+  // at most this much of the chart, and a long history is not rewritten
+  // every two seconds of game time.
+  static constexpr double kHistoryInterval = 30;
 
   StartOverrides startOverrides;
   // False for a run nobody sits at: a new world starts at once with its
@@ -108,7 +115,8 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   void OnDestroy() override;
 
  private:
-  bool SaveWorldManagerData();
+  bool SaveWorldManagerData(bool withHistories = true);
+  void CaptureAndSave(bool withHistories);
   void StartWorldInCurrentScene(bool isNewWorld);
   void StartGameWorld();
   void RestoreWorldFromSave();
@@ -121,6 +129,7 @@ class WorldManager : public Manager<WorldManager>, public CurrentWorldSource {
   WorldRegistry registry_;
   WorldSession session_{registry_};
   double lastAttempt_ = 0;  // unscaled clock of the last registry write
+  double lastHistories_ = 0;  // and of the last that wrote the histories
 };
 
 }  // namespace vd

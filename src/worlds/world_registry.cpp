@@ -3,10 +3,12 @@
 #include "worlds/world_registry.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/background_writer.h"
 #include "platform/frame_probe.h"
 #include "platform/log.h"
+#include "platform/sha256.h"
 #include "worlds/save_file.h"
 
 namespace vd {
@@ -47,6 +49,40 @@ void MergeWorlds(Json& newest, const Json& previous) {
   MergeMissingMembers(newest, previous);
 }
 
+bool HasHistory(const WorldSaveData& w) {
+  return w.ecosystem && (!w.ecosystem->samples.empty() || !w.ecosystem->marks.empty());
+}
+
+// A history file holds the samples and marks and the world's time they
+// were written at, which its own reader checks them against.
+Json HistoryJson(const EcosystemRecord& history) {
+  Json full = ToJson(history);
+  Json out = Json::object();
+  for (const char* key : {"worldTime", "samples", "marks"}) out[key] = std::move(full[key]);
+  return out;
+}
+
+// Nothing of a history may reach past its world's time.
+size_t CutAfter(EcosystemRecord& history, float worldTime) {
+  const size_t before = history.samples.size() + history.marks.size();
+  std::erase_if(history.samples, [&](const PopulationSample& s) {
+    return static_cast<double>(s.time) + s.span > static_cast<double>(worldTime);
+  });
+  std::erase_if(history.marks, [&](const HistoryMark& m) { return m.time > worldTime; });
+  return before - history.samples.size() - history.marks.size();
+}
+
+EcosystemRecord HistoryFromJson(const Json& root, LoadIssues& issues) {
+  return EcosystemRecordFromJson(root, issues);
+}
+
+bool PlainFileName(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '-' || c == '_';
+  });
+}
+
 }  // namespace
 
 void WorldRegistry::Load(std::string path) {
@@ -58,9 +94,112 @@ void WorldRegistry::Load(std::string path) {
       LoadRecordGenerations(path_, kPlayerTitle, 2, MergeWorlds, FromJson, kMaxFileBytes);
   if (load.file.status == SaveFileStatus::Stuck) stuck_ = true;
   loadedFromOlder_ = load.file.source != Generation::Newest;
+  // Outcomes still on their way belong to the records this load replaces.
+  auto fresh = std::make_shared<WriteStatus>();
+  fresh->pending = status_->pending;
+  status_ = std::move(fresh);
   if (!load.record) return;
   data = std::move(*load.record);
   repaired_.Check(path_, load.file, std::move(load.issues.warnings));
+  // A registry of before history files holds each world's history: it
+  // stays there until the world's own file is written.
+  for (const WorldSaveData& w : data.worlds)
+    if (HasHistory(w)) {
+      HistoryFile& h = status_->histories[w.worldId];
+      h.inMemory = true;
+      h.inOwnFile = false;
+    }
+}
+
+std::string WorldRegistry::HistoryPathFor(std::string_view worldId) const {
+  const std::string name =
+      PlainFileName(worldId) ? std::string(worldId) : "id-" + Sha256Hex(worldId).substr(0, 32);
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path() / kHistoryFolder;
+  return (folder / (name + ".json")).string();
+}
+
+WorldRegistry::HistoryStamp WorldRegistry::StampOf(const WorldSaveData& w) {
+  HistoryStamp s;
+  if (!w.ecosystem) return s;
+  const EcosystemRecord& e = *w.ecosystem;
+  s.samples = e.samples.size();
+  if (!e.samples.empty()) s.end = e.samples.back().time + e.samples.back().span;
+  s.marks = e.marks.size();
+  if (!e.marks.empty()) s.lastMark = e.marks.back().time;
+  return s;
+}
+
+WorldRegistry::HistoryFile& WorldRegistry::HistoryOf(const std::string& worldId, bool madeNow) {
+  HistoryFile& h = status_->histories[worldId];
+  if (madeNow) {
+    // A new world's history starts empty: nothing to read, nothing to write yet.
+    h = HistoryFile{};
+    h.inMemory = true;
+    h.written = HistoryStamp{};
+  }
+  return h;
+}
+
+bool WorldRegistry::historyInMemory(std::string_view worldId) const {
+  const auto it = status_->histories.find(worldId);
+  return it != status_->histories.end() && it->second.inMemory;
+}
+
+void WorldRegistry::LoadHistory(WorldSaveData& w) {
+  HistoryFile& h = status_->histories[w.worldId];
+  if (h.inMemory) return;
+  h.inMemory = true;
+  h.inOwnFile = true;
+  const std::string path = HistoryPathFor(w.worldId);
+  // Salvage goes down to whole samples and marks; a file far above the
+  // longest history a world keeps is damage.
+  RecordLoad<EcosystemRecord> load = LoadRecordGenerations(
+      path, kHistoryTitle, 2, MergeMissingMembers, HistoryFromJson, kMaxWorldBytes);
+  if (load.file.status == JsonFileStatus::Stuck) h.stuck = true;
+  if (!load.record) {
+    // Missing, or lost and kept aside: the history starts again from here.
+    h.written = load.file.status == JsonFileStatus::Missing ? std::optional(StampOf(w)) : std::nullopt;
+    return;
+  }
+  h.repaired.Check(path, load.file, std::move(load.issues.warnings));
+  if (!w.ecosystem) return;  // a world never recorded (its registry is older than the file)
+  EcosystemRecord& read = *load.record;
+  const size_t cut = CutAfter(read, w.ecosystem->worldTime);
+  if (cut > 0)
+    Log::Info("世界 {0} 的生态记录有 {1} 项晚于世界时间，未载入", Log::Outside(w.worldId), cut);
+  w.ecosystem->samples = std::move(read.samples);
+  w.ecosystem->marks = std::move(read.marks);
+  // What stood in for a damaged newest file becomes the newest again.
+  h.written = load.file.source == Generation::Newest && cut == 0 ? std::optional(StampOf(w))
+                                                                  : std::nullopt;
+}
+
+void WorldRegistry::SaveHistories() {
+  std::weak_ptr<WriteStatus> status = status_;
+  for (const WorldSaveData& w : data.worlds) {
+    if (!w.ecosystem) continue;
+    const auto it = status_->histories.find(w.worldId);
+    if (it == status_->histories.end() || !it->second.inMemory || it->second.stuck) continue;
+    HistoryFile& h = it->second;
+    const HistoryStamp stamp = StampOf(w);
+    if (h.written == stamp || !h.repaired.ReadyToOverwrite()) continue;
+    h.written = stamp;
+    auto history = std::make_shared<EcosystemRecord>();
+    history->worldTime = w.ecosystem->worldTime;
+    history->samples = w.ecosystem->samples;
+    history->marks = w.ecosystem->marks;
+    BackgroundWriter::HandOver(
+        HistoryPathFor(w.worldId), [history] { return DumpJson(HistoryJson(*history)); },
+        [status, id = w.worldId](bool ok) {
+          std::shared_ptr<WriteStatus> s = status.lock();
+          if (!s) return;
+          const auto at = s->histories.find(id);
+          if (at == s->histories.end()) return;  // the world went meanwhile
+          // On disk: the registry may leave it out. Else it is tried again.
+          if (ok) at->second.inOwnFile = true;
+          else at->second.written.reset();
+        });
+  }
 }
 
 WorldManagerData WorldRegistry::FromJson(const Json& root, LoadIssues& issues) {
@@ -91,6 +230,7 @@ bool WorldRegistry::AddDefaultWorldIfEmpty() {
   data.worlds.emplace_back(NewGuid(), kDefaultWorldName, AvailableWorldSizes()[0],
                            GameMode::Normal);
   data.worlds.back().worldSeed = NewSeed();
+  HistoryOf(data.worlds.back().worldId, true);
   return true;
 }
 
@@ -107,7 +247,7 @@ bool WorldRegistry::EnsureSeed(WorldSaveData& world) {
   return true;
 }
 
-bool WorldRegistry::Save() {
+bool WorldRegistry::Save(bool withHistories) {
   const ProbeTimer probe(FrameCause::Save);
   // An attempt counts: a failed one is retried by the pending write.
   savedEpoch_ = Storage::folderEpoch();
@@ -123,16 +263,35 @@ bool WorldRegistry::Save() {
   // The newest file is written again: a failure leaves the write pending,
   // and the pending write retries it.
   loadedFromOlder_ = false;
+  // A history put into a record from outside (not read from a file of its
+  // own) stays in the registry until its file is written.
+  for (const WorldSaveData& w : data.worlds)
+    if (HasHistory(w) && !status_->histories.contains(w.worldId)) {
+      HistoryFile& h = status_->histories[w.worldId];
+      h.inMemory = true;
+      h.inOwnFile = false;
+    }
+  // Histories go first: the registry leaves one out only once it is on disk.
+  if (withHistories) SaveHistories();
   // The copy is the main thread's whole share: building the text and the
   // disk's wait happen on the writer's thread.
-  auto snapshot = std::make_shared<const WorldManagerData>(data);
+  auto copy = std::make_shared<WorldManagerData>(data);
+  for (WorldSaveData& w : copy->worlds) {
+    const auto h = status_->histories.find(w.worldId);
+    if (w.ecosystem && (h == status_->histories.end() || h->second.inOwnFile)) {
+      w.ecosystem->samples.clear();
+      w.ecosystem->marks.clear();
+    }
+  }
+  std::shared_ptr<const WorldManagerData> snapshot = std::move(copy);
   std::weak_ptr<WriteStatus> status = status_;
   return SaveFile::WriteInBackground(
       path_, [snapshot] { return ToJson(*snapshot); },
       [status](bool ok) {
         if (!ok) Log::Error("保存世界数据失败，数据保留在内存中，稍后重试");
         if (std::shared_ptr<WriteStatus> s = status.lock()) s->pending = !ok;
-      });
+      },
+      kMaxFileBytes);
 }
 
 bool WorldRegistry::SaveAndWait() {
@@ -180,14 +339,21 @@ std::optional<WorldRegistry::Created> WorldRegistry::Create(const std::string& w
   while (Find(id));
   data.worlds.emplace_back(id, worldName, AvailableWorldSizes()[price->row], gameMode);
   data.worlds.back().worldSeed = seed ? *seed : NewSeed();
+  HistoryOf(id, true);
   return Created{std::move(id), price->cost};
 }
 
-bool WorldRegistry::Delete(std::string_view worldId) {
+bool WorldRegistry::Delete(std::string_view id) {
+  // A copy: the caller's text may be the id of the very record removed.
+  const std::string worldId(id);
   size_t removed =
       std::erase_if(data.worlds, [&](const WorldSaveData& w) { return w.worldId == worldId; });
   if (data.currentWorldId == worldId) data.currentWorldId.reset();
-  return removed > 0;
+  if (removed == 0) return false;
+  if (const auto h = status_->histories.find(worldId); h != status_->histories.end())
+    status_->histories.erase(h);
+  BackgroundWriter::HandOverRemoval(HistoryPathFor(worldId));
+  return true;
 }
 
 void WorldRegistry::ResetProgress(WorldSaveData& w) {

@@ -17,8 +17,22 @@
 // seed (typed by the player, or drawn from a stream of the registry's own,
 // seeded from the game's seed, so drawing one never moves the simulation's
 // stream); a record from before seeds gets one when it is next entered.
+//
+// A world's ecosystem history (its population samples and marks) lives in
+// a file of its own beside the registry, "WorldHistory/<world id>.json":
+// after hours of play it is hundreds of kilobytes that change by one sample
+// while the rest of the registry changes with every save. Save writes a
+// history only when a sample or a mark was added since its last write, on
+// the same writer, before the registry; the registry then leaves it out.
+// A history is read when its world is entered (LoadHistory), through the
+// same generations as the registry, so a damaged history file costs at
+// most the history (its previous generation, else what reads whole, else
+// nothing), never the world. A registry written before histories had files
+// of their own keeps each world's history inside until that world's file
+// is on disk. Deleting a world deletes its history file.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +60,10 @@ class WorldRegistry {
   // file (the previous generation stands in). See the save benchmark.
   static constexpr size_t kMaxFileBytes = size_t{32} << 20;
   static bool Full(size_t worlds) { return worlds >= kMaxWorlds; }
+  // Where the worlds' histories are, beside the registry; and what the
+  // player calls one.
+  static constexpr const char* kHistoryFolder = "WorldHistory";
+  static constexpr const char* kHistoryTitle = "生态记录";
   // Why a world could not be made, for the wizard.
   static std::string FullText();
 
@@ -58,11 +76,14 @@ class WorldRegistry {
   // Adds the default world (smallest size, normal mode, free) when the
   // registry holds none; true when it did.
   bool AddDefaultWorldIfEmpty();
-  // Hands a copy of the registry to the BackgroundWriter. False (and
-  // logged) when the file is stuck or waits for its repaired copy, or the
-  // write is known to have failed (at once without the writer's thread; in
-  // a threaded run, the last write finished so far).
-  bool Save();
+  // Hands a copy of the registry to the BackgroundWriter, after the
+  // history of every world that gained a sample or a mark since its last
+  // write (none when `withHistories` is false: the caller holds them back
+  // to write them less often). False (and logged) when the file is stuck or
+  // waits for its repaired copy, or the write is known to have failed (at
+  // once without the writer's thread; in a threaded run, the last write
+  // finished so far).
+  bool Save(bool withHistories = true);
   // Save, then waits for the disk: false when that write failed.
   bool SaveAndWait();
   bool writePending() const { return status_->pending; }
@@ -75,6 +96,19 @@ class WorldRegistry {
   const std::string& path() const { return path_; }
 
   WorldSaveData* Find(std::string_view worldId);
+
+  // The file of a world's history: in kHistoryFolder beside the registry,
+  // named by the world's id (an id that is no plain file name goes by its
+  // digest).
+  std::string HistoryPathFor(std::string_view worldId) const;
+  // Puts the world's history from its own file into its record, unless the
+  // record holds it already (read before, made in this run, or still inside
+  // the registry). Samples and marks past the world's time are left out: a
+  // history is written before the registry, so a crash between the two
+  // leaves it a little ahead.
+  void LoadHistory(WorldSaveData& world);
+  // Whether the record holds the world's whole history.
+  bool historyInMemory(std::string_view worldId) const;
 
   // What a new world of this size costs now: nothing for the smallest size
   // while the registry is empty, else its row's price. None for a size that
@@ -102,7 +136,8 @@ class WorldRegistry {
   // true when it did.
   bool EnsureSeed(WorldSaveData& world);
   // Removes every record with this id, and the stored current id when it is
-  // this one; false when no record had it.
+  // this one, and (on the writer, in its turn) the world's history file;
+  // false when no record had it.
   bool Delete(std::string_view worldId);
 
   // A world that died out starts over: its population lists, counters, DNA
@@ -123,9 +158,28 @@ class WorldRegistry {
   bool stuck_ = false;
   // Shared with the outcomes of writes still on their way, which may come
   // back after the registry is gone.
+  // What the last write of a history held, to tell whether it grew since.
+  struct HistoryStamp {
+    size_t samples = 0;
+    float end = 0;  // the newest sample's end
+    size_t marks = 0;
+    float lastMark = 0;
+    bool operator==(const HistoryStamp&) const = default;
+  };
+  static HistoryStamp StampOf(const WorldSaveData& world);
+  struct HistoryFile {
+    bool inMemory = false;   // the record holds the world's whole history
+    bool inOwnFile = true;   // its file holds it: the registry leaves it out
+    bool stuck = false;      // unreadable and not kept aside: never written over
+    std::optional<HistoryStamp> written;  // as last handed over; none: to be written
+    RepairedFile repaired;
+  };
   struct WriteStatus {
     bool pending = false;
+    std::map<std::string, HistoryFile, std::less<>> histories;  // by world id
   };
+  HistoryFile& HistoryOf(const std::string& worldId, bool madeNow);
+  void SaveHistories();
   std::shared_ptr<WriteStatus> status_ = std::make_shared<WriteStatus>();
   bool loadedFromOlder_ = false;
   uint64_t savedEpoch_ = 0;

@@ -69,7 +69,8 @@ void WorldSession::Begin() {
   running_ = true;
   uncountedPlay_ = 0;
   saveDraws_ = RandomStream(Random::seed() ^ kSaveDrawSalt);
-  const WorldSaveData* w = world();
+  WorldSaveData* w = world();
+  if (w) registry_.LoadHistory(*w);
   ecosystem_.Begin(w ? w->ecosystem : std::nullopt);
 }
 
@@ -151,6 +152,11 @@ void WorldSession::CapturePopulation(WorldSaveData& w) {
   w.fruits.clear();
   w.eggs.clear();
 
+  // A world's record keeps its first kMaxWorldEntries entries, as its
+  // loader does: the rest are not even gathered.
+  auto room = [&w] {
+    return w.creatures.size() + w.trees.size() + w.fruits.size() + w.eggs.size() < kMaxWorldEntries;
+  };
   std::vector<GameObject*> found;
   int creaturesFound = 0;
   for (const SpeciesTraits& s : kSpecies) {
@@ -159,7 +165,7 @@ void WorldSession::CapturePopulation(WorldSaveData& w) {
     creaturesFound += static_cast<int>(found.size());
     for (GameObject* go : found) {
       Creature* c = go->GetComponent<Creature>();
-      if (!c) continue;
+      if (!c || !room()) continue;
       CreatureData d;
       d.type = IsSpecies(c->creatureType) ? c->creatureType : s.type;
       d.position = Flat(go);
@@ -172,13 +178,15 @@ void WorldSession::CapturePopulation(WorldSaveData& w) {
   found.clear();
   GameObject::FindGameObjectsWithTag("Tree", found);
   for (GameObject* go : found)
-    if (go->GetComponent<Tree>()) w.trees.push_back({Flat(go), Time::time() + kSavedTreeFruitDelay});
+    if (room() && go->GetComponent<Tree>()) w.trees.push_back({Flat(go), Time::time() + kSavedTreeFruitDelay});
   found.clear();
   GameObject::FindGameObjectsWithTag("Fruit", found);
-  for (GameObject* go : found) w.fruits.push_back(Flat(go));
+  for (GameObject* go : found)
+    if (room()) w.fruits.push_back(Flat(go));
   found.clear();
   GameObject::FindGameObjectsWithTag("Egg", found);
-  for (GameObject* go : found) w.eggs.push_back(Flat(go));
+  for (GameObject* go : found)
+    if (room()) w.eggs.push_back(Flat(go));
   w.maxCreaturesAlive = std::max(w.maxCreaturesAlive, creaturesFound);
 }
 

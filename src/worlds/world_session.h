@@ -19,7 +19,7 @@
 // every start, so saving never moves the simulation's stream.
 //
 // The session's ecosystem recorder follows the run: it takes up the world's
-// ecological record at Begin, counts its time with the run's frames, and
+// ecological record at Begin (its history read from its file first), counts its time with the run's frames, and
 // gives the record back at every capture and when the run stops.
 //
 // The session reads and changes records in the registry it is given but

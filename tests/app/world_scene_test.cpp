@@ -9,8 +9,11 @@
 #include <string_view>
 
 #include "platform/camera.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "simulation/creature.h"
@@ -98,6 +101,38 @@ TEST_F(WorldScene, AWorldEnteredFromTheMainScreenHoldsOnlyItsOwnPopulation) {
   EXPECT_EQ(controller->initialZoom, 15);
   worlds->SaveCurrentWorld();
   EXPECT_EQ(OnDisk().creatures.size(), 28u);
+}
+
+// The start-up opens the screens' font files; from the first frame on no
+// frame opens one: not the main screens, not the consent dialog, not a
+// world's entry and its screens, each frame drawn as a window would.
+TEST_F(WorldScene, FontFilesAreOpenBeforeTheFirstFrameAndNoFrameOpensOne) {
+  AppConfig config;
+  config.headless = true;
+  ASSERT_TRUE(Display::Open(config));
+  StartupSequence::BeforeFirstSceneLoad();
+  const size_t opened = TextEngine::FontFilesOpened();
+  EXPECT_GT(opened, 0u);
+  auto framesDrawn = [](int n) {
+    for (int i = 0; i < n; ++i) {
+      Engine::Step();
+      Graphics::RenderNow();
+    }
+  };
+  BuildWorldScene({});
+  StartupSequence::AfterFirstSceneLoad(false);
+  framesDrawn(60);
+  Tap("PrivacyCanvas/PrivacyDialog/Button_同意");
+  framesDrawn(30);
+  WorldManager* worlds = WorldManager::Instance();
+  ASSERT_NE(worlds, nullptr);
+  worlds->askStartNumbers = false;
+  ASSERT_TRUE(EnterFirstWorld(*worlds));
+  framesDrawn(60);
+  ASSERT_TRUE(worlds->IsWorldRunning());
+  ASSERT_NE(GameObject::Find("GameUI"), nullptr);
+  EXPECT_EQ(TextEngine::FontFilesOpened(), opened);
+  Display::Close();
 }
 
 TEST_F(WorldScene, LaunchWithAStartNumberEntersTheFirstWorldWithItsOwnNumbers) {

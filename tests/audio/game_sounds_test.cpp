@@ -56,6 +56,38 @@ TEST(SoundSynth, MakesThreeLoopsAndEightShortEffectsTheSameEveryTime) {
   EXPECT_EQ(SoundSynth::MakeMusic()[2].samples, music[2].samples);
 }
 
+class GameSoundsWorkers : public test::AudioTestBase {};
+
+// The start-up makes the tracks side by side and converts every clip on
+// worker threads: the manager gets exactly the samples one thread makes,
+// and each clip the very device bytes a conversion on this thread gives.
+TEST_F(GameSoundsWorkers, ContentMadeOnWorkersIsTheContentMadeOnOneThread) {
+  GameSounds::Prepare();
+  AudioManager* audio = AudioManager::GetOrCreate();
+  GameSounds::Install(*audio);
+  const std::vector<SoundSynth::Sound> music = SoundSynth::MakeMusic();
+  const std::vector<SoundSynth::Sound> effects = SoundSynth::MakeEffects();
+  struct List {
+    const char* what;
+    const std::vector<std::shared_ptr<AudioClip>>& clips;
+    const std::vector<SoundSynth::Sound>& made;
+  };
+  for (const List& list : {List{"music", audio->backgroundMusicClips, music},
+                           List{"effects", audio->soundEffectClips, effects}}) {
+    ASSERT_EQ(list.clips.size(), list.made.size()) << list.what;
+    for (size_t i = 0; i < list.clips.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << list.what << " " << i);
+      const AudioClip& prepared = *list.clips[i];
+      EXPECT_EQ(prepared.name(), list.made[i].name);
+      EXPECT_EQ(prepared.samples(), list.made[i].samples);
+      ASSERT_FALSE(prepared.DeviceCopy().empty()) << "no device copy made at start-up";
+      auto alone = AudioClip::Create(list.made[i].name, list.made[i].samples, 1, SoundSynth::kSampleRate);
+      alone->PrepareForDevice();
+      EXPECT_EQ(prepared.DeviceCopy(), alone->DeviceCopy());
+    }
+  }
+}
+
 class GameSoundsTest : public test::AudioTestBase {
  protected:
   // The real content on a started manager.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -255,6 +256,45 @@ TEST_F(AudioTest, ReleasingIdleBuffersKeepsWhatPlaysAndTheRestPlaysAgain) {
   idle->Play();  // converted again
   EXPECT_TRUE(idle->isPlaying());
   EXPECT_NEAR(SteadyLevel(), 0.3f, 0.02f);
+}
+
+// Clips converted together on worker threads get the bytes each gets on its
+// own on this thread, whatever their shape; clips that cannot play get none
+// either way, and a clip already made for this device is left as it is.
+TEST_F(AudioTest, ClipsConvertedOnWorkersMatchClipsConvertedHere) {
+  std::vector<float> ramp(30000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::sin(static_cast<float>(i) * 0.01f) * 0.7f;
+  struct Case {
+    const char* what;
+    std::vector<float> samples;
+    int channels, frequency;
+  };
+  const Case cases[] = {
+      {"mono at the synthesizer's rate", ramp, 1, 22050},
+      {"stereo at 48 kHz", ramp, 2, 48000},
+      {"mono at the device's rate", ramp, 1, 44100},
+      {"one sample", {0.25f}, 1, 11025},
+      {"empty", {}, 1, 44100},
+      {"nine channels", ramp, 9, 44100},
+  };
+  std::vector<std::shared_ptr<AudioClip>> together, alone;
+  for (const Case& c : cases) {
+    together.push_back(AudioClip::Create(c.what, c.samples, c.channels, c.frequency));
+    alone.push_back(AudioClip::Create(c.what, c.samples, c.channels, c.frequency));
+  }
+  together.push_back(nullptr);  // a list with a hole in it is no fault
+  AudioClip::PrepareForDevice(together);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    alone[i]->PrepareForDevice();
+    EXPECT_EQ(together[i]->DeviceCopy(), alone[i]->DeviceCopy());
+    if (i != 3) {  // one sample may or may not make a frame at the device's rate
+      EXPECT_EQ(together[i]->DeviceCopy().empty(), i > 3);
+    }
+  }
+  const uint8_t* first = together[0]->DeviceCopy().data();
+  AudioClip::PrepareForDevice(together);
+  EXPECT_EQ(together[0]->DeviceCopy().data(), first) << "a fresh copy was converted again";
 }
 
 TEST_F(AudioTest, UnplayableClipsAreRefusedQuietly) {

@@ -140,5 +140,94 @@ TEST_F(BackgroundWriterTest, AResetOfTheEngineWaitsForTheWritesHandedOver) {
   EXPECT_EQ(Storage::ReadText(path).value(), "c");
 }
 
+// A write handed over before the outcome of the last one of its file came
+// back carries the trust the main thread had then, which that last write
+// made stale. Each case hands every write over before any outcome is
+// delivered; the last ("three", which replaces "three-waiting" in the
+// queue) must keep as the previous generation the file the game wrote
+// just before it, and never a file somebody else put there.
+TEST_F(BackgroundWriterTest, AWriteHandedOverBeforeTheLastOutcomeCameBackKeepsTheRightPrevious) {
+  enum class Between { Nothing, AFailedWrite, AForeignFile };
+  struct Case {
+    const char* what;
+    bool trustedFileAtStart;
+    Between between;
+    const char* previous;  // what "<file>.previous" must hold at the end; null: none
+  };
+  const Case cases[] = {
+      {"a trusted file there at the start", true, Between::Nothing, "one"},
+      {"nothing there yet (the first write of a run)", false, Between::Nothing, "one"},
+      {"a failed write in between", true, Between::AFailedWrite, "one"},
+      {"a file put there by someone else in between", true, Between::AForeignFile, "zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = std::string("stale/") + std::to_string(&c - cases) + ".json";
+    if (c.trustedFileAtStart) {
+      ASSERT_TRUE(Storage::WriteText(file, "zero"));
+    }
+    Gate first, middle;
+    std::atomic<bool> firstStarted = false, middleStarted = false;
+    BackgroundWriter::HandOver(file, [&] {
+      firstStarted = true;
+      first.WaitOpen();
+      return std::string("one");
+    });
+    while (!firstStarted) std::this_thread::yield();
+    // The job between runs while "three" waits: a failing write of the same
+    // file, or (held open while the foreign file goes in) another file's.
+    if (c.between == Between::AFailedWrite) Storage::SimulateCrashBeforeRename(true);
+    BackgroundWriter::HandOver(c.between == Between::AFailedWrite ? file : file + ".other", [&] {
+      middleStarted = true;
+      middle.WaitOpen();
+      return std::string("two");
+    });
+    Storage::SimulateCrashBeforeRename(false);
+    first.Open();
+    while (!middleStarted) std::this_thread::yield();
+    for (const char* text : {"three-waiting", "three"})
+      BackgroundWriter::HandOver(file, [text] { return std::string(text); });
+    if (c.between == Between::AForeignFile) {
+      const std::string foreign = Storage::PathFor(file) + ".foreign";
+      ASSERT_TRUE(Storage::WriteTextQuietly(foreign, "foreign"));
+      ASSERT_TRUE(Storage::Rename(foreign, file));
+    }
+    middle.Open();
+    BackgroundWriter::Flush();
+    EXPECT_EQ(Storage::ReadText(file).value_or("(none)"), "three");
+    const std::optional<std::string> previous = Storage::ReadText(Storage::PreviousPathFor(file));
+    EXPECT_EQ(previous.value_or("(none)"), c.previous);
+  }
+}
+
+TEST_F(BackgroundWriterTest, ARemovalTakesTheFileAndItsPreviousGenerationInItsTurn) {
+  ASSERT_TRUE(Storage::WriteText("gone.json", "zero"));
+  ASSERT_TRUE(Storage::WriteText("gone.json", "one"));
+  ASSERT_TRUE(Storage::Exists(Storage::PreviousPathFor("gone.json")));
+  Gate gate;
+  std::atomic<bool> started = false;
+  BackgroundWriter::HandOver("gone.json", [&] {
+    started = true;
+    gate.WaitOpen();
+    return std::string("two");
+  });
+  while (!started) std::this_thread::yield();
+  // Waiting behind the write: a newer write, then the removal that drops it.
+  BackgroundWriter::HandOver("gone.json", [] { return std::string("dropped"); });
+  std::optional<bool> removed;
+  BackgroundWriter::HandOverRemoval("gone.json", [&](bool ok) { removed = ok; });
+  gate.Open();
+  BackgroundWriter::Flush();
+  EXPECT_EQ(removed, std::optional<bool>(true));
+  EXPECT_FALSE(Storage::Exists("gone.json"));
+  EXPECT_FALSE(Storage::Exists(Storage::PreviousPathFor("gone.json")));
+  EXPECT_EQ(Storage::failingFiles(), 0u);
+  // A write after it makes a new file, with no previous generation from before.
+  BackgroundWriter::HandOver("gone.json", [] { return std::string("again"); });
+  BackgroundWriter::Flush();
+  EXPECT_EQ(Storage::ReadText("gone.json").value_or(""), "again");
+  EXPECT_FALSE(Storage::Exists(Storage::PreviousPathFor("gone.json")));
+}
+
 }  // namespace
 }  // namespace vd

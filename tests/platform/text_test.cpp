@@ -299,6 +299,42 @@ TEST(TextEngine, FacesAreTheGamesOwnByName) {
   }
 }
 
+// A font file serves every size: once a family's files are open, new sizes
+// and both weights open none, and a size drawn again after the file served
+// other sizes in between draws the very same pixels (the shared file is set
+// back to it).
+TEST(TextEngine, NewSizesOpenNoFileAndDrawAsTheirOwnSizeAfterOthers) {
+  TextEngine::OpenFontFiles("Arial");
+  TextEngine::OpenFontFiles("sans-serif");
+  const size_t opened = TextEngine::FontFilesOpened();
+  ASSERT_GT(opened, 0u);
+  const std::string line = "进入世界 Enter 💎 123";
+  auto draw = [&](int size, bool bold) {
+    const FontId font = TextEngine::GetFont("Arial", size, bold);
+    std::vector<std::vector<Color32>> pixels;
+    for (const TextPiece& piece : TextEngine::RenderLine(font, line)) pixels.push_back(piece.texture->pixels());
+    return std::make_pair(TextEngine::MeasureWidth(font, line), pixels);
+  };
+  TextEngine::ClearCache();
+  const auto first = draw(23, false);
+  const auto firstBold = draw(31, true);
+  ASSERT_FALSE(first.second.empty());
+  for (int size : {11, 47, 64, 17, 29}) {
+    for (bool bold : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (bold ? " bold" : ""));
+      const auto other = draw(size, bold);
+      EXPECT_GT(other.first, 0);
+      EXPECT_NE(other.first, first.first);
+    }
+  }
+  for (int size = 8; size <= 72; ++size) TextEngine::GetFont("sans-serif", size, size % 2 == 0);
+  EXPECT_EQ(TextEngine::FontFilesOpened(), opened) << "a new size or weight opened a file";
+  TextEngine::ClearCache();
+  EXPECT_EQ(draw(23, false), first);
+  EXPECT_EQ(draw(31, true), firstBold);
+  EXPECT_EQ(TextEngine::FontFilesOpened(), opened);
+}
+
 // The machine's font configuration putting other fonts ahead of the game's
 // (as installing a package that brings fonts does) changes nothing: the
 // tests above pass again in a process that reads such a configuration.

@@ -19,6 +19,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/input.h"
+#include "platform/json_file.h"
 #include "platform/screen.h"
 #include "platform/storage.h"
 #include "platform/ui/canvas.h"
@@ -44,6 +45,7 @@
 #include "worlds/main_screens.h"
 #include "worlds/save_manager.h"
 #include "worlds/world_manager.h"
+#include "worlds/world_registry.h"
 
 namespace vd {
 namespace {
@@ -529,6 +531,76 @@ TEST_F(GameUITest, FailedSavesAreToldOnTheMainScreenAndInsideAWorldUntilTheyWork
   EXPECT_TRUE(MainPanelsByName::Find("StartPanel")->activeSelf());
   EXPECT_TRUE(line->activeSelf());
   saves.Unblock();
+}
+
+// A damaged registry and a damaged history, each replaced by its previous
+// generation: the player is told once of each, the registry's on the main
+// screen at start-up, the history's by a toast in the world whose entry read
+// it, and neither again on the way back in.
+TEST_F(GameUITest, ARecoveryIsToldOnceOnTheMainScreenAndOnceInsideTheWorldThatHadIt) {
+  {
+    // Two saves of a played world with a history, then both newest files hit.
+    WorldRegistry r;
+    r.Load(Storage::PathFor(WorldRegistry::kFileName));
+    r.AddDefaultWorldIfEmpty();
+    WorldSaveData& w = r.data.worlds[0];
+    w.hasBeenInitialized = true;
+    w.ecosystem.emplace();
+    w.ecosystem->worldTime = 10;
+    w.ecosystem->samples.push_back({0, 2, {3, 20, 5}, 4, 1});
+    ASSERT_TRUE(r.Save());
+    w.ecosystem->samples.push_back({2, 2, {3, 19, 5}, 4, 1});
+    w.totalPlayTime = 4;
+    ASSERT_TRUE(r.Save());
+    for (const std::string& file : {Storage::PathFor(WorldRegistry::kFileName), r.HistoryPathFor(w.worldId)})
+      ASSERT_TRUE(Storage::WriteTextQuietly(file, "{\"broken"));
+  }
+  StartFresh();
+  Engine::AddPreFrameHook(Input::BeginFrame);
+  Screen::SetSize(1920, 1080);
+  WorldManager* worlds = Launch();
+  GameObject* line = MainPanelsByName::Find(SaveFailureNotice::kRecoveryLineName);
+  ASSERT_NE(line, nullptr);
+  const std::string registryNotice = JsonFile::PreviousUsedNotice(WorldRegistry::kPlayerTitle);
+  const std::string historyNotice = JsonFile::PreviousUsedNotice(WorldRegistry::kHistoryTitle);
+  EXPECT_TRUE(line->activeSelf());
+  EXPECT_EQ(line->transform().Find("Text")->gameObject()->GetComponent<Text>()->text, registryNotice);
+  EXPECT_EQ(worlds->GetAllWorlds()[0].ecosystem->samples.size(), 0u) << "not read before the entry";
+  Seconds(SaveFailureNotice::kRecoverySeconds);
+  EXPECT_FALSE(line->activeSelf());
+
+  auto toasts = [](const std::string& message) {
+    GameObject* column = MessageDisplay::Instance()->messageContainer.Get();
+    int n = 0;
+    if (column)
+      for (Transform* t : column->transform().children()) {
+        Text* text = t->Find("Text")->gameObject()->GetComponent<Text>();
+        n += !t->gameObject()->destroyPending() && text->text == message;
+      }
+    return n;
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    Enter(worlds);
+    Seconds(1);
+    ASSERT_NE(MessageDisplay::Instance(), nullptr);
+    EXPECT_EQ(toasts(historyNotice), visit == 0 ? 1 : 0);
+    EXPECT_EQ(toasts(registryNotice), 0);
+    EXPECT_FALSE(line->activeInHierarchy());
+    Seconds(2);
+    EXPECT_EQ(toasts(historyNotice), visit == 0 ? 1 : 0) << "told once, not once a frame";
+    // The previous generation's history is what the world went on from:
+    // its one sample, not the newest's second (19 green).
+    const std::vector<PopulationSample>& samples = worlds->GetAllWorlds()[0].ecosystem->samples;
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front().time, 0.0f);
+    for (const PopulationSample& sample : samples)
+      EXPECT_NE(OfSpecies(sample.creatures, CreatureType::Green), 19.0f);
+    Tap("GameCanvas/ExitButton");
+    Frames(2);
+    EXPECT_TRUE(MainPanelsByName::Find("StartPanel")->activeSelf());
+    EXPECT_FALSE(line->activeSelf());
+  }
 }
 
 TEST_F(GameUITest, ToastsWithoutADisplayAreDropped) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/storage.h"
 #include "worlds/save_data.h"
 
 namespace vd::test {
@@ -76,6 +77,15 @@ inline WorldManagerData SampleRegistry() {
   m.worlds.back().createdTime = {2020, 1, 1, 0, 0, 0};
   m.worlds.back().lastPlayTime = {2020, 1, 1, 0, 0, 0};
   m.currentWorldId = m.worlds.back().worldId;
+  return m;
+}
+
+// The registry file at `path` read as it is, which must need no repair.
+inline WorldManagerData RegistryOnDisk(const std::string& path) {
+  LoadIssues issues;
+  WorldManagerData m = WorldManagerDataFromJson(
+      ParseJson(Storage::ReadText(path).value_or("")).value_or(Json()), issues);
+  EXPECT_TRUE(issues.warnings.empty());
   return m;
 }
 

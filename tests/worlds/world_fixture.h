@@ -106,9 +106,19 @@ class WorldManagerTest : public EngineTest {
     EXPECT_TRUE(issues.warnings.empty());
     return m;
   }
+  // The world as the next run finds it: its record, and its history from
+  // its own file as entering it reads it.
   WorldSaveData DiskWorld(const std::string& id) const {
     for (auto& w : OnDisk().worlds)
-      if (w.worldId == id) return w;
+      if (w.worldId == id) {
+        WorldRegistry disk;
+        disk.Load(dir_.path() + "/worlds.json");
+        if (WorldSaveData* d = disk.Find(id)) {
+          disk.LoadHistory(*d);
+          w.ecosystem = d->ecosystem;
+        }
+        return w;
+      }
     ADD_FAILURE() << "no world " << id;
     return {};
   }

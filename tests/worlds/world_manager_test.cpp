@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <tuple>
 
@@ -607,6 +608,100 @@ TEST_F(WorldManagerTest, AClockSetBackNeverMovesTheCreationDate) {
   StartFresh();
   wm = Launch();
   EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, created) << "nor does the next load move it";
+}
+
+// A running world with more things in it than a record keeps is saved with
+// its first kMaxWorldEntries (every creature, then what room is left), with
+// nothing to correct: what the loader would keep, gathered no further.
+TEST_F(WorldManagerTest, ACaptureKeepsTheFirstEntriesARecordHoldsAndNeedsNoCorrection) {
+  WorldManager* wm = Launch();
+  const std::string id = EnterPlayedWorld(wm);
+  Frames(2);
+  for (size_t i = 0; i < kMaxWorldEntries; ++i)
+    MakeTagged("Fruit", {static_cast<float>(i % 9) - 4.5f, static_cast<float>(i % 7) - 3});
+  log->Clear();
+  wm->SaveCurrentWorld();
+  const WorldSaveData& w = *wm->GetCurrentWorld();
+  EXPECT_EQ(w.creatures.size(), static_cast<size_t>(LiveCreatures()));
+  EXPECT_GT(w.creatures.size(), 0u);
+  EXPECT_EQ(w.creatures.size() + w.trees.size() + w.fruits.size() + w.eggs.size(), kMaxWorldEntries);
+  EXPECT_FALSE(log->Contains("超出范围的值已修正"));
+  EXPECT_EQ(DiskWorld(id).fruits, w.fruits);
+}
+
+// The wall clock the saves read, put where a case wants it.
+std::time_t testClock = 0;
+std::time_t TestClock() { return testClock; }
+std::time_t LocalMoment(int year, int month, int day, int hour) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+class WallClockAt {
+ public:
+  explicit WallClockAt(std::time_t t) {
+    testClock = t;
+    LocalDateTime::SetWallClock(TestClock);
+  }
+  ~WallClockAt() { LocalDateTime::SetWallClock(nullptr); }
+};
+
+// The last play is the clock's time, held between the creation (which a
+// clock set back cannot move) and the last date a file can hold (which a
+// clock past the year 9999 cannot pass): what is saved loads again as it
+// was written, with nothing repaired.
+TEST_F(WorldManagerTest, TheLastPlayIsTheClockHeldBetweenTheCreationAndTheLastDateAFileHolds) {
+  const LocalDateTime created{2030, 1, 1, 12, 0, 0};
+  const LocalDateTime last{9999, 12, 31, 23, 59, 59};
+  struct Case {
+    const char* what;
+    std::time_t clock;
+    LocalDateTime lastPlay;
+  };
+  const Case cases[] = {
+      {"a clock in order", LocalMoment(2031, 3, 4, 15), {2031, 3, 4, 15, 0, 0}},
+      {"a clock 400 days before the creation", LocalMoment(2028, 11, 27, 12), created},
+      {"a clock in the year 10001", LocalMoment(10001, 6, 1, 8), last},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    WorldManager* wm = Launch();
+    wm->GetAllWorlds()[0].createdTime = created;
+    wm->GetAllWorlds()[0].lastPlayTime = created;
+    WallClockAt at(c.clock);
+    const std::string id = EnterPlayedWorld(wm);
+    Seconds(4.5);  // two periodic saves
+    wm->ExitCurrentWorld();
+    EXPECT_EQ(DiskWorld(id).lastPlayTime, c.lastPlay);
+    EXPECT_EQ(DiskWorld(id).createdTime, created);
+    log->Clear();
+    StartFresh();
+    wm = Launch();
+    EXPECT_EQ(wm->GetAllWorlds()[0].lastPlayTime, c.lastPlay);
+    EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, created);
+    EXPECT_FALSE(log->Contains("被丢弃或修正"));
+  }
+  // A world made while the clock is past the year 9999 is made at the last
+  // date a file holds, and loads again.
+  StartFresh();
+  fs::remove_all(dir_.path());
+  fs::create_directories(dir_.path());
+  WallClockAt at(LocalMoment(12000, 1, 1, 0));
+  WorldManager* wm = Launch();
+  EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, last);
+  log->Clear();
+  StartFresh();
+  wm = Launch();
+  EXPECT_EQ(wm->GetAllWorlds()[0].createdTime, last);
+  EXPECT_EQ(wm->GetAllWorlds()[0].lastPlayTime, last);
+  EXPECT_FALSE(log->Contains("被丢弃或修正"));
 }
 
 }  // namespace

@@ -26,13 +26,7 @@ class WorldRegistryTest : public ::testing::Test {
     r.Load(path);
     return r;
   }
-  WorldManagerData OnDisk() const {
-    LoadIssues issues;
-    WorldManagerData m = WorldManagerDataFromJson(
-        ParseJson(Storage::ReadText(File()).value_or("")).value_or(Json()), issues);
-    EXPECT_TRUE(issues.warnings.empty());
-    return m;
-  }
+  WorldManagerData OnDisk() const { return test::RegistryOnDisk(File()); }
   int KeptAside() const {
     int kept = 0;
     for (auto& e : fs::directory_iterator(dir_.path()))
@@ -302,6 +296,94 @@ TEST_F(WorldRegistryTest, AThousandWorldsAtMostLoadedOrMade) {
   EXPECT_TRUE(log.Contains("世界数量已达上限"));
   ASSERT_TRUE(r.Delete(r.data.worlds[5].worldId));
   EXPECT_TRUE(r.Create("再一个", AvailableWorldSizes()[0], GameMode::Normal, diamonds));
+}
+
+// A world whose saved lists hold more than kMaxWorldEntries together keeps
+// the first ones (creatures first, as the record lists them), its original
+// kept aside; a capture of a running world keeps the same ones, so what is
+// saved loads again without a repair.
+TEST_F(WorldRegistryTest, AWorldKeepsItsFirstEntriesUpToTheCapAndTheOriginalIsKeptAside) {
+  WorldManagerData big;
+  big.worlds.emplace_back(NewGuid(), "巨型", AvailableWorldSizes()[3], GameMode::Normal);
+  big.worlds.emplace_back(NewGuid(), "小", AvailableWorldSizes()[0], GameMode::Normal);
+  WorldSaveData& w = big.worlds[0];
+  const size_t creatures = kMaxWorldEntries - 100;
+  for (size_t i = 0; i < creatures; ++i)
+    w.creatures.push_back({CreatureType::Green, {static_cast<float>(i % 50) - 25, 1}, 50, 20, 100, i % 2 == 0});
+  for (int i = 0; i < 150; ++i) w.trees.push_back({{static_cast<float>(i % 50) - 25, 2}, 3});
+  for (int i = 0; i < 30; ++i) w.fruits.push_back({static_cast<float>(i), 4});
+  w.eggs.push_back({5, 5});
+  w.maxCreaturesAlive = static_cast<int32_t>(creatures);
+  big.worlds[1].trees.push_back({{1, 1}, 2});
+  const std::string original = DumpJson(ToJson(big));
+  ASSERT_TRUE(Storage::WriteText(File(), original));
+  LogCapture log;
+  WorldRegistry r = Loaded(File());
+  const WorldSaveData& kept = r.data.worlds[0];
+  EXPECT_EQ(kept.creatures, w.creatures);
+  EXPECT_EQ(kept.trees, std::vector<TreeData>(w.trees.begin(), w.trees.begin() + 100));
+  EXPECT_TRUE(kept.fruits.empty());
+  EXPECT_TRUE(kept.eggs.empty());
+  EXPECT_EQ(r.data.worlds[1], big.worlds[1]) << "the other world is untouched";
+  EXPECT_TRUE(log.Contains("超过每个世界"));
+  ASSERT_EQ(KeptAside(), 1);
+  for (auto& e : fs::directory_iterator(dir_.path()))
+    if (e.path().filename().string().rfind("worlds.json.corrupt-", 0) == 0) {
+      EXPECT_EQ(Storage::ReadText(e.path().string()), original);
+    }
+  // A running world grown past the cap is saved with the same first entries.
+  WorldSaveData running = w;
+  LoadIssues atSave;
+  KeepWithinBounds(running, atSave);
+  EXPECT_EQ(running, kept);
+  EXPECT_EQ(atSave.warnings.size(), 1u);
+}
+
+// The largest record a world can have (every list at the cap, every number
+// at its longest text, the longest name, an older registry's history inside
+// at its longest) fits kMaxWorldBytes, so that the registry's byte limit
+// holds several such worlds.
+TEST_F(WorldRegistryTest, TheLargestWorldRecordFitsTheBytesAWorldMayTake) {
+  WorldManagerData m;
+  std::string name;
+  for (size_t i = 0; i < kMaxWorldNameLength; ++i) name += "🌍";
+  m.worlds.emplace_back(std::string(kMaxIdLength, 'f'), name, AvailableWorldSizes()[3],
+                        GameMode::Challenge);
+  WorldSaveData& w = m.worlds[0];
+  // Long texts within the world's bounds ("-29.999998", "1.1754944e-38").
+  const float x = -29.999998f, tiny = 1.1754944e-38f;
+  for (size_t i = 0; i < kMaxWorldEntries; ++i) {
+    switch (i % 4) {
+      case 0: w.creatures.push_back({CreatureType::Yellow, {x, tiny}, tiny, tiny, 100, false}); break;
+      case 1: w.trees.push_back({{x, tiny}, tiny}); break;
+      case 2: w.fruits.push_back({x, tiny}); break;
+      default: w.eggs.push_back({tiny, x}); break;
+    }
+  }
+  EcosystemRecord& e = w.ecosystem.emplace();
+  e.worldTime = 9.9999998e8f;
+  for (size_t i = 0; i < kMaxStoredSamples; ++i)
+    e.samples.push_back({tiny, tiny, {1.0000001e8f, 1.0000001e8f, 1.0000001e8f}, 1.0000001e8f, 1.0000001e8f});
+  for (size_t i = 0; i < kMaxStoredMarks; ++i)
+    e.marks.push_back({tiny, HistoryMarkKind::VisitStarted, std::string(kMaxMarkLabelLength, 'm')});
+  const size_t bytes = DumpJson(ToJson(m)).size();
+  EXPECT_LE(bytes, kMaxWorldBytes);
+  RecordProperty("largest_world_bytes", static_cast<int>(bytes));
+}
+
+// A registry longer than its reader takes is not written: the file there
+// stays, whole, and the write counts as failed.
+TEST_F(WorldRegistryTest, ARegistryTooLargeToReadBackIsNotWritten) {
+  WorldRegistry r = Loaded(File());
+  r.AddDefaultWorldIfEmpty();
+  ASSERT_TRUE(r.Save());
+  const std::string before = Storage::ReadText(File()).value();
+  r.data.worlds[0].worldName = std::string(WorldRegistry::kMaxFileBytes, 'n');
+  LogCapture log;
+  EXPECT_FALSE(r.Save());
+  EXPECT_TRUE(r.writePending());
+  EXPECT_EQ(Storage::ReadText(File()).value(), before);
+  EXPECT_TRUE(log.Contains("超过可读回的上限"));
 }
 
 }  // namespace

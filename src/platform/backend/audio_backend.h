@@ -34,6 +34,26 @@ uint64_t DeviceGeneration();
 
 // Null when no device is open or the samples cannot be converted.
 std::shared_ptr<Sound> Prepare(const std::vector<float>& samples, int channels, int frequency);
+
+// Prepare in two halves, so that the conversion can run on a worker thread:
+// the open device's format (main thread; channels 0 when none is open), the
+// conversion (data only: any thread, no log, no device), and the Sound made
+// from its bytes (main thread; null when the device changed meanwhile or
+// there are no bytes). Prepare is the three in a row.
+struct DeviceFormat {
+  uint16_t format = 0;
+  int channels = 0;
+  int frequency = 0;
+  int frameBytes = 1;
+  uint64_t generation = 0;
+};
+DeviceFormat CurrentFormat();
+// False (and `error` set) when SDL cannot convert these samples.
+bool Convert(const std::vector<float>& samples, int channels, int frequency,
+             const DeviceFormat& device, std::vector<uint8_t>& pcm, std::string& error);
+std::shared_ptr<Sound> Adopt(std::vector<uint8_t> pcm, const DeviceFormat& device);
+// The device-format bytes a sound plays.
+const std::vector<uint8_t>& BytesOf(const Sound& sound);
 uint64_t GenerationOf(const Sound& sound);
 
 Voice Play(const Sound& sound, bool loop, float volume);

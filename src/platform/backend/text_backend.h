@@ -1,13 +1,15 @@
 // The seam between TextEngine (run splitting, layout, caches) and the font
 // library that finds, measures and draws glyphs.
 //
-// A face is one opened font file at one pixel size and weight; faces are
-// opened once and live for the process. Colour faces (the emoji font) have a
+// A face is one font file at one pixel size and weight; faces live for the
+// process. A file is opened once for all its sizes (FilesOpened counts the
+// opens), so a new size costs no file. Colour faces (the emoji font) have a
 // single bitmap size, so callers pass the scale at which to draw them; plain
 // faces are always drawn at scale 1. Measure and Render agree: the texture
 // Render returns is exactly Measure's width wide. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +39,8 @@ struct FaceChain {
 
 FaceChain OpenChain(std::string_view family, int pixelSize, bool bold);
 const FaceMetrics& Metrics(FaceId face);
+// Font files opened so far (each once, at whichever weight it serves).
+size_t FilesOpened();
 // "path#index@size" of the face's file; empty for kNoFace.
 std::string FaceFile(FaceId face);
 bool Provides(FaceId face, char32_t codepoint);

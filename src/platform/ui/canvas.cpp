@@ -129,4 +129,23 @@ void Canvas::DrawAll() {
   for (Canvas* c : RootCanvasesInDrawOrder()) DrawCanvas(c);
 }
 
+void Canvas::PrepareAll() {
+  ForceUpdateCanvases();
+  Registry& r = R();
+  for (Canvas* c : RootCanvasesInDrawOrder()) {
+    WalkCanvas(
+        c,
+        [&](const UIVisit& v) {
+          Graphic* g = v.go->GetComponent<Graphic>();
+          if (g && g->enabled() && v.alpha > 0) {
+            r.quads.clear();
+            g->Populate(v.node, r.quads);
+          }
+          return true;
+        },
+        [](const UIVisit&) {});
+  }
+  r.quads.clear();
+}
+
 }  // namespace vd

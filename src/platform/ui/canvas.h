@@ -43,6 +43,10 @@ class Canvas : public Component {
   static void ForceUpdateCanvases();
   // Draws every canvas (the overlay drawer; also callable from tests).
   static void DrawAll();
+  // Everything DrawAll does short of drawing: the layouts, and each
+  // graphic's quads with the textures of its text, made as the draw makes
+  // them, so that a draw that follows finds them ready.
+  static void PrepareAll();
 
  private:
   uint64_t serial_ = 0;

@@ -19,6 +19,10 @@ FontId Font::Resolve(int pixelSize, bool bold) const {
                              pixelSize, bold);
 }
 
+void Font::OpenFiles() const {
+  TextEngine::OpenFontFiles(builtin_ ? std::string_view(kBuiltinFamily) : std::string_view(name_));
+}
+
 std::shared_ptr<Font> Font::CreateDynamicFontFromOSFont(std::string_view name, int size,
                                                         std::string* error) {
   if (name.empty()) {

@@ -25,6 +25,8 @@ class Font {
   bool builtin() const { return builtin_; }
   // The engine font for this family at a pixel size.
   FontId Resolve(int pixelSize, bool bold) const;
+  // Opens every file this family draws with, so that no frame opens one.
+  void OpenFiles() const;
 
   // Null when no font can be opened; `error` then says why.
   static std::shared_ptr<Font> CreateDynamicFontFromOSFont(std::string_view name, int size,

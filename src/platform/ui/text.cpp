@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/frame_probe.h"
 #include "platform/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rich_text.h"
@@ -91,6 +92,7 @@ const Text::Layout& Text::GetLayout(float maxWidthPx, float scale) const {
 }
 
 void Text::Build(Layout& l) const {
+  const ProbeTimer probe(FrameCause::Text);
   l.glyphs.clear();
   l.lines.clear();
   l.width = l.height = 0;

@@ -59,6 +59,7 @@ struct State {
   std::atomic<uint32_t> peak{0};  // |sample| * 65535
   std::atomic<uint64_t> mixedFrames{0};
   int frameBytes = 4;
+  uint64_t convertersPicked = 0;  // the generation a stream was last made for here
 };
 
 State& S() {
@@ -215,33 +216,74 @@ uint64_t GenerationOf(const Sound& sound) {
   return sound.generation;
 }
 
-std::shared_ptr<Sound> Prepare(const std::vector<float>& samples, int channels, int frequency) {
+DeviceFormat CurrentFormat() {
   State& s = S();
-  if (!s.open || samples.empty() || channels < 1 || channels > 8 || frequency <= 0) return nullptr;
+  if (!s.open) return {};
+  // SDL picks its sample converters on the first stream it makes, and not
+  // safely for threads: a worker that makes its stream while another picks
+  // finds no converter. One stream made here, before any worker, picks them.
+  if (s.convertersPicked != s.generation) {
+    if (SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 1, 22050, s.format,
+                                                     static_cast<Uint8>(s.channels), s.frequency))
+      SDL_FreeAudioStream(stream);
+    s.convertersPicked = s.generation;
+  }
+  return {s.format, s.channels, s.frequency, s.frameBytes, s.generation};
+}
+
+bool Convert(const std::vector<float>& samples, int channels, int frequency,
+             const DeviceFormat& device, std::vector<uint8_t>& pcm, std::string& error) {
+  pcm.clear();
+  if (device.channels < 1 || samples.empty() || channels < 1 || channels > 8 || frequency <= 0)
+    return true;  // nothing to play: no bytes, and nothing went wrong
   SDL_AudioStream* stream =
-      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), frequency, s.format,
-                         static_cast<Uint8>(s.channels), s.frequency);
+      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), frequency, device.format,
+                         static_cast<Uint8>(device.channels), device.frequency);
   if (stream == nullptr) {
-    Log::Warning("AudioSystem: cannot convert a clip: {0}", SDL_GetError());
-    return nullptr;
+    error = SDL_GetError();
+    return false;
   }
   const size_t frames = samples.size() / static_cast<size_t>(channels);
-  auto sound = std::make_shared<Sound>();
   bool ok = SDL_AudioStreamPut(stream, samples.data(),
                                static_cast<int>(frames * static_cast<size_t>(channels) * 4)) == 0 &&
             SDL_AudioStreamFlush(stream) == 0;
   if (ok) {
-    sound->pcm.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
-    int got = SDL_AudioStreamGet(stream, sound->pcm.data(), static_cast<int>(sound->pcm.size()));
+    pcm.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
+    int got = SDL_AudioStreamGet(stream, pcm.data(), static_cast<int>(pcm.size()));
     ok = got >= 0;
-    if (ok) sound->pcm.resize(static_cast<size_t>(got) / s.frameBytes * s.frameBytes);
+    const size_t frameBytes = static_cast<size_t>(std::max(1, device.frameBytes));
+    if (ok) pcm.resize(static_cast<size_t>(got) / frameBytes * frameBytes);
   }
   SDL_FreeAudioStream(stream);
-  if (!ok || sound->pcm.empty()) return nullptr;
+  if (!ok) pcm.clear();
+  return true;
+}
+
+std::shared_ptr<Sound> Adopt(std::vector<uint8_t> pcm, const DeviceFormat& device) {
+  State& s = S();
+  if (!s.open || device.generation != s.generation || pcm.empty()) return nullptr;
+  auto sound = std::make_shared<Sound>();
+  sound->pcm = std::move(pcm);
   sound->chunk = Mix_QuickLoad_RAW(sound->pcm.data(), static_cast<Uint32>(sound->pcm.size()));
   if (sound->chunk == nullptr) return nullptr;
   sound->generation = s.generation;
   return sound;
+}
+
+const std::vector<uint8_t>& BytesOf(const Sound& sound) {
+  return sound.pcm;
+}
+
+std::shared_ptr<Sound> Prepare(const std::vector<float>& samples, int channels, int frequency) {
+  const DeviceFormat device = CurrentFormat();
+  if (device.channels < 1) return nullptr;
+  std::vector<uint8_t> pcm;
+  std::string error;
+  if (!Convert(samples, channels, frequency, device, pcm, error)) {
+    Log::Warning("AudioSystem: cannot convert a clip: {0}", error);
+    return nullptr;
+  }
+  return Adopt(std::move(pcm), device);
 }
 
 Voice Play(const Sound& sound, bool loop, float volume) {

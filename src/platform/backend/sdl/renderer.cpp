@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/frame_probe.h"
 #include "platform/log.h"
 
 namespace vd {
@@ -141,6 +142,7 @@ SdlRenderer::CachedTexture* SdlRenderer::Resolve(const Texture2D* t, FrameStats&
     e->owner = t->weak_from_this();
     e->watched = !e->owner.expired();
   }
+  const ProbeTimer probe(FrameCause::Texture);
   const int oldW = e->image.width, oldH = e->image.height;
   e->image = MipImage::Build(*t);
   e->version = t->version();

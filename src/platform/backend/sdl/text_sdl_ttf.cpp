@@ -6,15 +6,24 @@
 // DejaVu Sans; Noto Sans CJK SC for the Chinese it lacks; Noto Color Emoji.
 // What the machine's font configuration prefers plays no part.
 //
-// Faces are opened once per (file, face index, pixel size, weight) and never
-// closed while the process runs; SDL_ttf is started on the first request. The
-// colour emoji font has a single bitmap size, so it is opened once and its
-// runs are resampled to the requested scale here (stb_image_resize works in
-// linear light with alpha weighting, which keeps small emoji clean).
+// A font file is opened once per (file, face index, weight) and never closed
+// while the process runs: opening the Chinese collection costs milliseconds,
+// so a new pixel size must not open it again. A face is one pixel size of an
+// open file; the file is set to the face's size before it measures or draws
+// (the same call SDL_ttf makes when it opens a file at a size, so the glyphs
+// are the same). SDL_ttf is started on the first request. The colour emoji
+// font has a single bitmap size, so it is opened once and its runs are
+// resampled to the requested scale here (stb_image_resize works in linear
+// light with alpha weighting, which keeps small emoji clean).
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -44,14 +53,23 @@ constexpr std::string_view kLatinFamily = "DejaVu Sans";
 constexpr std::string_view kTextFamily = "Noto Sans CJK SC";
 constexpr std::string_view kEmojiFamily = "Noto Color Emoji";
 
-struct Face {
+// One opened file (at one weight) and the size it is set to now.
+struct OpenFile {
   TTF_Font* font = nullptr;
+  int size = 0;
+};
+
+struct Face {
+  size_t file = 0;  // into State::openFiles
+  int size = 0;
   FaceMetrics metrics;
   std::string label;  // for log lines
   bool renderFailureLogged = false;
 };
 
 struct State {
+  std::vector<OpenFile> openFiles;
+  std::map<std::string, size_t> fileByKey;  // "path#index" (+ "+b")
   std::vector<Face> faces;
   std::map<std::string, FaceId> byKey;
   bool ttfReady = false;
@@ -86,6 +104,55 @@ const fonts::FontFile& Find(std::string_view family, bool bold) {
   return it->second;
 }
 
+// The file mapped into memory and opened from there: FreeType reads glyphs
+// by seeking and reading its stream, which on a file is two system calls a
+// read, thousands for a screen of Chinese text. The mapping lives as long as
+// the font (the process); the system pages in only what is read. Falls back
+// to reading the file when it cannot be mapped.
+TTF_Font* OpenMapped(const std::string& path, int size, int index) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    void* at = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX)
+      at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (at != MAP_FAILED) {
+      SDL_RWops* rw = SDL_RWFromConstMem(at, static_cast<int>(st.st_size));
+      TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, size, index) : nullptr;
+      if (font != nullptr) return font;
+      munmap(at, static_cast<size_t>(st.st_size));
+    }
+  }
+  return TTF_OpenFontIndex(path.c_str(), size, index);
+}
+
+// The file set to `size`: a face's own font for the call that follows.
+TTF_Font* SizedFont(OpenFile& file, int size) {
+  if (file.size != size && TTF_SetFontSize(file.font, size) == 0) file.size = size;
+  return file.font;
+}
+
+// The open file for (path, index, weight), opened on first use; null when it
+// cannot be opened (remembered, and logged once).
+OpenFile* FileFor(const fonts::FontFile& file, bool synthBold, int size) {
+  State& s = S();
+  std::string key = file.path + '#' + std::to_string(file.index) + (synthBold ? "+b" : "");
+  auto it = s.fileByKey.find(key);
+  if (it == s.fileByKey.end()) {
+    TTF_Font* font = OpenMapped(file.path, size, file.index);
+    if (font == nullptr) {
+      Log::Warning("TextEngine: cannot open font {0}: {1}", key, TTF_GetError());
+      s.fileByKey.emplace(std::move(key), SIZE_MAX);
+      return nullptr;
+    }
+    if (synthBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    s.openFiles.push_back({font, size});
+    it = s.fileByKey.emplace(std::move(key), s.openFiles.size() - 1).first;
+  }
+  return it->second == SIZE_MAX ? nullptr : &s.openFiles[it->second];
+}
+
 FaceId Open(const fonts::FontFile& file, int size, bool wantBold) {
   if (!file.found) return kNoFace;
   bool synthBold = wantBold && !file.bold;
@@ -94,15 +161,20 @@ FaceId Open(const fonts::FontFile& file, int size, bool wantBold) {
   State& s = S();
   if (auto it = s.byKey.find(key); it != s.byKey.end()) return it->second;
 
-  TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
-  if (font == nullptr) {
-    Log::Warning("TextEngine: cannot open font {0}: {1}", key, TTF_GetError());
+  OpenFile* open = FileFor(file, synthBold, size);
+  if (open == nullptr) {
     s.byKey.emplace(key, kNoFace);
     return kNoFace;
   }
-  if (synthBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  TTF_Font* font = SizedFont(*open, size);
+  if (open->size != size) {
+    Log::Warning("TextEngine: cannot set font {0} to {1} px: {2}", key, size, TTF_GetError());
+    s.byKey.emplace(key, kNoFace);
+    return kNoFace;
+  }
   Face face;
-  face.font = font;
+  face.file = static_cast<size_t>(open - s.openFiles.data());
+  face.size = size;
   face.label = key;
   face.metrics.ascent = TTF_FontAscent(font);
   face.metrics.descent = -TTF_FontDescent(font);
@@ -118,6 +190,11 @@ Face* Get(FaceId id) {
   State& s = S();
   if (id < 0 || static_cast<size_t>(id) >= s.faces.size()) return nullptr;
   return &s.faces[static_cast<size_t>(id)];
+}
+
+// The face's file, set to the face's size.
+TTF_Font* FontOf(const Face& face) {
+  return SizedFont(S().openFiles[face.file], face.size);
 }
 
 int Scaled(int v, float scale) {
@@ -183,6 +260,10 @@ FaceChain OpenChain(std::string_view family, int pixelSize, bool bold) {
   return chain;
 }
 
+size_t FilesOpened() {
+  return S().openFiles.size();
+}
+
 std::string FaceFile(FaceId face) {
   Face* f = Get(face);
   return f != nullptr ? f->label : std::string();
@@ -196,14 +277,16 @@ const FaceMetrics& Metrics(FaceId face) {
 
 bool Provides(FaceId face, char32_t codepoint) {
   Face* f = Get(face);
-  return f != nullptr && TTF_GlyphIsProvided32(f->font, static_cast<Uint32>(codepoint)) != 0;
+  // Coverage is the file's, whatever its size.
+  return f != nullptr &&
+         TTF_GlyphIsProvided32(S().openFiles[f->file].font, static_cast<Uint32>(codepoint)) != 0;
 }
 
 int Measure(FaceId face, float scale, const std::string& utf8) {
   Face* f = Get(face);
   if (f == nullptr || utf8.empty()) return 0;
   int w = 0, h = 0;
-  if (TTF_SizeUTF8(f->font, utf8.c_str(), &w, &h) != 0 || w <= 0) return 0;
+  if (TTF_SizeUTF8(FontOf(*f), utf8.c_str(), &w, &h) != 0 || w <= 0) return 0;
   return Scaled(w, scale);
 }
 
@@ -211,7 +294,7 @@ std::shared_ptr<Texture2D> Render(FaceId face, float scale, const std::string& u
   Face* f = Get(face);
   if (f == nullptr || utf8.empty()) return nullptr;
   SDL_Surface* surface =
-      TTF_RenderUTF8_Blended(f->font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+      TTF_RenderUTF8_Blended(FontOf(*f), utf8.c_str(), SDL_Color{255, 255, 255, 255});
   if (surface == nullptr) {
     if (!f->renderFailureLogged) {
       Log::Warning("TextEngine: cannot draw with {0}: {1}", f->label, TTF_GetError());
