@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "groups/group_coordinator.h"
+#include "groups/group_digest.h"
 #include "groups/group_state_manager.h"
+#include "groups/species_group_behaviors.h"
 #include "progression/game_event_system.h"
 #include "scale_scenario.h"
 
@@ -58,20 +60,36 @@ struct NormalWorldRun {
   double extinctAt = -1;                      // game seconds, -1 when alive at the end
   int aliveAtEnd = 0;
   FoodChainCounts food;
+  // Taken every kDigestEvery frames and at the end, folded into one: the
+  // world's digest and the groups' with the count of signals received left
+  // out (how many tellings an alarm costs is not what the creatures do);
+  // and that count at the end.
+  uint64_t worldDigest = 0, groupDigest = 0;
+  int64_t signals = 0;
 };
 
 // Every skill of the three trees, or only the group skills.
 enum class NormalSkills { Every, Group };
 
+inline void FoldDigests(NormalWorldRun& run) {
+  GroupEventCounts& events = GroupEvents();
+  const int64_t signals = events.signals;
+  events.signals = 0;
+  run.worldDigest = run.worldDigest * 0x100000001b3ull ^ WorldDigest::Compute();
+  run.groupDigest = run.groupDigest * 0x100000001b3ull ^ GroupDigest::Compute();
+  events.signals = signals;
+}
+
 inline NormalWorldRun RunNormalWorld(uint64_t seed, double seconds, NormalSkills which) {
   constexpr int kSampleEvery = 10;
+  constexpr int kDigestEvery = 600;
   ResetAllState();
   Log::SetConsoleLevel(LogLevel::Error);
   Random::InitState(seed);
   GameObject::Create("World")->AddComponent<ScaleWorld>()->size = {10, 10};
   GameObject::Create("GroupLayer")->AddComponent<GroupLayer>();
   auto* skills = GameObject::Create("PopulationSkillManager")->AddComponent<PopulationSkillManager>();
-  if (which == NormalSkills::Every) RaiseEverySkill(*skills);
+  if (which == NormalSkills::Every) skills->RaiseEverySkill();
   else RaiseGroupSkills(*skills);
   GameObject::Create("GameEventSystem")->AddComponent<GameEventSystem>();
   CreatureManager* registry = CreatureManager::GetOrCreate();
@@ -88,6 +106,7 @@ inline NormalWorldRun RunNormalWorld(uint64_t seed, double seconds, NormalSkills
       run.extinctAt = Time::timeAsDouble();
       break;
     }
+    if (f % kDigestEvery == 0) FoldDigests(run);
     if (f % kSampleEvery != 0) continue;
     for (GroupStateManager* s : FindObjectsOfType<GroupStateManager>()) {
       if (!s->isActiveAndEnabled()) continue;
@@ -98,6 +117,8 @@ inline NormalWorldRun RunNormalWorld(uint64_t seed, double seconds, NormalSkills
   }
   run.aliveAtEnd = registry->GetTotalCreatureCount();
   run.food = FoodChainStats::Counts();
+  FoldDigests(run);
+  run.signals = GroupEvents().signals;
   return run;
 }
 

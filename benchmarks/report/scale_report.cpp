@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "first_alarm.h"
 #include "groups/species_group_behaviors.h"
 #include "normal_world.h"
 #include "scale_scenario.h"
@@ -28,8 +29,10 @@ struct Measured {
   long peakKb = 0;
 };
 
-Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
-                 int digestAfter, bool groups = false) {
+// Runs `body` in a child process and hands back what it returned (a plain
+// struct) and the child's peak resident size.
+template <typename Run, typename Body>
+Run InChildProcess(int n, long* peakKb, Body&& body) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   std::fflush(stdout);
@@ -37,23 +40,45 @@ Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int 
   if (pid < 0) std::abort();
   if (pid == 0) {
     close(fds[0]);
-    ScaleRun run = RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter, groups);
+    Run run = body();
     ssize_t w = write(fds[1], &run, sizeof run);
     _exit(w == static_cast<ssize_t>(sizeof run) ? 0 : 1);
   }
   close(fds[1]);
-  Measured m;
-  ssize_t got = read(fds[0], &m.run, sizeof m.run);
+  Run run{};
+  ssize_t got = read(fds[0], &run, sizeof run);
   close(fds[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (got != static_cast<ssize_t>(sizeof m.run) || !WIFEXITED(status) || WEXITSTATUS(status)) {
+  if (got != static_cast<ssize_t>(sizeof run) || !WIFEXITED(status) || WEXITSTATUS(status)) {
     std::fprintf(stderr, "scale run N=%d failed\n", n);
     std::exit(1);
   }
-  m.peakKb = usage.ru_maxrss;
+  if (peakKb) *peakKb = usage.ru_maxrss;
+  return run;
+}
+
+Measured InChild(int n, SearchMode mode, SearchMode warmupMode, int warmup, int frames,
+                 int digestAfter, bool groups = false) {
+  Measured m;
+  m.run = InChildProcess<ScaleRun>(n, &m.peakKb, [&] {
+    return RunScale(n, kSeed, mode, warmupMode, warmup, frames, digestAfter, groups);
+  });
   return m;
+}
+
+void PrintFirstAlarm(int n, const FirstAlarmRun& a) {
+  if (a.firstFrame < 0) {
+    std::printf("first-alarm: N=%d skills=all no alarm raised\n", n);
+    return;
+  }
+  std::printf("first-alarm: N=%d skills=all max=%.2f ms (the alarm's frame, %d from the start: %.2f ms) over %d frames "
+              "until the herd had run, deliveries=%lld stampedes=%lld, %lld in groups, turns every "
+              "%lld frames\n",
+              n, a.maxMs, a.firstFrame, a.firstMs, a.frames, static_cast<long long>(a.deliveries),
+              static_cast<long long>(a.stampedes), static_cast<long long>(a.inGroups),
+              static_cast<long long>(a.turnLength));
 }
 
 struct Plan {
@@ -71,12 +96,14 @@ int Main() {
       {1000, 60, 300, 300, SearchMode::Reference},
       {10000, 60, 300, 30, SearchMode::Reference},
       {50000, 60, 100, 3, SearchMode::Fast},
+      {100000, 60, 100, 3, SearchMode::Fast},
       {10000, 60, 300, 30, SearchMode::Reference, true},
   };
   std::printf("\nScale: busy 60x60 world, one core, median ms per simulation frame "
               "(fast: the best of %d runs)\n", kRepeats);
-  std::printf("%9s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s\n", "N", "fast ms", "ref ms",
-              "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical");
+  std::printf("%9s %9s %9s %9s %8s %8s %10s %10s %8s %8s %9s %17s\n", "N", "fast ms", "ref ms",
+              "ratio", "us/crt", "vs 1000", "fast MB", "ref MB", "frames", "alive", "identical",
+              "digest");
   double fast10k = 0, ref10k = 0, groups10k = 0;
   bool identical10k = false, identicalGroups = false;
   // The fast runs are repeated, taking turns across the sizes, and each size
@@ -112,11 +139,12 @@ int Main() {
     const bool same = fast.run.digest == ref.run.digest && repeatable[i];
     const double ratio = ref.run.medianMs / fast.run.medianMs;
     const std::string label = std::to_string(p.n) + (p.groups ? "+grp" : "");
-    std::printf("%9s %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s\n", label.c_str(),
-                fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
+    std::printf("%9s %9.3f %9.3f %8.1fx %8.3f %7.2fx %10.1f %10.1f %4d/%-3d %8d %9s  %016llx\n",
+                label.c_str(), fast.run.medianMs, ref.run.medianMs, ratio, 1000 * perCreature,
                 perCreature1k > 0 ? perCreature / perCreature1k : 0,
                 static_cast<double>(fast.peakKb) / 1024, static_cast<double>(ref.peakKb) / 1024,
-                p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO");
+                p.fastFrames, p.referenceFrames, fast.run.creaturesAtEnd, same ? "yes" : "NO",
+                static_cast<unsigned long long>(fast.run.digest));
     std::fflush(stdout);
     if (p.n == 10000 && !p.groups) {
       fast10k = fast.run.medianMs;
@@ -139,6 +167,14 @@ int Main() {
               static_cast<unsigned long long>(ref.run.digest), fast.run.creaturesAtEnd,
               static_cast<long long>(fast.run.kills), static_cast<long long>(fast.run.eggsLaid),
               minuteSame ? "yes" : "no");
+  // The first alarm at 10,000: the best of a few runs, as the frames above.
+  FirstAlarmRun alarm;
+  for (int rep = 0; rep < kRepeats; ++rep) {
+    const FirstAlarmRun a =
+        InChildProcess<FirstAlarmRun>(10000, nullptr, [] { return RunFirstAlarm(10000, kSeed); });
+    if (rep == 0 || a.maxMs < alarm.maxMs) alarm = a;
+  }
+  PrintFirstAlarm(10000, alarm);
   std::printf("groups: N=10000 every skill unlocked %.3f ms, %.2fx the frame without groups "
               "(target 2x), identical=%s\n",
               groups10k, groups10k / fast10k, identicalGroups ? "yes" : "no");
@@ -169,6 +205,7 @@ int Main() {
 // "scale_report N fast|reference FRAMES [groups]": one run in this process
 // (for a profiler), printing its median frame and digest.
 // "scale_report normal every|group SECONDS SEED...": the normal world's figures.
+// "scale_report alarm N": the first alarm of the world of N with every skill.
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "normal") {
     const auto which = std::string(argv[2]) == "group" ? vd::bench::NormalSkills::Group
@@ -190,8 +227,17 @@ int main(int argc, char** argv) {
                   static_cast<long long>(r.food.eggsLaid), static_cast<long long>(r.food.eggsHatched),
                   static_cast<long long>(r.food.eggsEaten), static_cast<long long>(r.food.fruitsGrown),
                   static_cast<long long>(r.food.fruitsEaten), static_cast<long long>(r.food.kills));
+      std::printf("  digests every 10 s: world %016llx, groups %016llx (signals received left out); "
+                  "%lld signals received\n",
+                  static_cast<unsigned long long>(r.worldDigest),
+                  static_cast<unsigned long long>(r.groupDigest), static_cast<long long>(r.signals));
       std::fflush(stdout);
     }
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "alarm") {
+    const int n = std::atoi(argv[2]);
+    vd::bench::PrintFirstAlarm(n, vd::bench::RunFirstAlarm(n, vd::bench::kSeed));
     return 0;
   }
   if (argc == 4 || argc == 5) {

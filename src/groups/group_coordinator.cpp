@@ -20,7 +20,10 @@ namespace vd {
 namespace {
 
 // The neighbourhood searches' buffers, and the signals waiting for the one
-// being delivered to finish.
+// being delivered to finish. A signal sent by nobody being told of one is a
+// new one (a sighting, a bite, a find); what a creature sends on while it is
+// being told carries the identity of what it was told, so the relays of one
+// danger pass by everyone it has reached.
 struct GroupSearchState {
   std::vector<int> found;
   std::vector<SnapshotIndex::Found> scratch;
@@ -29,10 +32,20 @@ struct GroupSearchState {
     GroupSignalType type;
     Vector3 source;
     float radius;
+    uint64_t signal;
   };
   std::vector<Pending> queue;
   bool delivering = false;
   uint64_t searches = 0;
+  uint64_t nextSignal = 1;
+  uint64_t telling = 0;  // the signal a receiver is being told of now (0: none)
+  // The latest signal each entry of the creature snapshot `toldIn` was told
+  // of by a delivery, for the deliveries' searches. Only the signal being
+  // delivered is looked for, and it is newer than anything told before its
+  // call, so an entry may lag behind its coordinator's own count.
+  std::vector<uint64_t> told;
+  uint64_t toldIn = 0;
+  Handle toldCache;
 };
 
 GroupSearchState& Search() { return ContextState<GroupSearchState>(); }
@@ -58,6 +71,7 @@ struct GroupTurns {
     Vector3 senderAt;
     Vector3 source;
     float radius;
+    uint64_t signal;
   };
   std::deque<Call> calls;  // in the order they were made
   uint64_t nextCall = 1;
@@ -351,13 +365,40 @@ void GroupBehaviorCoordinator::HearCalls() {
                                : species == CreatureType::Green ? GroupSignalType::Danger
                                                                 : GroupSignalType::Rally;
   if (type == GroupSignalType::Rally) return;
+  // What it was told of already, or before a signal it was told of, passes
+  // it by (signals are numbered in the order they first went out).
   const Vector3 at = self->transform().position();
   for (auto it = turns.calls.rbegin(); it != turns.calls.rend() && it->seq >= from; ++it)
-    if (it->type == type && it->species == species && it->sender != self->handle() &&
+    if (it->type == type && it->species == species && it->signal > toldOf_ &&
+        it->sender != self->handle() &&
         (at - it->senderAt).sqrMagnitude() <= it->radius * it->radius) {
-      ReceiveGroupSignal(type, it->source);
+      Tell(it->signal, type, it->source);
       return;
     }
+}
+
+std::vector<uint64_t>& GroupBehaviorCoordinator::ToldIn(const GroupRoster& roster, size_t entries) {
+  GroupSearchState& search = Search();
+  const Handle cache = ObjectCache::GetOrCreate()->handle();
+  if (search.toldIn != roster.snapshotVersion() || search.toldCache != cache ||
+      search.told.size() != entries) {
+    // A snapshot made since, which comes only between two calls: nobody in
+    // it has been told of the signal of this call yet.
+    search.toldIn = roster.snapshotVersion();
+    search.toldCache = cache;
+    search.told.assign(entries, 0);
+  }
+  return search.told;
+}
+
+void GroupBehaviorCoordinator::Tell(uint64_t signal, GroupSignalType signalType,
+                                    Vector3 signalSource) {
+  GroupSearchState& search = Search();
+  toldOf_ = signal;
+  const uint64_t outer = search.telling;
+  search.telling = signal;
+  ReceiveGroupSignal(signalType, signalSource);
+  search.telling = outer;
 }
 
 void GroupBehaviorCoordinator::RefreshNearby() {
@@ -462,7 +503,16 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
                                                float radius) {
   const Creature* self = creature_.Get();
   if (!self || self->isDead() || !AnyoneActsOn(signalType, self->creatureType)) return;
-  if (Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger)) {
+  GroupSearchState& search = Search();
+  const bool call =
+      Crowded() && (signalType == GroupSignalType::Hunt || signalType == GroupSignalType::Danger);
+  // A relay keeps its identity within the call it was told in, and as a
+  // crowd's call. Every other delivery is of a signal newer than any told
+  // before it (even a relay of a crowd's call heard once the crowd has
+  // thinned), which the deliveries' searches rely on.
+  const uint64_t signal =
+      search.telling != 0 && (call || search.delivering) ? search.telling : search.nextSignal++;
+  if (call) {
     // Heard at the receivers' next turns. A caller's calls within one turn
     // are heard as its first: each receiver acts on one call anyway.
     const int64_t frame = Time::frameCount();
@@ -470,11 +520,11 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
     lastCallFrame_ = frame;
     GroupTurns& turns = Turns();
     turns.calls.push_back({turns.nextCall++, frame, self->handle(), self->creatureType,
-                           signalType, self->transform().position(), signalSource, radius});
+                           signalType, self->transform().position(), signalSource, radius,
+                           signal});
     return;
   }
-  GroupSearchState& search = Search();
-  search.queue.push_back({this, signalType, signalSource, radius});
+  search.queue.push_back({this, signalType, signalSource, radius, signal});
   if (search.delivering) return;
   search.delivering = true;
   const ProbeTimer probe(signalType == GroupSignalType::Danger ? FrameCause::Alarm
@@ -483,14 +533,14 @@ void GroupBehaviorCoordinator::SendGroupSignal(GroupSignalType signalType, Vecto
   for (size_t next = 0; next < search.queue.size(); ++next) {
     GroupSearchState::Pending p = search.queue[next];
     if (GroupBehaviorCoordinator* from = p.from.Get())
-      from->DeliverNow(p.type, p.source, p.radius);
+      from->DeliverNow(p.signal, next > 0, p.type, p.source, p.radius);
   }
   search.queue.clear();
   search.delivering = false;
 }
 
-void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 signalSource,
-                                          float radius) {
+void GroupBehaviorCoordinator::DeliverNow(uint64_t signal, bool relay, GroupSignalType signalType,
+                                          Vector3 signalSource, float radius) {
   Creature* self = creature_.Get();
   if (!self || self->isDead()) return;
   ObjectCache* cache = ObjectCache::GetOrCreate();
@@ -499,28 +549,45 @@ void GroupBehaviorCoordinator::DeliverNow(GroupSignalType signalType, Vector3 si
   const Vector3 at = self->transform().position();
   GroupSearchState& search = Search();
   constexpr size_t kEveryone = SnapshotIndex::kEveryone;
-  // Who lacks a coordinator is passed over when delivering.
-  auto accept = [self, species](const Creature& c) {
-    return &c != self && c.creatureType == species && !c.isDead();
+  // Whoever this signal reached already is passed over by the search itself
+  // (within one call a second telling would change nothing but the count),
+  // so a relay in a herd that has mostly run looks only at the few it has
+  // not reached. Who lacks a coordinator is passed over when delivering.
+  auto accept = [self, species, signal](const Creature& c) {
+    if (&c == self || c.creatureType != species || c.isDead()) return false;
+    const GroupBehaviorCoordinator* g = GroupBehaviorCoordinator::Of(c);
+    return !g || g->toldOf_ < signal;
   };
+  std::vector<uint64_t>* told = nullptr;
   if (ObjectCache::referenceSearches()) {
     NearestUpToByScan(snapshot, at, radius, kEveryone, accept, search.scratch, search.found);
   } else {
     const GroupRoster& roster = GroupRoster::Current();
+    told = &ToldIn(roster, snapshot.size());
     const int own = cache->SnapshotIndexOf(*self);
-    auto acceptEntry = [&roster, own, species](int entry) {
+    auto alike = [&roster, own, species](int entry) {
       const GroupRoster::Row* row = roster.At(entry);
       return entry != own && row && row->alive && row->type == species;
     };
-    cache->FindCreatureEntriesNear(at, radius, kEveryone, acceptEntry, search.found,
-                                   ObjectCache::KindFor(species));
+    auto untold = [&alike, told, signal](int entry) {
+      return alike(entry) && (*told)[static_cast<size_t>(entry)] < signal;
+    };
+    // Nobody has been told of a signal at its first delivery.
+    if (relay)
+      cache->FindCreatureEntriesNear(at, radius, kEveryone, untold, search.found,
+                                     ObjectCache::KindFor(species));
+    else
+      cache->FindCreatureEntriesNear(at, radius, kEveryone, alike, search.found,
+                                     ObjectCache::KindFor(species));
     AssertAsScanned(snapshot, at, radius, kEveryone, accept);
   }
   // Receivers only queue what they send on, so the list stays as found.
   for (int i : search.found)
     if (Creature* c = snapshot[static_cast<size_t>(i)].Get())
-      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c))
-        to->ReceiveGroupSignal(signalType, signalSource);
+      if (GroupBehaviorCoordinator* to = GroupBehaviorCoordinator::Of(*c); to && to->toldOf_ < signal) {
+        if (told) (*told)[static_cast<size_t>(i)] = signal;
+        to->Tell(signal, signalType, signalSource);
+      }
 }
 
 void GroupBehaviorCoordinator::ReceiveGroupSignal(GroupSignalType signalType,

@@ -22,8 +22,13 @@
 // sender's species within the radius of the sender that carry a
 // coordinator, never the sender itself, in snapshot order, within the
 // sender's call; relays sent while a signal is being delivered are delivered
-// after it, within the same call. A signal that no receiver of the species
-// could act on is not sent.
+// after it, within the same call. A signal has an identity: one sent by a
+// creature that is not being told of another is new, a relay carries the
+// identity of what its sender was told. A creature is told of one signal
+// once: the relays of one danger pass by everyone it has reached, so one
+// alarm costs a telling per green of the herd, not one per pair. (Within
+// the call a second telling would change nothing but the count.) A signal
+// that no receiver of the species could act on is not sent.
 //
 // Level of detail. With up to kEveryFrameUpTo coordinators at work every
 // coordinator has its turn every frame and signals are delivered at once, as
@@ -37,8 +42,10 @@
 // further calls within one turn count as its first), each red (Hunt) or
 // green (Danger) coordinator hears at its next turn whether a call was made
 // since its last by another of its species that stood within the call's
-// radius, and acts on the latest such call (one is as good as many: a call
-// only makes a red hunt or a green run). And a coordinator attends to its
+// radius, and acts on the latest such call of a signal newer than the last
+// it was told of (one is as good as many: a call only makes a red hunt or a
+// green run; signals are numbered as they first go out, so a relay of an
+// old danger passes by a green told of a newer one). And a coordinator attends to its
 // kCrowdNearby nearest neighbours within reach (ties to snapshot order),
 // not all of them: at ten thousand in a 60 by 60 world nearly nine hundred
 // stand within 10 of each. A bite comes several times a second from every
@@ -66,6 +73,7 @@
 namespace vd {
 
 class Creature;
+class GroupRoster;
 class GroupStateManager;
 class SpeciesGroupBehavior;
 
@@ -165,7 +173,13 @@ class GroupBehaviorCoordinator final : public Component,
   };
   static Role RoleOf(std::string_view name);
   static float StateFactor(GroupState state, Role role);
-  void DeliverNow(GroupSignalType signalType, Vector3 signalSource, float radius);
+  // `relay`: not the signal's first delivery.
+  void DeliverNow(uint64_t signal, bool relay, GroupSignalType signalType, Vector3 signalSource,
+                  float radius);
+  // Receives `signal`, anything it sends on meanwhile carrying its identity.
+  void Tell(uint64_t signal, GroupSignalType signalType, Vector3 signalSource);
+  // The latest signal each entry of the roster's snapshot was told of.
+  static std::vector<uint64_t>& ToldIn(const GroupRoster& roster, size_t entries);
 
   friend class GroupStateManager;
   Ref<Creature> creature_;
@@ -190,6 +204,7 @@ class GroupBehaviorCoordinator final : public Component,
   uint64_t turn_ = 0;       // its place in the turns
   uint64_t heardUpTo_ = 0;  // the calls before this are heard
   int64_t lastCallFrame_ = -1;  // its last call in a crowd
+  uint64_t toldOf_ = 0;         // the latest signal it was told of
   double lastTurn_ = -1;
   bool working_ = false;
 };

@@ -15,7 +15,8 @@
 // sets it running for 5 s (Fleeing until its group's next state update) and,
 // when it was calm, it tells the greens within 15 of it in turn (the relay),
 // so the alarm spreads through the herd and ends: one already running is only
-// kept running 5 s more. A creature does not hear its own signal; the one
+// kept running 5 s more, and a relay passes by the greens this alarm has
+// reached already (each is told of it once). A creature does not hear its own signal; the one
 // that raises the alarm runs when a neighbour's relay reaches it.
 //
 // Rules act only on living creatures: every neighbour read comes from the

@@ -277,6 +277,12 @@ void Engine::DestroyNow(GameObject* go) {
     g->components_.clear();
     g->transform_.children_.clear();
     ObjectTable::Unregister(g);
+    // Whoever keeps a copy of its position learns that it is gone, and is
+    // told nothing more of it.
+    if (PositionTracker* tracker = g->transform_.tracker_) {
+      tracker->Gone(g->transform_);
+      g->transform_.SetTracking(nullptr, -1);
+    }
     s.deadObjects.push_back(g);
     --s.objectCount;
   }
@@ -372,7 +378,11 @@ void Engine::MarkPersistent(GameObject* go) {
 void DontDestroyOnLoad(GameObject* go) { Engine::MarkPersistent(go); }
 
 namespace {
-constexpr size_t kPrefetchAhead = 8;
+// How far ahead the update pass asks for components (their first line at
+// this distance, the rest at half of it, their own anticipation at a
+// quarter): far enough that a crowd's components, each a few lines from
+// main memory, arrive before they are due.
+constexpr size_t kPrefetchAhead = 16;
 }  // namespace
 
 void Engine::PrefetchForUpdate(const Component& c) {

@@ -25,6 +25,10 @@ class PositionTracker {
  public:
   // `t`, marked by this tracker, was just written; it stands where it now is.
   virtual void Moved(const Transform& t) = 0;
+  // The object of `t`, marked by this tracker, was destroyed: from now on its
+  // handle resolves to nothing. Told at the end-of-frame flush, while `t`
+  // still exists; nothing is told of it afterwards.
+  virtual void Gone(const Transform& t) { (void)t; }
 
  protected:
   ~PositionTracker() = default;
@@ -77,7 +81,9 @@ class Transform {
   // local position, a new parent) tells the tracker inside the write, so a
   // copy cannot fall behind: there is no other road to the position. A
   // parent's moves are not told: marked transforms hang from parents that
-  // stand still. A tracker unmarks what it marked before it goes away.
+  // stand still. The destruction of a marked object is told too (Gone),
+  // when its handle stops resolving. A tracker unmarks what it marked before
+  // it goes away.
   void SetTracking(PositionTracker* tracker, int32_t place) {
     tracker_ = tracker;
     trackedPlace_ = place;

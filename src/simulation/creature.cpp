@@ -78,9 +78,11 @@ void Creature::Update() {
 }
 
 void Creature::DecideAction() {
-  // Nothing hunts a predator, so only prey flees.
-  if (!IsPredator(creatureType) && currentAttacker.Get() &&
-      Time::timeAsDouble() - lastAttackedTime < kEscapeMemoryTime) {
+  // Nothing hunts a predator, so only prey flees. The time comes before the
+  // attacker: most creatures were not bitten lately, and the attacker's
+  // handle is far from the cache in a crowd.
+  if (!IsPredator(creatureType) && Time::timeAsDouble() - lastAttackedTime < kEscapeMemoryTime &&
+      currentAttacker.Get()) {
     Flee();
     return;  // a fleeing creature neither feeds nor breeds
   }
@@ -134,6 +136,9 @@ void Creature::AnticipateUpdate() const {
     __builtin_prefetch(hint);
     __builtin_prefetch(static_cast<const char*>(hint) + 20);
   }
+  // The handles Update resolves first: in a crowd each is a miss of its own.
+  if (targetLink_.to) ObjectTable::Prefetch(currentTarget.handle());
+  if (attackerLink_.to) ObjectTable::Prefetch(currentAttacker.handle());
   // The group's steering: the coordinator's handle and what movement reads.
   if (groupSteering_) ObjectTable::Prefetch(groupCoordinator.handle());
   if (groupSteeringNow_) __builtin_prefetch(groupSteeringNow_);

@@ -23,8 +23,7 @@ constexpr float kOwnEggHunger = 80;
 
 int Creature::FindFruit() {
   if (ObjectCache::referenceSearches()) return FindFruitByScan();
-  return ObjectCache::GetOrCreate()->FindNearestFruit(transform().position(), kFoodSearchRange,
-                                                      [](const GameObject&) { return true; });
+  return ObjectCache::GetOrCreate()->FindNearestFruit(transform().position(), kFoodSearchRange);
 }
 
 int Creature::FindFruitByScan() {
@@ -35,12 +34,14 @@ int Creature::FindFruitByScan() {
 void Creature::SeekFruit() {
   const int found = FindFruit();
   if (found < 0) return;
-  const Ref<GameObject> fruitRef = ObjectCache::GetOrCreate()->FruitAt(found);
-  GameObject* fruit = fruitRef.Get();
+  // A found fruit exists and stands where the snapshot has it; its object is
+  // needed only to eat it.
+  ObjectCache* cache = ObjectCache::GetOrCreate();
   const Vector3 at = transform().position();
-  const Vector3 to = fruit->transform().position();
+  const Vector3 to = cache->FruitStandingAt(found);
   moveDirection = (to - at).normalized();
   if (Vector3::Distance(at, to) >= kEatDistance) return;
+  GameObject* fruit = cache->FruitAt(found).Get();
   if (Transform* parent = fruit->transform().parent())
     if (Tree* tree = parent->gameObject()->GetComponent<Tree>()) tree->ConsumeFruit();
   fruit->transform().SetParent(nullptr);
@@ -58,11 +59,12 @@ bool Creature::MayEat(const GameObject& object) const {
 
 int Creature::FindEgg() {
   if (ObjectCache::referenceSearches()) return FindEggByScan();
-  // The kinds MayEat can accept.
+  // The kinds MayEat can accept: of the eggs of a species, it takes exactly
+  // these.
   unsigned kinds = ObjectCache::kAllKinds;
   if (hunger <= kOwnEggHunger && IsSpecies(creatureType))
     kinds &= ~ObjectCache::KindOf(creatureType);
-  return ObjectCache::GetOrCreate()->FindNearestEgg(
+  return ObjectCache::GetOrCreate()->FindNearestEggOfKinds(
       transform().position(), kFoodSearchRange, [this](const GameObject& e) { return MayEat(e); },
       kinds);
 }
@@ -76,11 +78,13 @@ int Creature::FindEggByScan() {
 void Creature::SeekEgg() {
   const int found = FindEgg();
   if (found < 0) return;
-  GameObject* egg = ObjectCache::GetOrCreate()->EggAt(found).Get();
+  // As for fruit: the egg object only for eating it.
+  ObjectCache* cache = ObjectCache::GetOrCreate();
   const Vector3 at = transform().position();
-  const Vector3 to = egg->transform().position();
+  const Vector3 to = cache->EggStandingAt(found);
   moveDirection = (to - at).normalized();
   if (Vector3::Distance(at, to) >= kEatDistance) return;
+  GameObject* egg = cache->EggAt(found).Get();
   // Told while the egg is still in the world.
   LifeEvents::EggEaten(*this, *egg);
   ObjectPool::GetOrCreate()->ReturnEgg(egg);

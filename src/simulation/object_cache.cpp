@@ -27,6 +27,12 @@ void ObjectCache::UpdateEggs() {
   }
 }
 
+int ObjectCache::FindNearestFruit(Vector3 from, float maxDistance) {
+  UpdateFruits();
+  return cachedFruits.NearestOfKinds(from, maxDistance, ~0u, 0,
+                                     [](const GameObject&) { return true; });
+}
+
 const std::vector<Ref<GameObject>>& ObjectCache::GetFruits() {
   UpdateFruits();
   return cachedFruits.Entries();

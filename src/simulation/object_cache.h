@@ -14,7 +14,10 @@
 // creatures, fruit and eggs is a TrackedSnapshot (tracked_snapshot.h): it
 // marks the transforms it lists, and the engine tells it of every write of
 // a marked position inside the write, so its grid follows every move
-// without anyone reporting one.
+// without anyone reporting one, and of every destruction at the flush. The
+// fruit and egg searches of the food chain read positions and species from
+// the snapshot's own arrays and touch no fruit or egg object; only the one
+// a creature eats is resolved.
 //
 // Creatures and eggs are filed by species (entries that are no egg of a
 // species under a kind of their own), so a search that can only accept some
@@ -57,6 +60,10 @@ class ObjectCache : public Manager<ObjectCache> {
   // documents as cacheUpdateInterval (the file does not change it).
   static constexpr float kRefreshInterval = kGameConfigDefaults.cacheUpdateInterval;
 
+  // An egg lies where a creature of its species laid it, so those that a
+  // creature may eat are seldom those next to it.
+  ObjectCache() { cachedEggs.PreferKindGrids(); }
+
   TrackedSnapshot<GameObject> cachedFruits;
   TrackedSnapshot<GameObject> cachedEggs;
   TrackedSnapshot<Creature> cachedCreatures;
@@ -72,6 +79,14 @@ class ObjectCache : public Manager<ObjectCache> {
   // rebuild, and without building the vector).
   const Ref<GameObject>& FruitAt(int index) const { return cachedFruits.EntryAt(index); }
   const Ref<GameObject>& EggAt(int index) const { return cachedEggs.EntryAt(index); }
+  // Where the fruit or egg of entry `index` stands (as its transform has it),
+  // without touching the object: what a seeker walks towards.
+  Vector3 FruitStandingAt(int index) const {
+    return cachedFruits.StandingAt(cachedFruits.PlaceOf(index));
+  }
+  Vector3 EggStandingAt(int index) const {
+    return cachedEggs.StandingAt(cachedEggs.PlaceOf(index));
+  }
   const std::vector<Ref<Creature>>& GetCreatures();
   const std::vector<Ref<Tree>>& GetTrees();
 
@@ -102,6 +117,9 @@ class ObjectCache : public Manager<ObjectCache> {
   }
   template <typename Accept>
   int FindNearestFruit(Vector3 from, float maxDistance, Accept&& accept);
+  // The nearest of every fruit: found from the snapshot's places alone,
+  // without touching a fruit object.
+  int FindNearestFruit(Vector3 from, float maxDistance);
   // Bits of `kinds`: 1 << SpeciesIndex for eggs of a species, kOtherKind
   // for entries that are no egg of a species. `accept` must reject the rest.
   static constexpr unsigned kOtherKind = 1u << 3;
@@ -113,6 +131,12 @@ class ObjectCache : public Manager<ObjectCache> {
   }
   template <typename Accept>
   int FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds = kAllKinds);
+  // The same for an `accept` that takes every egg of a species in `kinds`
+  // and decides only on entries of kOtherKind: eggs of a species are found
+  // from the snapshot's places alone (an egg keeps its species and its Egg
+  // while it is listed), the others are asked.
+  template <typename Accept>
+  int FindNearestEggOfKinds(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds);
 
   // The reference search: every entry, in order.
   template <typename T, typename Accept>
@@ -186,6 +210,13 @@ template <typename Accept>
 int ObjectCache::FindNearestEgg(Vector3 from, float maxDistance, Accept&& accept, unsigned kinds) {
   UpdateEggs();
   return cachedEggs.Nearest(from, maxDistance, accept, kinds);
+}
+
+template <typename Accept>
+int ObjectCache::FindNearestEggOfKinds(Vector3 from, float maxDistance, Accept&& accept,
+                                       unsigned kinds) {
+  UpdateEggs();
+  return cachedEggs.NearestOfKinds(from, maxDistance, kinds, kOtherKind, accept);
 }
 
 }  // namespace vd

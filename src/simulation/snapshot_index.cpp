@@ -15,18 +15,6 @@ void SnapshotIndex::Add(int entry, Vector2 position, uint32_t kind) {
   pending_.push_back({entry, position, kind});
 }
 
-int SnapshotIndex::CellX(float x) const {
-  float f = std::floor((x - x0_) / cell_);
-  if (!(f >= 0)) return 0;
-  return f >= static_cast<float>(nx_ - 1) ? nx_ - 1 : static_cast<int>(f);
-}
-
-int SnapshotIndex::CellY(float y) const {
-  float f = std::floor((y - y0_) / cell_);
-  if (!(f >= 0)) return 0;
-  return f >= static_cast<float>(ny_ - 1) ? ny_ - 1 : static_cast<int>(f);
-}
-
 int SnapshotIndex::KindIndex(uint32_t kind) {
   return kind == 0 ? kKinds - 1 : std::min(std::countr_zero(kind), kKinds - 1);
 }
@@ -44,6 +32,25 @@ const SnapshotIndex& SnapshotIndex::OfKind(int k) const {
     ofKindVersion_[ku] = version_;
   }
   return sub;
+}
+
+uint32_t SnapshotIndex::CurrentKindGrids() const {
+  uint32_t current = 0;
+  for (size_t k = 0; k < kKinds; ++k)
+    if (ofKind_[k] && ofKindVersion_[k] == version_) current |= 1u << k;
+  return current;
+}
+
+template <typename Apply>
+void SnapshotIndex::FollowInKindGrids(uint32_t current, int k, Apply&& apply) {
+  for (size_t j = 0; j < kKinds; ++j) {
+    if (!(current >> j & 1u)) continue;
+    if (k >= 0 && j != static_cast<size_t>(k)) {
+      ofKindVersion_[j] = version_;
+      continue;
+    }
+    if (apply(*ofKind_[j])) ofKindVersion_[j] = version_;
+  }
 }
 
 void SnapshotIndex::Finish() {
@@ -130,10 +137,13 @@ bool SnapshotIndex::Insert(int entry, Vector2 position, uint32_t kind) {
   slots_[static_cast<size_t>(slot)] = {entry, position.x, position.y};
   kinds_[static_cast<size_t>(slot)] = kind;
   ++kindCount_[static_cast<size_t>(KindIndex(kind))];
+  const uint32_t current = CurrentKindGrids();
   ++version_;
   slotOf_[e] = slot;
   entryCell_[e] = c;
   ++filed_;
+  FollowInKindGrids(current, KindIndex(kind),
+                    [&](SnapshotIndex& g) { return g.Insert(entry, position, kind); });
   return true;
 }
 
@@ -142,8 +152,14 @@ void SnapshotIndex::Remove(int entry) {
   if (e >= slotOf_.size() || slotOf_[e] < 0) return;
   const auto c = static_cast<size_t>(entryCell_[e]);
   const int slot = slotOf_[e];
-  --kindCount_[static_cast<size_t>(KindIndex(kinds_[static_cast<size_t>(slot)]))];
+  const int kind = KindIndex(kinds_[static_cast<size_t>(slot)]);
+  --kindCount_[static_cast<size_t>(kind)];
+  const uint32_t current = CurrentKindGrids();
   ++version_;
+  FollowInKindGrids(current, kind, [&](SnapshotIndex& g) {
+    g.Remove(entry);
+    return true;
+  });
   const int lastSlot = cellStart_[c] + --cellCount_[c];
   const Slot moved = slots_[static_cast<size_t>(lastSlot)];
   slots_[static_cast<size_t>(slot)] = moved;
@@ -199,11 +215,33 @@ bool SnapshotIndex::Validate() const {
   }
   size_t mapped = 0;
   for (int slot : slotOf_) mapped += slot >= 0;
-  return filed == filed_ && mapped == filed_ && kinds == kindCount_;
+  if (filed != filed_ || mapped != filed_ || kinds != kindCount_) return false;
+  // A kind grid kept current through edits files exactly this grid's
+  // entries of its kind, where this one has them.
+  const uint32_t current = CurrentKindGrids();
+  for (size_t k = 0; k < kKinds; ++k) {
+    if (!(current >> k & 1u)) continue;
+    const SnapshotIndex& sub = *ofKind_[k];
+    if (!sub.Validate() || sub.filed_ != static_cast<size_t>(kindCount_[k])) return false;
+    for (const Slot& s : sub.slots_) {
+      if (s.entry < 0) continue;
+      Vector2 at;
+      if (!Filed(s.entry, &at) || !(at == Vector2{s.x, s.y})) return false;
+      const auto slot = static_cast<size_t>(slotOf_[static_cast<size_t>(s.entry)]);
+      if (KindIndex(kinds_[slot]) != static_cast<int>(k)) return false;
+    }
+  }
+  return true;
 }
 
 void SnapshotIndex::Renumber(int from, int to) {
+  const uint32_t current = CurrentKindGrids();
   ++version_;
+  // An entry not filed in a kind grid is renumbered there as nothing.
+  FollowInKindGrids(current, -1, [&](SnapshotIndex& g) {
+    g.Renumber(from, to);
+    return true;
+  });
   const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
   if (t >= slotOf_.size()) {
     slotOf_.resize(t + 1, -1);
@@ -234,20 +272,6 @@ void SnapshotIndex::KeepNearest(std::vector<Found>& heap, size_t k, Found f) {
   std::pop_heap(heap.begin(), heap.end());
   heap.back() = f;
   std::push_heap(heap.begin(), heap.end());
-}
-
-float SnapshotIndex::RingLowerBound(Vector2 o, int qx, int qy, int r) const {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  float lb = inf;
-  if (qx - r >= 0)
-    lb = std::min(lb, std::max(0.0f, o.x - (x0_ + static_cast<float>(qx - r + 1) * cell_)));
-  if (qx + r <= nx_ - 1)
-    lb = std::min(lb, std::max(0.0f, x0_ + static_cast<float>(qx + r) * cell_ - o.x));
-  if (qy - r >= 0)
-    lb = std::min(lb, std::max(0.0f, o.y - (y0_ + static_cast<float>(qy - r + 1) * cell_)));
-  if (qy + r <= ny_ - 1)
-    lb = std::min(lb, std::max(0.0f, y0_ + static_cast<float>(qy + r) * cell_ - o.y));
-  return lb;
 }
 
 }  // namespace vd

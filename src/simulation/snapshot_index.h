@@ -18,6 +18,7 @@
 // rebuild of a steady snapshot allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -42,7 +43,16 @@ class SnapshotIndex {
   void Add(int entry, Vector2 position, uint32_t kind = 1);
   void Finish();
 
+  // Searches that can only take some kinds go through the grids of those
+  // kinds alone whenever any entry is of another (by default, only when the
+  // wanted are fewer than one in eight): for entries whose kinds keep apart
+  // (eggs lie where their own species lays them), where the wanted are
+  // sparse next to the searcher whatever their share.
+  void PreferKindGrids() { preferKindGrids_ = true; }
   bool empty() const { return filed_ == 0; }
+  size_t filed() const { return filed_; }
+  // The side of a cell of the last build.
+  float cellSize() const { return cell_; }
 
   // Changes to a finished grid, for a snapshot edited in place. Insert
   // returns false when the entry's cell is full (the grid must be rebuilt).
@@ -57,8 +67,12 @@ class SnapshotIndex {
   // Whether `entry` is filed, and where (`at`, when given).
   bool Filed(int entry, Vector2* at = nullptr) const;
   // Checks the filing's own bookkeeping (every slot, cell, count and kind
-  // tally agrees with the others); true when it holds. O(entries + cells).
+  // tally agrees with the others, and each current kind grid files exactly
+  // the entries of its kind); true when it holds. O(entries + cells).
   bool Validate() const;
+  // The kind grids (see Nearest) current with this one, as bits by kind
+  // index: those a search by kind uses without building them first.
+  uint32_t CurrentKindGrids() const;
 
   // distanceOf(entry) returns the entry's distance, or +infinity to reject it.
   // Returns the best entry, or -1; `bestDistance` receives its distance.
@@ -98,6 +112,12 @@ class SnapshotIndex {
   static int KindIndex(uint32_t kind);
   // The grid of the entries of kind bit `k` alone, current with this one.
   const SnapshotIndex& OfKind(int k) const;
+  // After a change of the filing, the kind grids that were `current` before
+  // it make the same change (`apply(grid)`, false when it could not), those
+  // of kind index `k` only (every one when k < 0), and stay current when
+  // it was made: a snapshot edited in place keeps them without a rebuild.
+  template <typename Apply>
+  void FollowInKindGrids(uint32_t current, int k, Apply&& apply);
   int CellX(float x) const;
   int CellY(float y) const;
   // A lower bound of the distance from origin to any cell at ring r or beyond
@@ -132,10 +152,39 @@ class SnapshotIndex {
   std::vector<int> slotOf_;  // entry -> its place in slots_, -1 when not filed
   std::vector<int> entryCell_;
   std::vector<int> cursor_;
+  bool preferKindGrids_ = false;
   float x0_ = 0, y0_ = 0, cell_ = 1;
   size_t filed_ = 0;
   int nx_ = 1, ny_ = 1;
 };
+
+// Called for every entry filed and every ring searched: kept where the
+// searches can inline them.
+inline int SnapshotIndex::CellX(float x) const {
+  float f = std::floor((x - x0_) / cell_);
+  if (!(f >= 0)) return 0;
+  return f >= static_cast<float>(nx_ - 1) ? nx_ - 1 : static_cast<int>(f);
+}
+
+inline int SnapshotIndex::CellY(float y) const {
+  float f = std::floor((y - y0_) / cell_);
+  if (!(f >= 0)) return 0;
+  return f >= static_cast<float>(ny_ - 1) ? ny_ - 1 : static_cast<int>(f);
+}
+
+inline float SnapshotIndex::RingLowerBound(Vector2 o, int qx, int qy, int r) const {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float lb = inf;
+  if (qx - r >= 0)
+    lb = std::min(lb, std::max(0.0f, o.x - (x0_ + static_cast<float>(qx - r + 1) * cell_)));
+  if (qx + r <= nx_ - 1)
+    lb = std::min(lb, std::max(0.0f, x0_ + static_cast<float>(qx + r) * cell_ - o.x));
+  if (qy - r >= 0)
+    lb = std::min(lb, std::max(0.0f, o.y - (y0_ + static_cast<float>(qy - r + 1) * cell_)));
+  if (qy + r <= ny_ - 1)
+    lb = std::min(lb, std::max(0.0f, y0_ + static_cast<float>(qy + r) * cell_ - o.y));
+  return lb;
+}
 
 template <typename Limit, typename Visit>
 void SnapshotIndex::VisitRings(Vector2 origin, float slack, Limit&& limit, Visit&& visit) const {
@@ -175,7 +224,7 @@ int SnapshotIndex::Nearest(Vector2 origin, float maxDistance, float slack, Dista
       present |= 1u << k;
     }
   if (wanted == 0) return -1;
-  if (wanted * 8 < filed_) {
+  if (wanted * 8 < filed_ || (preferKindGrids_ && wanted < filed_)) {
     // Each kind's own best (ties to its lowest entry); merged by the same
     // rule, the best of the union.
     for (int k = 0; k < kKinds; ++k) {
@@ -231,7 +280,7 @@ void SnapshotIndex::NearestUpTo(Vector2 origin, float radius, size_t k, float sl
       present |= 1u << kind;
     }
   if (wanted == 0) return;
-  if (wanted * 8 < filed_) {
+  if (wanted * 8 < filed_ || (preferKindGrids_ && wanted < filed_)) {
     // The heap keeps the nearest of the union, whichever grid offers them.
     for (int kind = 0; kind < kKinds; ++kind)
       if (present >> kind & 1u)

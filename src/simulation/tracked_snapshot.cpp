@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/time.h"
 
 namespace vd {
 
@@ -26,7 +25,7 @@ void TrackedPlaces::Moved(const Transform& t) {
   // A grid due for a rebuild reads the positions then.
   if (!gridLive_ || !fileAs_[p] || isJumped_[p]) return;
   const float d2 = (now - filed_[p]).sqrMagnitude();
-  if (d2 <= kMaxSlack * kMaxSlack) {
+  if (d2 <= refileSq_) {
     slackSq_ = std::max(slackSq_, d2);
     return;
   }
@@ -36,6 +35,17 @@ void TrackedPlaces::Moved(const Transform& t) {
   }
   isJumped_[p] = 1;
   jumped_.push_back(static_cast<int>(p));
+}
+
+void TrackedPlaces::Gone(const Transform& t) {
+  if (!Lists(t)) return;
+  const auto p = static_cast<size_t>(t.trackedPlace());
+  // Another transform may be made where this one was: it is not listed.
+  transforms_[p] = nullptr;
+  if (!fileAs_[p]) return;
+  fileAs_[p] = 0;
+  Unjump(static_cast<int>(p));
+  if (gridLive_) grid_.Remove(static_cast<int>(p));
 }
 
 int TrackedPlaces::EntryAfterExclusions(int place) const {
@@ -75,6 +85,7 @@ void TrackedPlaces::AddPlace(Transform* t, uint8_t kind) {
   const auto p = static_cast<int>(places());
   const Vector3 where = t ? t->position() : Vector3{};
   const Vector2 at = where.xy();
+  assert((!t || kind) && "a listed object needs a kind: 0 marks a place that is not filed");
   transforms_.push_back(t);
   positions_.push_back(at);
   heights_.push_back(where.z);
@@ -141,24 +152,33 @@ void TrackedPlaces::ExcludePlace(int place) {
 
 void TrackedPlaces::Refresh() {
   AssertNoWriteAround();
-  const int64_t frame = Time::frameCount();
-  // Within a frame the slack grows with the moves; the next frame starts
-  // from a fresh grid unless nothing moved.
-  if (gridLive_ && (builtFrame_ == frame || (slackSq_ == 0 && jumped_.empty()))) return;
-  Rebuild(frame);
+  // Moves re-file their entries as they go, so the slack stays within the
+  // re-filing distance and the grid stays good across frames; rebuilding a
+  // crowd's grid every frame costs more than all its searches. Jumped
+  // entries, which every search checks one by one, call for a new grid, and
+  // so does a grid that lost half its entries since it was built (its cells
+  // are too small for the rest: a search would walk rings of empty ones).
+  if (gridLive_ && jumped_.size() <= kMaxJumped + places() / 256 &&
+      2 * grid_.filed() >= filedAtBuild_)
+    return;
+  Rebuild();
 }
 
-void TrackedPlaces::Rebuild(int64_t frame) {
+void TrackedPlaces::Rebuild() {
   grid_.Begin();
   const size_t n = places();
   for (size_t p = 0; p < n; ++p)
     if (fileAs_[p]) grid_.Add(static_cast<int>(p), positions_[p], fileAs_[p]);
   grid_.Finish();
+  filedAtBuild_ = grid_.filed();
   filed_ = positions_;
   for (int p : jumped_) isJumped_[static_cast<size_t>(p)] = 0;
   jumped_.clear();
   slackSq_ = 0;
-  builtFrame_ = frame;
+  // Within a cell of the filing, so the rings a search visits for the slack
+  // stay few however small the cells of a crowd are.
+  const float refile = std::min(kMaxSlack, grid_.cellSize() * kRefileCells);
+  refileSq_ = refile * refile;
   gridLive_ = true;
 }
 

@@ -16,18 +16,23 @@
 // left over from an earlier listing is told apart by the transform kept at
 // that place, and a snapshot unmarks every live object it lets go of. In
 // checked builds the engine counts the writes of marked transforms and
-// every refresh asserts that the snapshots were told of each one.
+// every refresh asserts that the snapshots were told of each one. The
+// engine also tells the snapshot when a listed object is destroyed (Gone,
+// at the flush, as its handle stops resolving): its place is filed no more,
+// so a filed place always holds an existing object, and searches that take
+// positions and kinds from the places (NearestOfKinds) need not resolve it.
 //
-// The grid files each entry where it stood when filed. A move within
-// kMaxSlack of that spot widens the slack that every search allows for; a
-// longer one (a jump) files the entry again where it now stands, or, when
-// that cell is full, leaves it out of the grid as a jumped entry that every
-// search checks. So each filed entry stands within the slack of where the
-// grid has it, and a search through the grid gives exactly the plain scan's
-// answer: the smallest distance below the limit among the accepted entries,
-// ties to the first. Refresh rebuilds the grid, at most once a frame, when
-// something moved since the last build or the list changed in a way the
-// grid could not follow; list edits (appends, swap-removals, exclusions)
+// The grid files each entry where it stood when filed. A move within the
+// re-filing distance of that spot (kMaxSlack, or one cell of the grid when
+// cells are smaller) widens the slack that every search allows for; a
+// longer one files the entry again where it now stands, or, when that cell
+// is full, leaves it out of the grid as a jumped entry that every search
+// checks. So each filed entry stands within the slack of where the grid has
+// it, and a search through the grid gives exactly the plain scan's answer:
+// the smallest distance below the limit among the accepted entries, ties to
+// the first. The grid lives across frames; Refresh rebuilds it when the
+// list changed in a way the grid could not follow or too many entries
+// jumped. List edits (appends, swap-removals, exclusions, objects gone)
 // otherwise edit the grid in place. Buffers are reused: a steady refresh
 // allocates nothing.
 //
@@ -94,9 +99,14 @@ void NearestUpToByScan(const std::vector<Ref<T>>& list, Vector3 from, float radi
 // The places, positions and grid of a snapshot, whatever it lists.
 class TrackedPlaces : public PositionTracker {
  public:
-  // A move farther than this from where the grid has the entry files it
-  // again; nearer ones widen the slack. Creature steps are far shorter.
+  // A move farther than this from where the grid has the entry, or than
+  // kRefileCells of the grid's cells, files it again; nearer ones widen the
+  // slack. Creature steps are far shorter.
   static constexpr float kMaxSlack = 1.0f;
+  static constexpr float kRefileCells = 1.0f;
+  // Jumped entries a grid keeps before it is rebuilt (and one more for
+  // every 256 places).
+  static constexpr size_t kMaxJumped = 16;
 #ifndef NDEBUG
   // One search in this many is checked against the plain scan.
   static constexpr uint64_t kValidateEvery = 32;
@@ -112,6 +122,8 @@ class TrackedPlaces : public PositionTracker {
   size_t entries() const {
     return positions_.size() - excluded_.size();
   }
+  // See SnapshotIndex::PreferKindGrids.
+  void PreferKindGrids() { grid_.PreferKindGrids(); }
   // Moves on with every change of the list.
   uint64_t version() const {
     return version_;
@@ -126,6 +138,11 @@ class TrackedPlaces : public PositionTracker {
   // `t` was just written (the engine calls this): records the move when `t`
   // is listed.
   void Moved(const Transform& t) override;
+  // `t`'s object was destroyed (the engine calls this): when `t` is listed,
+  // its place stays an entry but is filed no more, as a place listed after
+  // its object was gone; so the searches that go by the places alone never
+  // meet an entry whose handle would not resolve.
+  void Gone(const Transform& t) override;
 
   int EntryOf(int place) const {
     return excluded_.empty() ? place : EntryAfterExclusions(place);
@@ -141,6 +158,9 @@ class TrackedPlaces : public PositionTracker {
   bool IsExcluded(int place) const {
     return isExcluded_[static_cast<size_t>(place)] != 0;
   }
+  // The kind `place` is filed under; 0 when it is not filed (its object is
+  // gone, or it is excluded).
+  uint8_t KindAt(size_t place) const { return fileAs_[place]; }
 
  protected:
   void ClearPlaces();
@@ -171,7 +191,7 @@ class TrackedPlaces : public PositionTracker {
   uint64_t searches_ = 0;
 
  private:
-  void Rebuild(int64_t frame);
+  void Rebuild();
   void Unjump(int place);
   int EntryAfterExclusions(int place) const;
   size_t PlaceAfterExclusions(int entry) const;
@@ -187,8 +207,9 @@ class TrackedPlaces : public PositionTracker {
   std::vector<SnapshotIndex::Found> found_;  // the neighbourhood searches' buffer
   SnapshotIndex grid_;
   bool gridLive_ = false;  // the grid files the list as it stands
-  int64_t builtFrame_ = -1;
   float slackSq_ = 0;
+  float refileSq_ = kMaxSlack * kMaxSlack;
+  size_t filedAtBuild_ = 0;
   uint64_t version_ = 0;
 };
 
@@ -244,6 +265,15 @@ class TrackedSnapshot : public TrackedPlaces {
   template <typename AcceptEntry>
   void NearestEntriesUpTo(Vector3 from, float radius, size_t k, AcceptEntry&& acceptEntry,
                           std::vector<int>& out, uint32_t kinds = ~0u);
+  // Nearest for an `accept` that the kinds decide: it takes every entry of
+  // a kind in `kinds` whose object exists, except perhaps those of a kind in
+  // `ask`. Only those are resolved and asked; every other candidate is
+  // measured from its place (where its transform stands) and its object is
+  // never touched. The same answer as Nearest(from, maxDistance, accept,
+  // kinds), which checked builds compare on a sample of the searches.
+  template <typename Accept>
+  int NearestOfKinds(Vector3 from, float maxDistance, uint32_t kinds, uint32_t ask,
+                     Accept&& accept);
   // Whether the grid answers this search as the plain scan does and the
   // filing agrees with the objects.
   template <typename Accept>
@@ -456,6 +486,33 @@ void TrackedSnapshot<T>::NearestEntriesUpTo(Vector3 from, float radius, size_t k
   if (++searches_ % kValidateEvery == 0)
     assert(Holds() && "a listed object stands away from its place: did its parent move?");
 #endif
+}
+
+template <typename T>
+template <typename Accept>
+int TrackedSnapshot<T>::NearestOfKinds(Vector3 from, float maxDistance, uint32_t kinds,
+                                       uint32_t ask, Accept&& accept) {
+  Refresh();
+  // Only filed places are offered, and a filed place's object exists (Gone
+  // takes the others out of the filing).
+  auto distanceOf = [&](int p) {
+    const auto place = static_cast<size_t>(p);
+    if (KindAt(place) & ask) {
+      T* t = stored_[place].Get();
+      if (!t || !accept(*t)) return std::numeric_limits<float>::infinity();
+    }
+    return Vector3::Distance(from, StandingAt(place));
+  };
+  const int best = NearestPlace(from.xy(), maxDistance, distanceOf, kinds, nullptr);
+  const int found = best >= 0 ? EntryOf(best) : -1;
+#ifndef NDEBUG
+  if (++searches_ % kValidateEvery == 0) {
+    assert(found == Scan(from, maxDistance, accept) &&
+           "the places and the plain scan disagree: an accept that the kinds do not decide?");
+    assert(Holds() && "a listed object stands away from its filing: did its parent move?");
+  }
+#endif
+  return found;
 }
 
 template <typename T>

@@ -2,9 +2,10 @@
 // danger and calms down when the predator has gone, the alarm's raiser that
 // runs only on a neighbour's relay, a busy world in which every species'
 // tactic is seen at work and group steering is blended into movement,
-// nearby lists of everyone within reach, groups of everyone met, and no
-// rule acting on a creature that has died, whatever the time since the
-// lists were made.
+// nearby lists of everyone within reach, groups of everyone met, one alarm
+// telling each green once (within the call, or over a crowd's turns, or
+// once a crowd has thinned), and no rule acting on a creature that has
+// died, whatever the time since the lists were made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,68 @@ TEST_F(GroupWorld, ACrowdTakesTurnsAndHearsItsAlarmsAtItsTurn) {
   Frames(1);
   EXPECT_FALSE(GroupBehaviorCoordinator::Crowded());
   EXPECT_EQ(GroupBehaviorCoordinator::TurnLength(), 1);
+}
+
+TEST_F(GroupWorld, OneDangerTellsEachGreenOnceWithinTheCallOrWithinTheCrowdsTurns) {
+  // A herd served every frame, and a crowd that takes turns: one alarm, and
+  // every green runs. Each is told of it once, the caller by a relay: a
+  // relay passes by whoever the alarm has reached already.
+  const struct {
+    const char* what;
+    int greens;
+  } cases[] = {{"every frame", 200}, {"a crowd", GroupBehaviorCoordinator::kEveryFrameUpTo + 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    BuildGroupWorld();
+    Unlock({"herd_mentality", "stampede"});
+    std::vector<Creature*> herd;
+    for (int i = 0; i < c.greens; ++i)
+      herd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                  -28 + 2.5f * static_cast<float>(i / 23), 0}));
+    Frames(1);
+    RefreshAllNext();
+    Frames(1);
+    const bool crowded = c.greens > GroupBehaviorCoordinator::kEveryFrameUpTo;
+    ASSERT_EQ(GroupBehaviorCoordinator::Crowded(), crowded);
+    const auto length = static_cast<int>(GroupBehaviorCoordinator::TurnLength());
+    CoordinatorOf(herd[herd.size() / 2])->SendGroupSignal(GroupSignalType::Danger, {}, 15);
+    int frames = 0;
+    while (Running(herd) < c.greens && frames < 40 * length) {
+      Frames(1);
+      ++frames;
+    }
+    EXPECT_EQ(Running(herd), c.greens);
+    if (crowded)
+      EXPECT_LE(frames, 20 * length) << "spread over the crowd's turns";
+    else
+      EXPECT_EQ(frames, 0) << "delivered within the caller's call";
+    Frames(3 * length);  // any relay still on its way has been heard
+    EXPECT_EQ(GroupEvents().stampedes, c.greens);
+    EXPECT_EQ(GroupEvents().signals, c.greens) << "each green told once";
+  }
+}
+
+TEST_F(GroupWorld, ACallHeardOnceTheCrowdHasThinnedSpreadsWithinTheHearersCall) {
+  Unlock({"herd_mentality", "stampede"});
+  constexpr int kCrowd = GroupBehaviorCoordinator::kEveryFrameUpTo + 50;
+  std::vector<Creature*> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                 -28 + 2.5f * static_cast<float>(i / 23), 0}));
+  Frames(1);
+  RefreshAllNext();
+  Frames(1);
+  ASSERT_TRUE(GroupBehaviorCoordinator::Crowded());
+  CoordinatorOf(crowd[kCrowd / 2])->SendGroupSignal(GroupSignalType::Danger, {}, 15);
+  // The crowd thins before anyone's turn: the call is heard at the next
+  // frame, and the hearers' relays are delivered within their calls.
+  std::vector<Creature*> herd(crowd.begin() + 60, crowd.end());
+  for (int i = 0; i < 60; ++i) crowd[static_cast<size_t>(i)]->Die();
+  Frames(1);
+  ASSERT_FALSE(GroupBehaviorCoordinator::Crowded());
+  EXPECT_EQ(Running(herd), static_cast<int>(herd.size()));
+  EXPECT_EQ(GroupEvents().stampedes, static_cast<int64_t>(herd.size()));
 }
 
 TEST_F(GroupWorld, NoRuleActsOnACreatureThatHasDiedWhateverTheTimeSinceTheLists) {

@@ -49,6 +49,20 @@ struct Points {
     };
     return grid.Nearest(from, maxDistance, slack, distanceOf, nullptr, kinds);
   }
+  // A swap-removal, as a snapshot edited in place makes it: the last entry
+  // takes the removed one's number.
+  void SwapRemove(SnapshotIndex& grid, int e) {
+    const int last = static_cast<int>(at.size()) - 1;
+    grid.Remove(e);
+    if (e != last) grid.Renumber(last, e);
+    const auto u = static_cast<size_t>(e);
+    at[u] = at.back();
+    kind[u] = kind.back();
+    filed[u] = filed.back();
+    at.pop_back();
+    kind.pop_back();
+    filed.pop_back();
+  }
   void Build(SnapshotIndex& grid) const {
     grid.Begin();
     for (size_t e = 0; e < at.size(); ++e)
@@ -118,19 +132,8 @@ TEST(SnapshotIndex, AnswersAsTheScanThroughEveryEdit) {
             }
           }
           break;
-        case 3:  // a swap-removal: the last entry takes the removed one's number
-          if (n > 1) {
-            const int last = n - 1;
-            grid.Remove(e);
-            if (e != last) grid.Renumber(last, e);
-            const auto u = static_cast<size_t>(e);
-            pts.at[u] = pts.at.back();
-            pts.kind[u] = pts.kind.back();
-            pts.filed[u] = pts.filed.back();
-            pts.at.pop_back();
-            pts.kind.pop_back();
-            pts.filed.pop_back();
-          }
+        case 3:  // a swap-removal
+          if (n > 1) pts.SwapRemove(grid, e);
           break;
         default:
           break;
@@ -224,6 +227,75 @@ TEST(SnapshotIndex, KindMasksPassOverTheUnwantedHoweverFewTheWanted) {
     }
     EXPECT_EQ(pts.Search(grid, {0, 0}, 1e6f, 0, 4u), -1) << "a kind no entry has";
   }
+}
+
+TEST(SnapshotIndex, KindGridsFollowEveryEditWithoutARebuild) {
+  // Eggs: three kinds, each laid in clusters of its own, searched for one or
+  // two kinds at a time while entries come, go, jump and are renumbered.
+  // The kind grids are edited with the grid, and every answer is the scan's.
+  Seeded rnd(11);
+  Points pts;
+  const Vector2 nests[] = {{-15, -15}, {15, 0}, {0, 15}};
+  auto nearNest = [&](uint32_t kindIndex) {
+    return nests[kindIndex] + rnd.Point(6);
+  };
+  for (int i = 0; i < 900; ++i) {
+    const auto k = static_cast<uint32_t>(rnd.Below(3));
+    pts.Add(nearNest(k), 1u << k);
+  }
+  SnapshotIndex grid;
+  grid.PreferKindGrids();
+  pts.Build(grid);
+  int checked = 0, found = 0, rebuilds = 0, keptCurrent = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int n = static_cast<int>(pts.at.size());
+    const int e = rnd.Below(n);
+    const auto u = static_cast<size_t>(e);
+    const uint32_t before = grid.CurrentKindGrids();
+    switch (rnd.Below(4)) {
+      case 0: {
+        const auto k = static_cast<uint32_t>(rnd.Below(3));
+        const int added = pts.Add(nearNest(k), 1u << k);
+        if (!grid.Insert(added, pts.at.back(), pts.kind.back())) {
+          pts.Build(grid);
+          ++rebuilds;
+        }
+        break;
+      }
+      case 1:
+        if (pts.filed[u]) {
+          grid.Remove(e);
+          pts.filed[u] = false;
+        }
+        break;
+      case 2:
+        if (pts.filed[u]) {
+          pts.at[u] = rnd.Point(25);
+          if (!grid.Move(e, pts.at[u])) {
+            pts.Build(grid);
+            ++rebuilds;
+          }
+        }
+        break;
+      default:
+        pts.SwapRemove(grid, e);
+        break;
+    }
+    ASSERT_TRUE(grid.Validate()) << "round " << round;
+    keptCurrent += before != 0 && grid.CurrentKindGrids() == before;
+    for (int q = 0; q < 6; ++q) {
+      const Vector2 from = nearNest(static_cast<uint32_t>(rnd.Below(3)));
+      const float radius = q % 2 ? 1e6f : rnd.Range(0.5f, 12.0f);
+      const uint32_t kinds = (1u << rnd.Below(3)) | (q < 3 ? 1u << rnd.Below(3) : 0u);
+      const int want = pts.Scan(from, radius, kinds);
+      ASSERT_EQ(pts.Search(grid, from, radius, 0, kinds), want) << "round " << round;
+      ++checked;
+      found += want >= 0;
+    }
+  }
+  EXPECT_GT(found, checked / 2) << "the searches must find things to compare";
+  EXPECT_LT(rebuilds, 40) << "edits must mostly be made in place";
+  EXPECT_GT(keptCurrent, 300) << "the kind grids must follow the edits, not wait for a rebuild";
 }
 
 TEST(SnapshotIndex, EmptyGridsAndEmptyKindsAnswerNothing) {

@@ -134,6 +134,60 @@ TEST_F(Tracked, AnswersAsTheScanWhateverWritesThePositions) {
   }
 }
 
+TEST_F(Tracked, SearchesByKindPassOverObjectsDestroyedWhileListed) {
+  // The searches that go by the places alone never resolve a handle, so a
+  // destroyed object must leave the filing when its handle stops resolving:
+  // at the end-of-frame flush, not at the next listing.
+  Seeded rnd(21);
+  TrackedSnapshot<GameObject> snap;
+  std::vector<Ref<GameObject>> listed;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* go = Make(rnd, 15);
+    snap.Append(*go, KindOf(*go));
+    listed.emplace_back(go);
+  }
+  // Kind 2 (bit 4) is asked of: only those east of the middle are taken.
+  auto accept = [](const GameObject& g) { return KindOf(g) != 4 || g.transform().position().x > 0; };
+  int checked = 0, found = 0, destroyed = 0;
+  auto compare = [&](const char* when) {
+    for (int q = 0; q < 20; ++q) {
+      const Vector3 from = rnd.Point(18);
+      const float radius = q % 2 ? 1e6f : rnd.Range(0.5f, 8.0f);
+      const uint32_t kinds = (1u << rnd.Below(3)) | (1u << rnd.Below(3));
+      auto within = [&](const GameObject& g) { return (KindOf(g) & kinds) && accept(g); };
+      const int want = NearestByScan(snap.Entries(), from, radius, within);
+      ASSERT_EQ(snap.NearestOfKinds(from, radius, kinds, 4u, within), want) << when;
+      ++checked;
+      found += want >= 0;
+    }
+  };
+  for (int round = 0; round < 60; ++round) {
+    // Some are destroyed near where the searches look, one walks.
+    for (int k = 0; k < 3; ++k) {
+      GameObject* go = listed[static_cast<size_t>(rnd.Below(300))].Get();
+      if (go && !go->destroyPending()) {
+        Destroy(go);
+        ++destroyed;
+      }
+    }
+    if (GameObject* go = listed[static_cast<size_t>(rnd.Below(300))].Get())
+      go->transform().SetPosition(go->transform().position() + Vector3{0.2f, -0.1f, 0});
+    compare("marked for destruction, still there");
+    Frames(1);
+    compare("after the flush");
+  }
+  size_t gone = 0;
+  for (size_t p = 0; p < snap.places(); ++p)
+    if (!snap.stored()[p].Get()) {
+      ++gone;
+      EXPECT_EQ(snap.KindAt(p), 0) << "a gone object is filed no more";
+    }
+  EXPECT_EQ(snap.entries(), 300u) << "its place stays an entry, as the scan counts it";
+  EXPECT_GT(gone, 100u);
+  EXPECT_EQ(gone, static_cast<size_t>(destroyed));
+  EXPECT_GT(found, checked / 2) << "the searches must find things to compare";
+}
+
 TEST_F(Tracked, ValidateCatchesAPositionItWasNotToldOf) {
   // A parent's moves are not told to its children's tracker (marked
   // transforms hang from parents that stand still): the one way left for a
