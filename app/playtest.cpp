@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include "simulation/creature_manager.h"
 #include "simulation/food_chain_stats.h"
 #include "simulation/species.h"
+#include "touch_monkey.h"
 #include "ui/game_scene.h"
 #include "worlds/world_manager.h"
 
@@ -621,6 +623,60 @@ bool RunLongpressCreature(const Command& c) {
   return PressCreature(c, HeldFrames(Num(c, 0)));
 }
 
+// One monkey gesture a turn, then frames for the game to answer it; the
+// next gesture is chosen from what the screen shows after that.
+void QueueMonkeyTurn(std::shared_ptr<TouchMonkey> monkey, std::shared_ptr<const std::vector<std::string>> until,
+                     int left) {
+  R().steps.push_back([monkey, until, left] {
+    monkey->Observe();
+    if (left <= 0 || (!until->empty() && monkey->Reached(*until))) {
+      std::printf("%s\n", monkey->Report().c_str());
+      std::fflush(stdout);
+      return;
+    }
+    using Kind = MonkeyGesture::Kind;
+    const MonkeyGesture g = monkey->Next();
+    Runner& r = R();
+    switch (g.kind) {
+      case Kind::Tap:
+      case Kind::LongPress:
+      case Kind::Drag:
+        QueueFingers({g.from}, {g.to}, g.frames);
+        break;
+      case Kind::Pinch:
+        QueueFingers({g.from, g.centre * 2.0f - g.from}, {g.to, g.centre * 2.0f - g.to}, g.frames);
+        break;
+      case Kind::TapCreature:
+      case Kind::LongPressCreature:
+        if (std::optional<Vector2> p = CreatureOnScreen()) QueueFingers({*p}, {*p}, g.frames);
+        break;
+      case Kind::Text:
+        Input::FeedText(g.text);
+        break;
+      case Kind::Back: {
+        const KeyCode back = KeyCodeFromName("AC_Back");
+        Input::FeedKey(back, true);
+        r.steps.push_back([back] { Input::FeedKey(back, false); });
+        break;
+      }
+      case Kind::Wait:
+        for (int i = 0; i < g.frames; ++i) r.steps.push_back([] {});
+        break;
+    }
+    for (int i = 0; i < 3; ++i) r.steps.push_back([] {});
+    QueueMonkeyTurn(monkey, until, left - 1);
+  });
+}
+
+bool RunMonkey(const Command& c) {
+  auto until = std::make_shared<std::vector<std::string>>();
+  std::string_view rest = c.args[2];
+  for (std::string name = NextWord(rest); !name.empty(); name = NextWord(rest)) until->push_back(name);
+  QueueMonkeyTurn(std::make_shared<TouchMonkey>(static_cast<uint32_t>(Num(c, 0))), until,
+                  static_cast<int>(std::lround(Num(c, 1))));
+  return false;
+}
+
 bool RunExpectFigure(const Command& c) {
   GameObject* go = PlaytestScript::FindPath(c.args[1]);
   if (!go) return Fail(c, fmt::format("no object at '{}'", c.args[1])), false;
@@ -783,6 +839,20 @@ constexpr CommandSpec kCommands[] = {
      .run = RunLongpressCreature,
      .usage = "longpress-creature SECONDS",
      .about = "the same finger, held for SECONDS"},
+    {.name = "monkey",
+     .numbers = 2,
+     .text = TextArgument::MayBeEmpty,
+     .run = RunMonkey,
+     .usage = "monkey SEED STEPS NAMES",
+     .about = "up to STEPS gestures of a seeded touch-only\n"
+              "player (touch_monkey.h): mostly taps on\n"
+              "reachable controls, those never pressed\n"
+              "first, and free taps, holds, drags, pinches,\n"
+              "creature taps, text and back keys that do not\n"
+              "quit; it stops early once every one of the\n"
+              "space-separated NAMES (may be none) has been\n"
+              "seen open as a panel or pressed as a control,\n"
+              "then prints what it opened and pressed"},
     {.name = "console",
      .text = TextArgument::Required,
      .run = RunConsole,

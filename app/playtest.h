@@ -52,6 +52,15 @@
 //                                screen's centre that no UI element covers
 //                                (fails when none is shown)
 //   longpress-creature SECONDS   the same finger, held for SECONDS
+//   monkey SEED STEPS NAMES      up to STEPS gestures of a seeded touch-only
+//                                player (touch_monkey.h): mostly taps on
+//                                reachable controls, those never pressed
+//                                first, and free taps, holds, drags, pinches,
+//                                creature taps, text and back keys that do not
+//                                quit; it stops early once every one of the
+//                                space-separated NAMES (may be none) has been
+//                                seen open as a panel or pressed as a control,
+//                                then prints what it opened and pressed
 //   console LINE                 a developer console command
 //                                ("DebugCommands.AddDNA(50)"); fails when
 //                                the line does not run

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +60,18 @@ inline CommandResult RunCommand(const std::string& command) {
   int status = pclose(p);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// A shell command's start that runs this test binary again (options follow
+// it). Natively the running binary itself; in a cross build, under the
+// emulator the tests run in, since there /proc/PID/exe is the emulator
+// (which answers the emulated program's own readlink with its path).
+inline std::string SelfCommand() {
+#ifdef VD_TEST_EMULATOR
+  if (*VD_TEST_EMULATOR)
+    return std::string(VD_TEST_EMULATOR) + " " + std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+  return "/proc/" + std::to_string(getpid()) + "/exe";
 }
 
 // The last 4000 characters of a run's output, for a failure message.

@@ -31,7 +31,7 @@ TEST_P(CameraPlaytest, DragPinchTapLongPressAndEscapeDoWhatAFingerExpects) {
   EXPECT_NE(r.output.find("跟踪生物时自动缩放到"), std::string::npos);
 }
 
-TEST(BackKeyPlaytest, BackLetsTheSelectionGoThenQuitsWithTheWorldSaved) {
+TEST(BackKeyPlaytest, BackClosesThePanelThenLetsTheSelectionGoThenQuitsWithTheWorldSaved) {
   test::TempDir dir;
   auto r = test::RunCommand("cd " + dir.path() +
                             " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
@@ -41,7 +41,16 @@ TEST(BackKeyPlaytest, BackLetsTheSelectionGoThenQuitsWithTheWorldSaved) {
   ASSERT_EQ(r.exitCode, 0) << Tail(r.output);
   const size_t deselected = r.output.find("取消选中生物");
   ASSERT_NE(deselected, std::string::npos) << Tail(r.output);
-  EXPECT_EQ(r.output.find("不应到达此处"), std::string::npos) << "the second back quits";
+  EXPECT_EQ(r.output.find("不应到达此处"), std::string::npos) << "the third back quits";
+  // One step a press, in the order: the panel, the selection, the quit.
+  const size_t closed = r.output.find("返回键: 关闭 DetailsPanel");
+  const size_t letGo = r.output.find("返回键: 取消选择");
+  const size_t quit = r.output.find("返回键: 保存并退出");
+  ASSERT_NE(closed, std::string::npos) << Tail(r.output);
+  ASSERT_NE(letGo, std::string::npos) << Tail(r.output);
+  ASSERT_NE(quit, std::string::npos) << Tail(r.output);
+  EXPECT_LT(closed, letGo);
+  EXPECT_LT(letGo, quit);
   auto registry = Storage::ReadText(dir.path() + "/worlds.json");
   ASSERT_TRUE(registry);
   auto json = ParseJson(*registry);

@@ -366,9 +366,8 @@ TEST(TextEngine, AFontConfigurationPreferringOtherFontsChangesNothing) {
                            "</include>"
                         << c.rules << "</fontconfig>\n";
     const test::CommandResult r = test::RunCommand(
-        "FONTCONFIG_FILE=" + conf +
-        " /proc/" + std::to_string(getpid()) +
-        "/exe --gtest_filter=TextEngine.EmojiComeInColourAndTextStaysWhite:"
+        "FONTCONFIG_FILE=" + conf + " " + test::SelfCommand() +
+        " --gtest_filter=TextEngine.EmojiComeInColourAndTextStaysWhite:"
         "TextEngine.EveryCodePointOfTheGameLabelsHasAGlyph:TextEngine.FacesAreTheGamesOwnByName "
         "2>&1");
     EXPECT_EQ(r.exitCode, 0) << test::Tail(r.output);

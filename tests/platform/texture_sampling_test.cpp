@@ -185,7 +185,7 @@ std::map<std::string, double> Figures(const std::string& output) {
 // The window's renderer (SDL's OpenGL one on Mesa's llvmpipe, under Xvfb)
 // samples as the headless one does: the same figures, case by case, within rounding.
 TEST(TextureSampling, AWindowOnTheGpuDrawsWhatHeadlessDraws) {
-  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+  const std::string self = test::SelfCommand();
   const std::string filter =
       " --gtest_filter=TextureSamplingTest.GameTexturesAtEverySizeMatchAnEightTimesSupersampledReference";
   const test::CommandResult cpu = test::RunCommand(self + filter + " 2>&1");
