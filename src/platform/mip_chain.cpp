@@ -2,12 +2,16 @@
 //
 // Levels are reduced from the previous level's unrounded values, so rounding
 // to 8 bits happens once per texel, not once per halving. The layout: level 0
-// at the left, the smaller ones in a column to its right, each with its
-// one-texel frame.
+// in a corner, the smaller ones packed on shelves beside it, along its long
+// side, each with its frame. (A single column beside level 0 made a line of
+// text's image seven to nine times the text's own texels, all of it cleared
+// and most of it never read.)
 #include "platform/mip_chain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace vd {
 namespace {
@@ -17,55 +21,61 @@ struct Rgba {
 };
 
 // The source texels a texel of a `to`-wide row covers in a `from`-wide one,
-// with the share of its area each gives: box filtering at any ratio.
+// with the share of its area each gives: box filtering at any ratio. A level
+// is at most half as wide as the one before, so a texel covers at most two
+// texels' width, touching three.
 struct Taps {
-  int first = 0;
-  std::vector<float> weights;
+  int first = 0, count = 0;
+  float weights[3] = {};
 };
 
-std::vector<Taps> BoxTaps(int from, int to) {
-  std::vector<Taps> taps(static_cast<size_t>(to));
+std::vector<Taps>& BoxTaps(int from, int to, std::vector<Taps>& taps) {
+  taps.assign(static_cast<size_t>(to), Taps{});
   const double step = static_cast<double>(from) / to;
   for (int x = 0; x < to; ++x) {
     const double lo = x * step, hi = (x + 1) * step;
     Taps& t = taps[static_cast<size_t>(x)];
     t.first = static_cast<int>(std::floor(lo));
-    for (int i = t.first; i < from && i < hi; ++i) {
+    for (int i = t.first; i < from && i < hi && t.count < 3; ++i) {
       const double overlap = std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i));
-      t.weights.push_back(static_cast<float>(overlap / step));
+      t.weights[t.count++] = static_cast<float>(overlap / step);
     }
   }
   return taps;
 }
 
-std::vector<Rgba> Reduce(const std::vector<Rgba>& src, int sw, int sh, int dw, int dh) {
-  const auto tx = BoxTaps(sw, dw), ty = BoxTaps(sh, dh);
-  std::vector<Rgba> rows(static_cast<size_t>(dw) * static_cast<size_t>(sh));
+// Reduces `src` (sw x sh) into `out` (dw x dh) through `rows` (dw x sh),
+// both scratch kept by the caller so a chain allocates them once.
+void Reduce(const std::vector<Rgba>& src, int sw, int sh, int dw, int dh, std::vector<Rgba>& rows,
+            std::vector<Rgba>& out) {
+  static thread_local std::vector<Taps> across, down;
+  const auto& tx = BoxTaps(sw, dw, across);
+  const auto& ty = BoxTaps(sh, dh, down);
+  rows.resize(static_cast<size_t>(dw) * static_cast<size_t>(sh));
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < dw; ++x) {
       Rgba sum;
       const Taps& t = tx[static_cast<size_t>(x)];
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const Rgba& p = src[static_cast<size_t>(y * sw + t.first) + k];
+      for (int k = 0; k < t.count; ++k) {
+        const Rgba& p = src[static_cast<size_t>(y * sw + t.first + k)];
         const float w = t.weights[k];
         sum.r += p.r * w, sum.g += p.g * w, sum.b += p.b * w, sum.a += p.a * w;
       }
       rows[static_cast<size_t>(y * dw + x)] = sum;
     }
-  std::vector<Rgba> out(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+  out.resize(static_cast<size_t>(dw) * static_cast<size_t>(dh));
   for (int y = 0; y < dh; ++y) {
     const Taps& t = ty[static_cast<size_t>(y)];
     for (int x = 0; x < dw; ++x) {
       Rgba sum;
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const Rgba& p = rows[static_cast<size_t>((t.first + static_cast<int>(k)) * dw + x)];
+      for (int k = 0; k < t.count; ++k) {
+        const Rgba& p = rows[static_cast<size_t>((t.first + k) * dw + x)];
         const float w = t.weights[k];
         sum.r += p.r * w, sum.g += p.g * w, sum.b += p.b * w, sum.a += p.a * w;
       }
       out[static_cast<size_t>(y * dw + x)] = sum;
     }
   }
-  return out;
 }
 
 uint8_t ToByte(float v) {
@@ -79,13 +89,17 @@ uint8_t ToByte(float v) {
 void Put(MipImage& img, const MipLevel& l, const std::vector<Rgba>& texels) {
   constexpr int f = MipImage::kFrame;
   const int pad = img.clearRim ? 0 : f;
-  for (int y = -pad; y < l.height + pad; ++y)
-    for (int x = -pad; x < l.width + pad; ++x) {
-      const int sx = std::clamp(x, 0, l.width - 1), sy = std::clamp(y, 0, l.height - 1);
-      const Rgba& p = texels[static_cast<size_t>(sy * l.width + sx)];
-      img.pixels[static_cast<size_t>((l.y + y) * img.width + l.x + x)] =
-          Color32{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a)};
-    }
+  auto byte = [](const Rgba& p) {
+    return Color32{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a)};
+  };
+  for (int y = -pad; y < l.height + pad; ++y) {
+    const Rgba* row = texels.data() + static_cast<size_t>(std::clamp(y, 0, l.height - 1) * l.width);
+    Color32* out = img.pixels.data() + static_cast<ptrdiff_t>((l.y + y) * img.width + l.x);
+    const Color32 first = byte(row[0]), last = byte(row[l.width - 1]);
+    for (int x = -pad; x < 0; ++x) out[x] = first;
+    for (int x = 0; x < l.width; ++x) out[x] = byte(row[x]);
+    for (int x = l.width; x < l.width + pad; ++x) out[x] = last;
+  }
 }
 
 // Whether every texel on the texture's rim has alpha `a`.
@@ -100,6 +114,42 @@ bool RimAlpha(const Texture2D& t, uint8_t a) {
 
 }  // namespace
 
+std::vector<MipLevel> MipImage::Levels(int w, int h) {
+  std::vector<MipLevel> levels{{0, 0, w, h}};
+  while (w > 1 || h > 1) {
+    w = std::max(1, static_cast<int>(std::lround(w / kLevelRatio)));
+    h = std::max(1, static_cast<int>(std::lround(h / kLevelRatio)));
+    levels.push_back({0, 0, w, h});
+  }
+  return levels;
+}
+
+void MipImage::Place(std::vector<MipLevel>& levels, int& width, int& height) {
+  constexpr int f = kFrame;
+  // Shelves along level 0's long side, each as long as level 0 and as deep
+  // as its first (largest) level: across `x` along a shelf, `y` between them.
+  auto pack = [&](bool rows, std::vector<MipLevel>& out) {
+    auto along = [&](const MipLevel& l) { return (rows ? l.width : l.height) + 2 * f; };
+    auto across = [&](const MipLevel& l) { return (rows ? l.height : l.width) + 2 * f; };
+    const int length = along(out[0]);
+    int x = 0, y = across(out[0]), depth = 0;
+    for (size_t k = 1; k < out.size(); ++k) {
+      MipLevel& l = out[k];
+      if (x > 0 && x + along(l) > length) y += depth, x = 0, depth = 0;
+      (rows ? l.x : l.y) = x + f;
+      (rows ? l.y : l.x) = y + f;
+      x += along(l), depth = std::max(depth, across(l));
+    }
+    out[0].x = out[0].y = f;
+    return std::pair{rows ? length : y + depth, rows ? y + depth : length};
+  };
+  // Along the long side the image is no longer than level 0 and its frame,
+  // so a long line of text stays within what a GPU takes.
+  const bool rows = levels[0].width >= levels[0].height;
+  const auto [w, h] = pack(rows, levels);
+  width = w, height = h;
+}
+
 MipImage MipImage::Build(const Texture2D& t) {
   MipImage img;
   img.filtered = t.filterMode != FilterMode::Point;
@@ -107,33 +157,35 @@ MipImage MipImage::Build(const Texture2D& t) {
   img.solidRim = img.filtered && RimAlpha(t, 255);
   const int w = t.width(), h = t.height();
   constexpr int f = kFrame;
-  img.levels.push_back({f, f, w, h});
   if (img.filtered) {
-    int lw = w, lh = h, y = f;
-    while (lw > 1 || lh > 1) {
-      lw = std::max(1, static_cast<int>(std::lround(lw / kLevelRatio)));
-      lh = std::max(1, static_cast<int>(std::lround(lh / kLevelRatio)));
-      img.levels.push_back({w + 3 * f, y, lw, lh});
-      y += lh + 2 * f;
-    }
-    img.width = w + 2 * f + (img.levels.size() > 1 ? img.levels[1].width + 2 * f : 0);
-    img.height = std::max(h + 2 * f, y - f);
+    img.levels = Levels(w, h);
+    Place(img.levels, img.width, img.height);
   } else {
+    img.levels.push_back({f, f, w, h});
     img.width = w + 2 * f, img.height = h + 2 * f;
   }
   img.pixels.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height), Color32{});
 
-  std::vector<Rgba> level(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // Scratch for the chain, kept between builds: a screen's new texts build
+  // several chains in one frame.
+  static thread_local std::vector<Rgba> level, rows, next;
+  level.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  static const auto unit = [] {
+    std::array<float, 256> u{};
+    for (int i = 0; i < 256; ++i) u[static_cast<size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return u;
+  }();
   const auto& src = t.pixels();
   for (size_t i = 0; i < level.size(); ++i) {
-    const float a = src[i].a / 255.0f;
-    level[i] = {src[i].r / 255.0f * a, src[i].g / 255.0f * a, src[i].b / 255.0f * a, a};
+    const float a = unit[src[i].a];
+    level[i] = {unit[src[i].r] * a, unit[src[i].g] * a, unit[src[i].b] * a, a};
   }
   Put(img, img.levels[0], level);
   for (size_t k = 1; k < img.levels.size(); ++k) {
     const MipLevel& from = img.levels[k - 1];
     const MipLevel& to = img.levels[k];
-    level = Reduce(level, from.width, from.height, to.width, to.height);
+    Reduce(level, from.width, from.height, to.width, to.height, rows, next);
+    level.swap(next);
     Put(img, to, level);
   }
   return img;

@@ -50,6 +50,11 @@ struct MipImage {
   static constexpr float kEdgePixels = 1.0f;
 
   static MipImage Build(const Texture2D& texture);
+  // The chain's level sizes for a w x h texture, level 0 first.
+  static std::vector<MipLevel> Levels(int w, int h);
+  // Gives each level its place in the image, every level's frame clear of
+  // the others', and the image's size.
+  static void Place(std::vector<MipLevel>& levels, int& width, int& height);
   // The level a quad is drawn from when it shows `alongU` and `alongV`
   // texels of level 0 per screen pixel along its two sides: the smallest
   // level that still has about a texel per pixel, so a bilinear sample

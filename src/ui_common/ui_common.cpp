@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -218,26 +219,41 @@ Text* CreateSafeTextComponent(GameObject* parent, std::string_view text, int fon
 
 int ShrinkToFitHeight(Text* text, int minSize) {
   const float height = RectTransform::Of(text->gameObject())->rect().height;
+  float tried = 0;  // the height of the last size tried
   auto fits = [&](int size) {
     text->fontSize = size;
-    return text->preferredHeight() <= height + 0.5f;
+    tried = text->preferredHeight();
+    return tried <= height + 0.5f;
   };
-  // A text's height grows with its size, so the largest size that fits is
-  // found by halving the range: each try lays the whole text out at a new
-  // size, and a long dialog text took a dozen of them, one frame's worth.
+  // A text's height grows with its size, so the largest size that fits lies
+  // in [fitting, tooTall) and each try narrows it. Each try lays the whole
+  // text out at a new size (its every character measured anew), so the first
+  // one is aimed. A text's height grows as its size where its lines are its
+  // own and about as the square where it wraps (taller lines, and more of
+  // them); a dialog's text is some of each, so the aim takes the power 1.5.
+  // That guess and its neighbour usually settle it; halving the range
+  // finishes the rest.
   const int start = text->fontSize;
   if (start <= minSize || fits(start)) {
     text->fontSize = start;
     return start;
   }
-  int fitting = minSize, tooTall = start;  // the answer lies in [fitting, tooTall)
-  while (tooTall - fitting > 1) {
-    const int mid = fitting + (tooTall - fitting) / 2;
-    if (fits(mid))
-      fitting = mid;
+  int fitting = minSize, tooTall = start;
+  auto tryAt = [&](int size) {
+    if (size <= fitting || size >= tooTall) return;
+    if (fits(size))
+      fitting = size;
     else
-      tooTall = mid;
-  }
+      tooTall = size;
+  };
+  const float aim =
+      static_cast<float>(start) * std::pow(std::max(0.0f, height + 0.5f) / tried, 1 / 1.5f);
+  const int guess = aim >= static_cast<float>(minSize) && aim < static_cast<float>(start)
+                        ? static_cast<int>(aim)
+                        : minSize;
+  tryAt(guess);
+  tryAt(fitting == guess ? guess + 1 : guess - 1);
+  while (tooTall - fitting > 1) tryAt(fitting + (tooTall - fitting) / 2);
   text->fontSize = fitting;
   return fitting;
 }

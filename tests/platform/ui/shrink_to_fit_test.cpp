@@ -39,7 +39,11 @@ TEST_F(ShrinkToFit, SettlesOnTheSizeADescentOneSizeAtATimeFinds) {
       {"never fits: the smallest size", dialog, 200, 40, 36, 20},
       {"one size above the smallest", dialog, 720, 240, 21, 20},
       {"already at the smallest", dialog, 200, 40, 20, 20},
-      {"a long wrapped line", std::string(60, 'W') + " 世界 " + std::string(40, 'i'), 300, 120, 48, 10},
+      {"a long wrapped line", std::string(60, 'W') + " 世界 " + std::string(40, 'i'), 300, 120, 48,
+       10},
+      {"lines that never wrap: the height grows only as the size", "一\n二\n三\n四\n五\n六\n七\n八",
+       720, 240, 48, 10},
+      {"a box far too small for the first size", dialog, 720, 90, 60, 8},
   };
   int searched = 0;  // cases whose answer lies strictly inside the range
   for (const Case& c : cases) {
