@@ -33,18 +33,25 @@ void SetWritable(const std::string& root, bool writable) {
     ::chmod(e.path().c_str(), mode(e.is_directory()));
 }
 
+// Root writes into read-only folders: run as root, the game then runs as
+// "nobody", and `as` is the start of its command that does it. False when
+// that needs setpriv and there is none.
+bool AsNobody(std::string& as) {
+  as.clear();
+  if (::geteuid() != 0) return true;
+  if (test::RunCommand("command -v setpriv").exitCode != 0) return false;
+  as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  return true;
+}
+
 std::string Game(const test::TempDir& data, const std::string& prefix, const std::string& args) {
   return prefix + "env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " + VD_GAME_BINARY +
          " --headless --seed 1 --seconds 60 --data-dir " + data.path() + " " + args + " 2>&1";
 }
 
 TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWorld) {
-  // Root writes into read-only folders; the game then runs as "nobody".
   std::string as;
-  if (::geteuid() == 0) {
-    if (test::RunCommand("command -v setpriv").exitCode != 0) GTEST_SKIP() << "no setpriv";
-    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
+  if (!AsNobody(as)) GTEST_SKIP() << "no setpriv";
   test::TempDir data, shots;
   // A first launch that consents and saves, while the folder is writable;
   // its message line stays hidden.
@@ -79,10 +86,7 @@ TEST(SaveFailurePlaytest, AReadOnlyDataFolderIsToldOnTheMainScreenAndInsideTheWo
 // the small file through): the run has lost the player's worlds and says so.
 TEST(SaveFailurePlaytest, ARunWhoseWorldSavesAllFailedEndsWithTheReason) {
   std::string as;
-  if (::geteuid() == 0) {
-    if (test::RunCommand("command -v setpriv").exitCode != 0) GTEST_SKIP() << "no setpriv";
-    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
+  if (!AsNobody(as)) GTEST_SKIP() << "no setpriv";
   test::TempDir data;
   fs::create_directory(data.path() + "/SaveSlots");
   ::chmod((data.path() + "/SaveSlots").c_str(), 0777);

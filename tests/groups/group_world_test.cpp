@@ -67,6 +67,15 @@ class GroupWorld : public GroupTest {
     for (Creature* c : herd) n += BehaviorOf<GreenGroupBehavior>(c)->IsInStampede();
     return n;
   }
+  // `n` frozen greens spread over the whole world: rows of 23, 2.5 apart,
+  // from its corner at (-28, -28).
+  static std::vector<Creature*> SpreadCrowd(int n) {
+    std::vector<Creature*> crowd;
+    for (int i = 0; i < n; ++i)
+      crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
+                                                   -28 + 2.5f * static_cast<float>(i / 23), 0}));
+    return crowd;
+  }
 };
 
 TEST_F(GroupWorld, AHerdOf200StampedesOncePerDangerAndCalmsWhenThePredatorHasGone) {
@@ -359,10 +368,7 @@ TEST_F(GroupWorld, ACrowdTakesTurnsAndHearsItsAlarmsAtItsTurn) {
   Unlock({"herd_mentality", "stampede"});
   // Spread over the whole world, more than every-frame turns serve.
   constexpr int kCrowd = GroupBehaviorCoordinator::kEveryFrameUpTo + 50;
-  std::vector<Creature*> crowd;
-  for (int i = 0; i < kCrowd; ++i)
-    crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
-                                                 -28 + 2.5f * static_cast<float>(i / 23), 0}));
+  std::vector<Creature*> crowd = SpreadCrowd(kCrowd);
   Frames(2);
   ASSERT_TRUE(GroupBehaviorCoordinator::Crowded());
   const int64_t length = GroupBehaviorCoordinator::TurnLength();
@@ -400,10 +406,7 @@ TEST_F(GroupWorld, OneDangerTellsEachGreenOnceWithinTheCallOrWithinTheCrowdsTurn
     StartFresh();
     BuildGroupWorld();
     Unlock({"herd_mentality", "stampede"});
-    std::vector<Creature*> herd;
-    for (int i = 0; i < c.greens; ++i)
-      herd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
-                                                  -28 + 2.5f * static_cast<float>(i / 23), 0}));
+    std::vector<Creature*> herd = SpreadCrowd(c.greens);
     Frames(1);
     RefreshAllNext();
     Frames(1);
@@ -430,10 +433,7 @@ TEST_F(GroupWorld, OneDangerTellsEachGreenOnceWithinTheCallOrWithinTheCrowdsTurn
 TEST_F(GroupWorld, ACallHeardOnceTheCrowdHasThinnedSpreadsWithinTheHearersCall) {
   Unlock({"herd_mentality", "stampede"});
   constexpr int kCrowd = GroupBehaviorCoordinator::kEveryFrameUpTo + 50;
-  std::vector<Creature*> crowd;
-  for (int i = 0; i < kCrowd; ++i)
-    crowd.push_back(Frozen(CreatureType::Green, {-28 + 2.5f * static_cast<float>(i % 23),
-                                                 -28 + 2.5f * static_cast<float>(i / 23), 0}));
+  std::vector<Creature*> crowd = SpreadCrowd(kCrowd);
   Frames(1);
   RefreshAllNext();
   Frames(1);

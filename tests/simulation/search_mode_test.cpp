@@ -132,7 +132,7 @@ TEST_F(SearchModes, TheGroupRulesEndTheSameEitherWayInANormalWorld) {
     GameObject::Create("Skills")->AddComponent<test::GroupSkills>();
     ObjectCache::SetSearchMode(mode);
     CreatureManager* registry = SpawnNormalWorld(11);
-    for (int i = 0; i < 3600; ++i) Engine::Step();
+    Frames(3600);
     ObjectCache::SetSearchMode(SearchMode::Fast);
     Outcome out{WorldDigest::Compute(), FoodChainStats::Counts(), registry->GetTotalCreatureCount()};
     out.groups = GroupDigest::Compute();
