@@ -236,13 +236,7 @@ void RememberShown(const DrawList& list) {
 }
 }  // namespace
 
-void Graphics::RenderNow() {
-  if (!G().backend) return;
-  Backend& b = *G().backend;
-  const DrawList& list = BuildFrame(b);
-  b.RenderFrame(list, G().stats);
-  RememberShown(list);
-}
+void Graphics::RenderNow() { RenderIfChanged(true); }
 
 bool Graphics::RenderIfChanged(bool drawAnyway) {
   if (!G().backend) return false;

@@ -104,13 +104,13 @@ bool Settings::Save() {
 }
 
 void Settings::RetryFailedSave() {
-  const auto& s = engine_detail::Ctx().settings;
+  auto& s = engine_detail::Ctx().settings;
   if (s.retryPending && Time::unscaledTimeAsDouble() - s.lastAttempt >= kRetrySeconds) {
     Save();
   } else if (s.loaded && s.savedEpoch != Storage::folderEpoch()) {
     // The data folder went while the game ran: the settings are put back
     // from memory, consent and device id with them.
-    engine_detail::Ctx().settings.savedEpoch = Storage::folderEpoch();
+    s.savedEpoch = Storage::folderEpoch();
     Save();
   }
 }

@@ -238,7 +238,7 @@ ReplaceOutcome Storage::ReplaceFile(const std::string& target, std::string_view 
   // there by someone else, must not push out a good previous one.
   if (existed && S_ISREG(before.st_mode) && previousGood.valid() &&
       IdentityOf(before) == previousGood) {
-    const std::string previous = target + kPreviousMark;
+    const std::string previous = PreviousPathFor(target);
     const std::string previousTmp = TempNameFor(previous);
     ::unlink(previousTmp.c_str());
     out.keptPrevious = ::link(target.c_str(), previousTmp.c_str()) == 0 &&
@@ -264,7 +264,7 @@ ReplaceOutcome Storage::ReplaceFile(const std::string& target, std::string_view 
 
 ReplaceOutcome Storage::RemoveFile(const std::string& target) {
   ReplaceOutcome out;
-  for (const std::string& path : {target + kPreviousMark, target}) {
+  for (const std::string& path : {PreviousPathFor(target), target}) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) continue;
     out.reason = fmt::format("{0}: {1}", path, std::strerror(errno));
     return out;
