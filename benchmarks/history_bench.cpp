@@ -108,10 +108,7 @@ void BM_HistoryTenHourWorld(benchmark::State& state) {
   constexpr float kTenHours = bench::kTenHours;
   auto texture = Texture2D::Create(EcosystemViews::kChartWidth, EcosystemViews::kChartHeight);
   for (auto _ : state) benchmark::DoNotOptimize(HistoryChart::Paint(*texture, h, kTenHours));
-  EcosystemRecord record;
-  record.worldTime = kTenHours;
-  record.samples = h.Samples();
-  record.marks = h.marks();
+  const EcosystemRecord record = bench::TenHourRecord(h);
   state.counters["bytes"] = static_cast<double>(h.MemoryBytes());
   state.counters["samples"] = static_cast<double>(h.sampleCount());
   state.counters["saved"] = static_cast<double>(DumpJson(ToJson(record)).size());

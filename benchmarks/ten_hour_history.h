@@ -26,13 +26,15 @@ inline PopulationHistory TenHourHistory() {
   return h;
 }
 
-inline EcosystemRecord TenHourRecord() {
-  const PopulationHistory h = TenHourHistory();
+// The saved record of a ten-hour chronicle `h`.
+inline EcosystemRecord TenHourRecord(const PopulationHistory& h) {
   EcosystemRecord record;
   record.worldTime = kTenHours;
   record.samples = h.Samples();
   record.marks = h.marks();
   return record;
 }
+
+inline EcosystemRecord TenHourRecord() { return TenHourRecord(TenHourHistory()); }
 
 }  // namespace vd::bench
