@@ -79,11 +79,13 @@ std::optional<std::string> WorldManager::CreateWorld(const std::string& worldNam
     Log::Error("创建世界 '{0}' 失败：世界数据无法保存，未扣除钻石", worldName);
     return std::nullopt;
   }
-  if (account) account->gameData.diamondCount = diamonds;
-  if (account) ++account->gameData.playerRecords.worldsCreated;
-  // The world is on disk; record the payment now rather than up to a second
-  // later, so a quit in between cannot hand the diamonds back.
-  if (account) account->Save();
+  if (account) {
+    account->gameData.diamondCount = diamonds;
+    ++account->gameData.playerRecords.worldsCreated;
+    // The world is on disk; record the payment now rather than up to a
+    // second later, so a quit in between cannot hand the diamonds back.
+    account->Save();
+  }
   Log::Info("成功创建世界 '{0}' (大小: {1})，花费 {2} 钻石", worldName,
             registry_.data.worlds.back().worldSize.name, created->cost);
   return created->worldId;

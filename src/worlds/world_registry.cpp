@@ -104,11 +104,7 @@ void WorldRegistry::Load(std::string path) {
   // A registry of before history files holds each world's history: it
   // stays there until the world's own file is written.
   for (const WorldSaveData& w : data.worlds)
-    if (HasHistory(w)) {
-      HistoryFile& h = status_->histories[w.worldId];
-      h.inMemory = true;
-      h.inOwnFile = false;
-    }
+    if (HasHistory(w)) KeepHistoryInRegistry(w.worldId);
 }
 
 std::string WorldRegistry::HistoryPathFor(std::string_view worldId) const {
@@ -129,15 +125,18 @@ WorldRegistry::HistoryStamp WorldRegistry::StampOf(const WorldSaveData& w) {
   return s;
 }
 
-WorldRegistry::HistoryFile& WorldRegistry::HistoryOf(const std::string& worldId, bool madeNow) {
+void WorldRegistry::StartHistory(const std::string& worldId) {
+  // A new world's history starts empty: nothing to read, nothing to write yet.
   HistoryFile& h = status_->histories[worldId];
-  if (madeNow) {
-    // A new world's history starts empty: nothing to read, nothing to write yet.
-    h = HistoryFile{};
-    h.inMemory = true;
-    h.written = HistoryStamp{};
-  }
-  return h;
+  h = HistoryFile{};
+  h.inMemory = true;
+  h.written = HistoryStamp{};
+}
+
+void WorldRegistry::KeepHistoryInRegistry(const std::string& worldId) {
+  HistoryFile& h = status_->histories[worldId];
+  h.inMemory = true;
+  h.inOwnFile = false;
 }
 
 bool WorldRegistry::historyInMemory(std::string_view worldId) const {
@@ -230,7 +229,7 @@ bool WorldRegistry::AddDefaultWorldIfEmpty() {
   data.worlds.emplace_back(NewGuid(), kDefaultWorldName, AvailableWorldSizes()[0],
                            GameMode::Normal);
   data.worlds.back().worldSeed = NewSeed();
-  HistoryOf(data.worlds.back().worldId, true);
+  StartHistory(data.worlds.back().worldId);
   return true;
 }
 
@@ -266,11 +265,7 @@ bool WorldRegistry::Save(bool withHistories) {
   // A history put into a record from outside (not read from a file of its
   // own) stays in the registry until its file is written.
   for (const WorldSaveData& w : data.worlds)
-    if (HasHistory(w) && !status_->histories.contains(w.worldId)) {
-      HistoryFile& h = status_->histories[w.worldId];
-      h.inMemory = true;
-      h.inOwnFile = false;
-    }
+    if (HasHistory(w) && !status_->histories.contains(w.worldId)) KeepHistoryInRegistry(w.worldId);
   // Histories go first: the registry leaves one out only once it is on disk.
   if (withHistories) SaveHistories();
   // The copy is the main thread's whole share: building the text and the
@@ -339,7 +334,7 @@ std::optional<WorldRegistry::Created> WorldRegistry::Create(const std::string& w
   while (Find(id));
   data.worlds.emplace_back(id, worldName, AvailableWorldSizes()[price->row], gameMode);
   data.worlds.back().worldSeed = seed ? *seed : NewSeed();
-  HistoryOf(id, true);
+  StartHistory(id);
   return Created{std::move(id), price->cost};
 }
 
@@ -350,8 +345,7 @@ bool WorldRegistry::Delete(std::string_view id) {
       std::erase_if(data.worlds, [&](const WorldSaveData& w) { return w.worldId == worldId; });
   if (data.currentWorldId == worldId) data.currentWorldId.reset();
   if (removed == 0) return false;
-  if (const auto h = status_->histories.find(worldId); h != status_->histories.end())
-    status_->histories.erase(h);
+  status_->histories.erase(worldId);
   BackgroundWriter::HandOverRemoval(HistoryPathFor(worldId));
   return true;
 }

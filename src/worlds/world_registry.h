@@ -156,8 +156,6 @@ class WorldRegistry {
   std::string path_;
   RepairedFile repaired_;
   bool stuck_ = false;
-  // Shared with the outcomes of writes still on their way, which may come
-  // back after the registry is gone.
   // What the last write of a history held, to tell whether it grew since.
   struct HistoryStamp {
     size_t samples = 0;
@@ -178,8 +176,12 @@ class WorldRegistry {
     bool pending = false;
     std::map<std::string, HistoryFile, std::less<>> histories;  // by world id
   };
-  HistoryFile& HistoryOf(const std::string& worldId, bool madeNow);
+  void StartHistory(const std::string& worldId);
+  // The record holds the world's whole history, and only the registry's file does.
+  void KeepHistoryInRegistry(const std::string& worldId);
   void SaveHistories();
+  // Shared with the outcomes of writes still on their way, which may come
+  // back after the registry is gone.
   std::shared_ptr<WriteStatus> status_ = std::make_shared<WriteStatus>();
   bool loadedFromOlder_ = false;
   uint64_t savedEpoch_ = 0;
